@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/service/preferences/settings_repository.h"
+#include "app/service/preferences/settings_state.h"
+#include "app/util/state_holder.h"
+
+#include <QCoroTask>
+
+namespace orvelle {
+
+class SettingsCubit : public StateHolder<SettingsState> {
+    Q_OBJECT
+    Q_PROPERTY(QString serverURL READ serverURL NOTIFY stateChanged)
+    Q_PROPERTY(bool hasAcceptedEula READ hasAcceptedEula NOTIFY stateChanged)
+    Q_PROPERTY(bool discordRPCEnabled READ discordRPCEnabled NOTIFY stateChanged)
+    Q_PROPERTY(bool dummySoundEnabled READ dummySoundEnabled NOTIFY stateChanged)
+
+public:
+    explicit SettingsCubit(SettingsRepository &repository, QObject *parent = nullptr);
+
+    [[nodiscard]] QString kind() const override { return QStringLiteral("SettingsState"); }
+    [[nodiscard]] QString serverURL() const { return state()->serverURL(); }
+    [[nodiscard]] bool hasAcceptedEula() const { return state()->hasAcceptedEula(); }
+    [[nodiscard]] bool discordRPCEnabled() const { return state()->discordRPCEnabled(); }
+    [[nodiscard]] bool dummySoundEnabled() const { return state()->dummySoundEnabled(); }
+
+    // Each persists first and emits afterwards; a failed write emits nothing and is rethrown.
+    QCoro::Task<void> setServerURL(QString value);
+    QCoro::Task<void> setHasAcceptedEula(bool value);
+    QCoro::Task<void> setDiscordRPCEnabled(bool value);
+    QCoro::Task<void> setDummySoundEnabled(bool value);
+
+    // For screens, which do not wait for the outcome.
+    Q_INVOKABLE void requestServerURL(const QString &value);
+    Q_INVOKABLE void requestHasAcceptedEula(bool value);
+    Q_INVOKABLE void requestDiscordRPCEnabled(bool value);
+    Q_INVOKABLE void requestDummySoundEnabled(bool value);
+
+private:
+    SettingsRepository &_repository;
+};
+
+} // namespace orvelle

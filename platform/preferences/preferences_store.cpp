@@ -1,0 +1,135 @@
+#include "platform/preferences/preferences_store.h"
+
+#include <QCoroFuture>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+Q_LOGGING_CATEGORY(lcPrefs, "orvelle.preferences")
+
+namespace orvelle::platform {
+
+namespace {
+
+// Runs on the writer thread. Returns an error text, empty on success.
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(bytes) != bytes.size()) {
+        const QString err = file.errorString();
+        file.cancelWriting();
+        return err;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+} // namespace
+
+PreferencesStore::PreferencesStore(QString filePath, QObject *parent)
+    : QObject(parent), _filePath(std::move(filePath)), _writer(std::make_unique<QThreadPool>())
+{
+    _writer->setMaxThreadCount(1);
+    load();
+}
+
+PreferencesStore::~PreferencesStore() { _writer->waitForDone(); }
+
+QString PreferencesStore::defaultFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/settings.json");
+}
+
+void PreferencesStore::load()
+{
+    QFile file(_filePath);
+    if (!file.exists())
+        return;
+    QJsonParseError err{};
+    QJsonDocument doc;
+    bool readable = file.open(QIODevice::ReadOnly);
+    if (readable)
+        doc = QJsonDocument::fromJson(file.readAll(), &err);
+    file.close();
+    if (readable && err.error == QJsonParseError::NoError && doc.isObject()) {
+        const QJsonObject obj = doc.object();
+        for (auto it = obj.begin(); it != obj.end(); ++it) {
+            if (it->isString() || it->isBool())
+                _values.insert(it.key(), it->toVariant());
+            else
+                qCWarning(lcPrefs) << "Ignoring setting" << it.key() << "of unsupported type";
+        }
+        return;
+    }
+    _quarantinedPath = _filePath + QStringLiteral(".corrupt-")
+                       + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddThhmmsszzz"));
+    if (QFile::rename(_filePath, _quarantinedPath))
+        qCWarning(lcPrefs) << "Settings file" << _filePath << "is unreadable; moved it to" << _quarantinedPath
+                           << "and started with defaults";
+    else {
+        qCWarning(lcPrefs) << "Settings file" << _filePath
+                           << "is unreadable and could not be moved aside; using defaults";
+        _quarantinedPath.clear();
+    }
+}
+
+std::optional<QString> PreferencesStore::getString(const QString &key) const
+{
+    const auto it = _values.constFind(key);
+    if (it == _values.cend() || it->typeId() != QMetaType::QString)
+        return std::nullopt;
+    return it->toString();
+}
+
+std::optional<bool> PreferencesStore::getBool(const QString &key) const
+{
+    const auto it = _values.constFind(key);
+    if (it == _values.cend() || it->typeId() != QMetaType::Bool)
+        return std::nullopt;
+    return it->toBool();
+}
+
+QCoro::Task<void> PreferencesStore::setString(const QString &key, const QString &value)
+{
+    _values.insert(key, value);
+    return persist();
+}
+
+QCoro::Task<void> PreferencesStore::setBool(const QString &key, bool value)
+{
+    _values.insert(key, value);
+    return persist();
+}
+
+QCoro::Task<void> PreferencesStore::remove(const QString &key)
+{
+    _values.remove(key);
+    return persist();
+}
+
+QCoro::Task<void> PreferencesStore::persist()
+{
+    // Snapshot now, on the caller's thread: the file always holds a state that memory once had.
+    QJsonObject obj;
+    for (auto it = _values.cbegin(); it != _values.cend(); ++it)
+        obj.insert(it.key(), QJsonValue::fromVariant(*it));
+    const QByteArray bytes = QJsonDocument(obj).toJson(QJsonDocument::Indented);
+    const QString path = _filePath;
+    const QString error = co_await QtConcurrent::run(_writer.get(), writeFile, path, bytes);
+    if (!error.isEmpty())
+        throw PreferencesWriteError(QStringLiteral("Could not save settings to %1: %2").arg(path, error).toStdString());
+}
+
+} // namespace orvelle::platform

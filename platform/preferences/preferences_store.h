@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class QThreadPool;
+
+namespace orvelle::platform {
+
+class PreferencesWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Key-value preferences (texts and booleans) in one JSON file. Reads come from memory and see a
+// written value at once; a write completes when the whole file has been atomically replaced on
+// disk, so a crash leaves either the old or the new file, never a torn one.
+class PreferencesStore : public QObject {
+    Q_OBJECT
+
+public:
+    // Opens (or starts) the store at filePath. A file that cannot be read as a JSON object is
+    // moved aside, never overwritten, and the store starts empty.
+    explicit PreferencesStore(QString filePath, QObject *parent = nullptr);
+    ~PreferencesStore() override;
+
+    // The store in the user's config folder ($XDG_CONFIG_HOME/Orvelle/settings.json).
+    static QString defaultFilePath();
+
+    [[nodiscard]] const QString &filePath() const { return _filePath; }
+    [[nodiscard]] bool contains(const QString &key) const { return _values.contains(key); }
+    [[nodiscard]] std::optional<QString> getString(const QString &key) const;
+    [[nodiscard]] std::optional<bool> getBool(const QString &key) const;
+    [[nodiscard]] QStringList keys() const { return _values.keys(); }
+
+    // Throw PreferencesWriteError when the file cannot be written; memory keeps the new value
+    // regardless, as readers must see what was last issued.
+    QCoro::Task<void> setString(const QString &key, const QString &value);
+    QCoro::Task<void> setBool(const QString &key, bool value);
+    QCoro::Task<void> remove(const QString &key);
+
+    // Where a corrupt file was moved at open, if it was.
+    [[nodiscard]] const QString &quarantinedPath() const { return _quarantinedPath; }
+
+private:
+    void load();
+    QCoro::Task<void> persist();
+
+    QString _filePath;
+    QString _quarantinedPath;
+    QHash<QString, QVariant> _values;
+    std::unique_ptr<QThreadPool> _writer; // one thread: writes land in the order issued
+};
+
+} // namespace orvelle::platform
