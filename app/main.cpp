@@ -48,6 +48,10 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
         throw std::runtime_error("Cannot create the application support directory " + support.toStdString());
     setAppSupportDirectory(support);
 
+    // 3. Blur shaders are compiled at build time (qt_add_shaders); nothing to do here.
+    // 4. Discord presence client: initialise.
+    // [step 4]
+
     // 5–6. Settings.
     app->_preferences = require<platform::PreferencesStore>(services, "preferences store");
     app->_settingsRepository = std::make_unique<SettingsRepository>(*app->_preferences);
@@ -57,9 +61,43 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     app->_httpClient = std::make_unique<platform::HttpClient>();
     app->_httpClient->setBaseUrl(app->_settingsRepository->serverURL());
 
+    // 8. Authentication.
+    // [step 8]
+
     // 9. The request rule, in place before the first request is made.
     Application *self = app.get();
     app->_httpClient->addInterceptor([self](platform::HttpRequest &request) { self->applyRequestRule(request); });
+
+    // 10–11. Server status; fetched (and awaited) only when a login is stored.
+    // [step 10]
+    // [step 11]
+
+    // 12. Songs API, downloads, search.
+    // [step 12]
+
+    // 13. Library tree.
+    // [step 13]
+
+    // 14. Playlist contents.
+    // [step 14]
+
+    // 15. Cover art cache.
+    // [step 15]
+
+    // 16. Music requests.
+    // [step 16]
+
+    // 17. Audio engine.
+    // [step 17]
+
+    // 18. Player controller.
+    // [step 18]
+
+    // 19. Player and position state holders.
+    // [step 19]
+
+    // 20. OS media session with the handler builder; awaited until ready.
+    // [step 20]
 
     co_return app;
 }
@@ -67,13 +105,17 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
 void Application::applyRequestRule(platform::HttpRequest &request) const
 {
     request.baseUrl = _settingsRepository->serverURL();
+    // [authorization step]
 }
 
 void Application::startInterface(QQmlEngine &engine, QQuickView &view)
 {
     // 21. The service scope: three services, then nine state holders, in this order.
     registerForQml("SettingsRepository", _settingsRepository.get());
+    // [scope: services PlaylistRepository, ArtworkRepository]
     registerForQml("SettingsCubit", _settingsCubit.get());
+    // [scope: state holders AuthCubit, PlaylistsCubit, ServerStatusCubit, SearchCubit, DownloadCubit,
+    //  RequestsCubit, MusicPlayerCubit, PositionCubit]
 
     // 22–23. The root app.
     Q_UNUSED(engine);
