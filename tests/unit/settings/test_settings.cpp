@@ -1,0 +1,175 @@
+#include "app/service/preferences/settings_cubit.h"
+#include "app/service/preferences/settings_repository.h"
+#include "platform/preferences/preferences_store.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orvelle;
+using platform::PreferencesStore;
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+    [[nodiscard]] QString path() const { return _dir.filePath(QStringLiteral("config/settings.json")); }
+
+private Q_SLOTS:
+    void init()
+    {
+        QDir(_dir.path()).removeRecursively();
+        QDir().mkpath(_dir.path());
+    }
+
+    void firstRunDefaultsAndNothingWritten()
+    {
+        PreferencesStore store(path());
+        SettingsRepository repo(store);
+        SettingsCubit cubit(repo);
+        QCOMPARE(cubit.serverURL(), QString());
+        QCOMPARE(cubit.hasAcceptedEula(), false);
+        QCOMPARE(cubit.discordRPCEnabled(), true);
+        QCOMPARE(cubit.dummySoundEnabled(), false);
+        QVERIFY(!QFile::exists(path()));
+    }
+
+    void valuesSurviveARestartOfTheStore()
+    {
+        {
+            PreferencesStore store(path());
+            SettingsRepository repo(store);
+            SettingsCubit cubit(repo);
+            QCoro::waitFor(cubit.setDiscordRPCEnabled(false));
+            QCoro::waitFor(cubit.setServerURL(QStringLiteral("http://music.local:4533")));
+            QCoro::waitFor(cubit.setHasAcceptedEula(true));
+        }
+        PreferencesStore store(path());
+        SettingsRepository repo(store);
+        SettingsCubit cubit(repo);
+        QCOMPARE(cubit.discordRPCEnabled(), false);
+        QCOMPARE(cubit.serverURL(), QStringLiteral("http://music.local:4533"));
+        QCOMPARE(cubit.hasAcceptedEula(), true);
+        QCOMPARE(cubit.dummySoundEnabled(), false);
+    }
+
+    void setEmitsAfterStoringEvenWhenEqual()
+    {
+        PreferencesStore store(path());
+        SettingsRepository repo(store);
+        SettingsCubit cubit(repo);
+        QSignalSpy spy(&cubit, &SettingsCubit::stateChanged);
+        const auto first = cubit.state();
+        // The store's memory sees the value at once, before the write completes.
+        auto pending = repo.setDummySoundEnabled(true);
+        QCOMPARE(repo.dummySoundEnabled(), true);
+        QCoro::waitFor(std::move(pending));
+        QCoro::waitFor(cubit.setDummySoundEnabled(true));
+        const auto second = cubit.state();
+        QCoro::waitFor(cubit.setDummySoundEnabled(true));
+        QCOMPARE(spy.count(), 2);
+        QVERIFY(cubit.state() != second);
+        QVERIFY(second != first);
+        QCOMPARE(cubit.dummySoundEnabled(), true);
+        QJsonObject onDisk = QJsonDocument::fromJson([&] {
+                                 QFile f(path());
+                                 f.open(QIODevice::ReadOnly);
+                                 return f.readAll();
+                             }()).object();
+        QCOMPARE(onDisk.value(QStringLiteral("dummy_sound_enabled")).toBool(), true);
+    }
+
+    void emptyServerUrlIsStored()
+    {
+        PreferencesStore store(path());
+        SettingsRepository repo(store);
+        SettingsCubit cubit(repo);
+        QCoro::waitFor(cubit.setServerURL(QStringLiteral("http://x")));
+        QCoro::waitFor(cubit.setServerURL(QString()));
+        QCOMPARE(cubit.serverURL(), QString());
+        QVERIFY(store.contains(QStringLiteral("server_url")));
+    }
+
+    void corruptFileIsKeptAsideNotOverwritten_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("garbage") << QByteArray("{not json");
+        QTest::newRow("array") << QByteArray("[1,2]");
+        QTest::newRow("binary") << QByteArray("\x00\xff\x13", 3);
+    }
+    void corruptFileIsKeptAsideNotOverwritten()
+    {
+        QFETCH(QByteArray, content);
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        {
+            QFile f(path());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        PreferencesStore store(path());
+        QVERIFY(!store.quarantinedPath().isEmpty());
+        QFile kept(store.quarantinedPath());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), content);
+        SettingsRepository repo(store);
+        QCOMPARE(repo.discordRPCEnabled(), true);
+        QCoro::waitFor(repo.setHasAcceptedEula(true));
+        PreferencesStore reopened(path());
+        QVERIFY(reopened.quarantinedPath().isEmpty());
+        QCOMPARE(reopened.getBool(QStringLiteral("has_accepted_eula")), std::optional<bool>(true));
+    }
+
+    void wrongTypesReadAsDefaults()
+    {
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        {
+            QFile f(path());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(R"({"server_url":5,"discord_rpc_enabled":"no","has_accepted_eula":true})");
+        }
+        PreferencesStore store(path());
+        SettingsRepository repo(store);
+        QCOMPARE(repo.serverURL(), QString());
+        QCOMPARE(repo.discordRPCEnabled(), true);
+        QCOMPARE(repo.hasAcceptedEula(), true);
+    }
+
+    void failedWriteEmitsNothing()
+    {
+        // The settings path is a directory: every write must fail.
+        QDir().mkpath(path());
+        PreferencesStore store(path());
+        SettingsRepository repo(store);
+        SettingsCubit cubit(repo);
+        QSignalSpy spy(&cubit, &SettingsCubit::stateChanged);
+        bool threw = false;
+        try {
+            QCoro::waitFor(cubit.setDiscordRPCEnabled(false));
+        } catch (const platform::PreferencesWriteError &) {
+            threw = true;
+        }
+        QVERIFY(threw);
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(cubit.discordRPCEnabled(), true);
+    }
+
+    void closedHolderEmitsNothing()
+    {
+        PreferencesStore store(path());
+        SettingsRepository repo(store);
+        SettingsCubit cubit(repo);
+        QSignalSpy spy(&cubit, &SettingsCubit::stateChanged);
+        cubit.close();
+        QCoro::waitFor(cubit.setDummySoundEnabled(true));
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(repo.dummySoundEnabled(), true);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "test_settings.moc"
