@@ -1,0 +1,83 @@
+#include "platform/media_session/media_session_service.h"
+
+#include "platform/media_session/artwork_cache.h"
+#include "platform/media_session/mpris_player.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcMediaSession, "orvelle.media_session")
+
+namespace orvelle::platform {
+
+MediaSessionService::MediaSessionService(QDBusConnection connection, QObject *parent)
+    : QObject(parent)
+    , _connection(std::move(connection))
+    , _artworkFolder(QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                         .filePath(QStringLiteral("media_session_art"))) {
+    qRegisterMetaType<MediaItem>();
+    qRegisterMetaType<PlaybackState>();
+}
+
+MediaSessionService::~MediaSessionService() {
+    // The bus object reads from the handler: it goes first.
+    _player.reset();
+    _artwork.reset();
+    _handler.reset();
+}
+
+void MediaSessionService::setRaiseHandler(std::function<void()> raise) {
+    _raise = std::move(raise);
+}
+
+void MediaSessionService::setDatabaseService(std::shared_ptr<DatabaseService> databases) {
+    _databases = std::move(databases);
+}
+
+void MediaSessionService::setArtworkFolder(QString folder) {
+    _artworkFolder = std::move(folder);
+}
+
+QString MediaSessionService::busName() const {
+    return _player ? _player->busName() : QString();
+}
+
+QCoro::Task<void> MediaSessionService::init(HandlerBuilder builder, MediaSessionConfig config) {
+    if (_initStarted)
+        throw MediaSessionError("The media session is already initialised");
+    _initStarted = true;
+    QPointer<MediaSessionService> self(this);
+    _config = std::move(config);
+    _handler = builder();
+    if (!_handler)
+        throw MediaSessionError("The media session got no handler");
+
+    // Without a usable cover cache the session still works; remote covers are then left out.
+    if (_databases) {
+        auto artwork = std::make_unique<ArtworkCache>(_databases, _artworkFolder);
+        try {
+            co_await artwork->open();
+            if (!self)
+                co_return;
+            _artwork = std::move(artwork);
+        } catch (const std::exception &e) {
+            qCWarning(lcMediaSession) << "Cover cache unavailable:" << e.what();
+        }
+    }
+    if (!self)
+        co_return;
+
+    _player = std::make_unique<MprisPlayer>(*_handler, _config, _artwork.get(), _connection, _raise);
+    try {
+        co_await _player->start();
+    } catch (const std::exception &e) {
+        throw MediaSessionError(std::string("The media session cannot be published: ") + e.what());
+    }
+    if (!self)
+        co_return;
+    _ready = true;
+}
+
+} // namespace orvelle::platform
