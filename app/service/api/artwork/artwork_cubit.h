@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/service/api/artwork/artwork_state.h"
+#include "app/util/state_holder.h"
+
+#include <QCoroTask>
+#include <QUrl>
+
+namespace orvelle {
+
+class ArtworkRepository;
+
+// The low-quality cover of one list image. Page-owned: made by the image's item (through
+// ArtworkRepository.createCubit) and gone with it.
+class ArtworkCubit : public StateHolder<ArtworkState> {
+    Q_OBJECT
+    // The cover file while ArtworkVisible; empty otherwise.
+    Q_PROPERTY(QString file READ file NOTIFY stateChanged)
+    Q_PROPERTY(QUrl fileUrl READ fileUrl NOTIFY stateChanged)
+
+public:
+    explicit ArtworkCubit(ArtworkRepository &repository, QObject *parent = nullptr);
+
+    [[nodiscard]] QString kind() const override { return state()->kind(); }
+    [[nodiscard]] QString file() const;
+    [[nodiscard]] QUrl fileUrl() const;
+
+    // Completes once the state has settled. A cover that cannot be decoded rethrows the decoding
+    // failure and leaves the state at ArtworkLoading.
+    QCoro::Task<void> loadImage(QString albumId);
+
+    // For QML, which does not wait.
+    Q_INVOKABLE void requestImage(const QString &albumId);
+
+private:
+    ArtworkRepository &_repository;
+    quint64 _generation = 0;
+};
+
+} // namespace orvelle

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/service/api/artwork/artwork_data.h"
+#include "app/util/errors.h"
+#include "platform/http/http_client.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace orvelle {
+
+class ArtworkCubit;
+
+namespace detail {
+
+// One request in flight that later callers for the same key wait on instead of repeating it.
+class PendingArtwork : public QObject {
+    Q_OBJECT
+
+public:
+    std::optional<Result<QString>> file;
+    std::optional<Result<ArtworkData>> data;
+    std::exception_ptr failure;
+    [[nodiscard]] bool isDone() const { return file || data || failure; }
+
+Q_SIGNALS:
+    void done();
+};
+
+} // namespace detail
+
+// Album covers: their server addresses, the disk cache under the app support directory (kept for
+// good, one file per album and quality) and the colours derived from them, kept in memory for the
+// run. Covers are keyed by the SHA-256 of the album id, so server-given ids never reach a path.
+class ArtworkRepository : public QObject {
+    Q_OBJECT
+
+public:
+    using Cache = QHash<QString, ArtworkData>;
+
+    // `cache` is the in-memory map from album id to data (empty at start-up). The base address used
+    // by fullApiURL is the client's at this moment.
+    ArtworkRepository(Cache cache, platform::HttpClient &http, QObject *parent = nullptr);
+    ~ArtworkRepository() override;
+
+    [[nodiscard]] static QString apiURL(const QString &albumId, ArtQuality quality);
+    // Always quality hq.
+    Q_INVOKABLE QString fullApiURL(const QString &albumId) const;
+    [[nodiscard]] static QString cacheKey(const QString &albumId);
+    [[nodiscard]] static QString getRelativePath(const QString &albumId, ArtQuality quality);
+    [[nodiscard]] static QString getAbsolutePath(const QString &albumId, ArtQuality quality);
+
+    // The cached file's absolute path, downloading it first when missing. Never throws: failures are
+    // Error("Failed to get artwork: …"). Concurrent calls for one file share one download.
+    QCoro::Task<Result<QString>> getArtworkFile(QString albumId, ArtQuality quality);
+    // Files and colours of the album. Answers from memory when the entry has the asked file;
+    // throws platform::PaletteError when the cover cannot be decoded. Concurrent calls for one
+    // album and quality share one load.
+    QCoro::Task<Result<ArtworkData>> getArtworkData(QString albumId, ArtQuality quality);
+
+    // A state holder for one list image, owned by `owner` (the QML item showing it) and destroyed
+    // with it. Without an owner the caller (or the QML engine) owns it.
+    Q_INVOKABLE orvelle::ArtworkCubit *createCubit(QObject *owner);
+
+private:
+    QCoro::Task<Result<QString>> fetchArtworkFile(QString albumId, ArtQuality quality, QString path);
+    QCoro::Task<Result<ArtworkData>> loadArtworkData(QString albumId, ArtQuality quality);
+
+    Cache _cache;
+    platform::HttpClient &_http;
+    QString _startupBaseUrl;
+    QHash<QString, std::shared_ptr<detail::PendingArtwork>> _pendingFiles; // by absolute path
+    QHash<QString, std::shared_ptr<detail::PendingArtwork>> _pendingData;  // by quality and album id
+};
+
+} // namespace orvelle

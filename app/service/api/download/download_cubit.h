@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/model/remote_file.h"
+#include "app/service/api/download/download_repository.h"
+#include "app/service/api/download/download_state.h"
+#include "app/util/state_holder.h"
+
+#include <QCoroTask>
+#include <QVariant>
+
+namespace orvelle {
+
+// Downloads and deletions of song files, for the song tiles. One for the whole application.
+class DownloadCubit : public StateHolder<DownloadState> {
+    Q_OBJECT
+    // The file the current state concerns; empty for DownloadInitial and DownloadError.
+    Q_PROPERTY(QString fileId READ fileId NOTIFY stateChanged)
+    // A number in [0, 1] while loading with a known size; undefined otherwise.
+    Q_PROPERTY(QVariant progress READ progressValue NOTIFY stateChanged)
+
+public:
+    explicit DownloadCubit(DownloadRepository &repository, QObject *parent = nullptr);
+
+    [[nodiscard]] QString kind() const override { return state()->kind(); }
+    [[nodiscard]] QString fileId() const;
+    [[nodiscard]] QVariant progressValue() const;
+
+    // Never fail towards the caller: every failure ends in DownloadError.
+    QCoro::Task<void> downloadAndPrepareFile(RemoteFile file);
+    QCoro::Task<void> deleteFile(RemoteFile file);
+
+    // For screens, which do not wait for the outcome.
+    Q_INVOKABLE void requestDownload(const orvelle::RemoteFile &file);
+    Q_INVOKABLE void requestDelete(const orvelle::RemoteFile &file);
+
+private:
+    DownloadRepository &_repository;
+};
+
+} // namespace orvelle

@@ -1,0 +1,43 @@
+#include "app/service/api/download/download_repository.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace orvelle {
+
+QCoro::Task<Result<void>> DownloadRepository::downloadFile(RemoteFile file,
+                                                           platform::ProgressCallback onProgress) {
+    // The id names both the request and the file on disk: refuse before touching either.
+    if (!file.hasSafeFileName())
+        throw LocalFileError(QStringLiteral("Refusing unsafe file name \"%1\"").arg(file.fileName()));
+
+    // Percent-encoded so that an id cannot add path segments or a query to the request.
+    const QString path =
+        QStringLiteral("/api/songs/download/") + QString::fromLatin1(QUrl::toPercentEncoding(file.id));
+
+    const QString directory = RemoteFile::getDownloadDirectory();
+    if (!QDir().mkpath(directory))
+        throw LocalFileError(QStringLiteral("Cannot create the download folder %1").arg(directory));
+
+    // The client writes beside the target and renames into place only when the body is complete.
+    co_await _http.download(path, file.localPath(), std::move(onProgress));
+    co_return Result<void>::ok();
+}
+
+QCoro::Task<void> DownloadRepository::deleteFile(RemoteFile file) {
+    if (!file.hasSafeFileName())
+        co_return;
+    const QString target = file.localPath();
+    const QFileInfo info(target);
+    if (!info.exists() && !info.isSymLink())
+        co_return;
+    if (info.isDir())
+        throw LocalFileError(QStringLiteral("Cannot delete %1: it is a folder").arg(target));
+    QFile f(target);
+    if (!f.remove())
+        throw LocalFileError(QStringLiteral("Cannot delete %1: %2").arg(target, f.errorString()));
+}
+
+} // namespace orvelle

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/model/remote_file.h"
+#include "app/util/errors.h"
+#include "platform/http/http_client.h"
+
+#include <QCoroTask>
+
+#include <stdexcept>
+
+namespace orvelle {
+
+// A local-file operation refused or failed (unsafe file name, the download directory cannot be
+// made, something that is not a file in the way).
+class LocalFileError : public std::runtime_error {
+public:
+    explicit LocalFileError(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , _message(message) {}
+    [[nodiscard]] const QString &message() const { return _message; }
+
+private:
+    QString _message;
+};
+
+// Song files on disk. Catches nothing: every failure reaches the caller as an exception
+// (platform::HttpException for the transfer, LocalFileError for the disk).
+class DownloadRepository {
+public:
+    explicit DownloadRepository(platform::HttpClient &http)
+        : _http(http) {}
+
+    // Streams the file to its local path; a failed transfer leaves nothing there.
+    QCoro::Task<Result<void>> downloadFile(RemoteFile file, platform::ProgressCallback onProgress);
+    // Removes the local copy when there is one; no copy is not a failure.
+    QCoro::Task<void> deleteFile(RemoteFile file);
+
+private:
+    platform::HttpClient &_http;
+};
+
+} // namespace orvelle

@@ -1,0 +1,40 @@
+#include "platform/metadata/metadata_reader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <taglib/audioproperties.h>
+#include <taglib/fileref.h>
+
+namespace orvelle::platform {
+
+std::optional<std::chrono::milliseconds> MetadataReader::duration(const QString &path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw MetadataError(QStringLiteral("No such file: %1").arg(path));
+    if (!info.isFile())
+        throw MetadataError(QStringLiteral("Not a file: %1").arg(path));
+    {
+        // TagLib reports an unopenable file the same way as an unknown format; tell them apart.
+        QFile probe(path);
+        if (!probe.open(QIODevice::ReadOnly))
+            throw MetadataError(QStringLiteral("Cannot read %1: %2").arg(path, probe.errorString()));
+    }
+
+    // Extension first, then content sniffing, so a mislabelled file still resolves. Accurate mode
+    // makes MP3 without a Xing header and Ogg take their length from the stream, not a guess.
+    const QByteArray encoded = QFile::encodeName(path);
+    const TagLib::FileRef ref(encoded.constData(), true, TagLib::AudioProperties::Accurate);
+    if (ref.isNull() || !ref.file()->isValid())
+        throw MetadataError(QStringLiteral("Not a recognised audio file: %1").arg(path));
+
+    const TagLib::AudioProperties *properties = ref.audioProperties();
+    if (!properties)
+        return std::nullopt;
+    const int ms = properties->lengthInMilliseconds();
+    if (ms <= 0)
+        return std::nullopt;
+    return std::chrono::milliseconds(ms);
+}
+
+} // namespace orvelle::platform

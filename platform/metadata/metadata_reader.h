@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+
+namespace orvelle::platform {
+
+// A file that cannot be read as audio: missing, not a regular file, unreadable or of a kind the
+// reader does not know.
+class MetadataError : public std::runtime_error {
+public:
+    explicit MetadataError(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , _message(message) {}
+    [[nodiscard]] const QString &message() const { return _message; }
+
+private:
+    QString _message;
+};
+
+// Reads the playing time stored in an audio file's headers (MP3 with ID3v2 and Xing/VBRI frames,
+// FLAC, MP4/M4A, Ogg Vorbis/Opus/FLAC, WAV and the other containers TagLib knows). Synchronous: it
+// touches only headers, never decodes audio.
+class MetadataReader {
+public:
+    // The duration in milliseconds; nullopt when the file is audio but carries no duration.
+    // Throws MetadataError when the file is missing, unreadable or not recognised as audio.
+    [[nodiscard]] static std::optional<std::chrono::milliseconds> duration(const QString &path);
+};
+
+} // namespace orvelle::platform
