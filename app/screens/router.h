@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <array>
+#include <vector>
+
+namespace orvelle {
+
+// A location text taken apart. Path segments and query values are percent-decoded; a single
+// trailing "/" is not part of the path ("/library/" is "/library").
+struct Location {
+    QString path;
+    QStringList segments;
+    // A key given twice keeps its last value.
+    QMap<QString, QString> query;
+
+    [[nodiscard]] static Location parse(const QString &text);
+};
+
+// What one location shows. Page kinds are the names QML maps to its page components.
+struct RouteMatch {
+    QString page;
+    QVariantMap params;
+    // 0–3 for a page of a tab branch, -1 for a page over the whole window.
+    int branch = -1;
+    bool fullscreenDialog = false;
+    // Page name for pop-until-name; empty for unnamed pages.
+    QString name;
+    QString location;
+    bool found = true;
+
+    [[nodiscard]] QVariantMap toVariantMap() const;
+};
+
+// The one router: the route table, the four tab branches with their own page stacks (kept while
+// another tab is shown, built when first shown) and the window's page stack above the tab shell.
+class Router : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int currentBranch READ currentBranch NOTIFY currentBranchChanged)
+    // Four lists of page entries; a branch that was never shown has an empty list.
+    Q_PROPERTY(QVariantList branches READ branches NOTIFY navigationChanged)
+    // The pages above the tab shell, bottom first.
+    Q_PROPERTY(QVariantList windowPages READ windowPages NOTIFY navigationChanged)
+    // The location of the page on top.
+    Q_PROPERTY(QString location READ location NOTIFY navigationChanged)
+
+public:
+    static constexpr int BranchCount = 4;
+    static constexpr auto PickerFlow = "picker_flow";
+
+    // An empty or "/" initial location starts at "/library".
+    explicit Router(const QString &initialLocation = {}, QObject *parent = nullptr);
+
+    // Parent pages first, the location's own page last. Never empty: an unknown location gives
+    // one not-found page.
+    [[nodiscard]] static std::vector<RouteMatch> matchChain(const QString &location);
+    [[nodiscard]] static RouteMatch match(const QString &location);
+    [[nodiscard]] static QString branchRoot(int branch);
+
+    [[nodiscard]] int currentBranch() const { return _currentBranch; }
+    [[nodiscard]] QVariantList branches() const;
+    [[nodiscard]] QVariantList windowPages() const;
+    [[nodiscard]] QString location() const;
+    [[nodiscard]] QVariantList branchPages(int branch) const;
+
+    Q_INVOKABLE QVariantMap resolve(const QString &location) const { return match(location).toVariantMap(); }
+
+    // Replaces the navigation by the location's pages: a branch location selects its branch and
+    // sets that branch's stack; a window location is shown above the shell. Pages that refuse to
+    // be popped (the terms) stay on top.
+    Q_INVOKABLE void go(const QString &location);
+    // Adds the location's own page: on its branch's stack (selecting that branch) or on the
+    // window's stack.
+    Q_INVOKABLE void push(const QString &location);
+    // Closes the topmost page: the window's top page, else the current branch's top page above
+    // its root. False when there was nothing to close or the top page refuses.
+    Q_INVOKABLE bool pop();
+    // Pops window pages as long as the topmost one carries `name`.
+    Q_INVOKABLE void popUntilName(const QString &name);
+    // Shows the branch as it was left, or back at its root page when `reset`.
+    Q_INVOKABLE void goBranch(int index, bool reset = false);
+    // A window page that is not a location (the terms screen). Returns its key.
+    Q_INVOKABLE QString pushPage(const QString &page, const QVariantMap &params = {},
+                                 bool fullscreenDialog = true, bool poppable = true);
+    // Removes one window page wherever it is in the stack.
+    Q_INVOKABLE bool removePage(const QString &key);
+    Q_INVOKABLE bool hasPage(const QString &key) const;
+
+Q_SIGNALS:
+    void currentBranchChanged();
+    void navigationChanged();
+
+private:
+    struct Entry {
+        QString key;
+        RouteMatch match;
+        bool poppable = true;
+    };
+
+    Entry makeEntry(RouteMatch match, bool poppable = true);
+    void ensureBranchBuilt(int index);
+    void setCurrentBranch(int index);
+    [[nodiscard]] static QVariantList toList(const std::vector<Entry> &entries);
+
+    std::array<std::vector<Entry>, BranchCount> _branches;
+    std::vector<Entry> _window;
+    int _currentBranch = 0;
+    quint64 _nextKey = 1;
+};
+
+} // namespace orvelle
