@@ -72,7 +72,8 @@ int main(int argc, char *argv[]) {
                                                QStringLiteral("Most songs a search answers with."),
                                                QStringLiteral("n"), QStringLiteral("200"));
     const QCommandLineOption saveToOption(
-        QStringLiteral("save-to"), QStringLiteral("Where POST /_control/save writes (default: the seed)."),
+        QStringLiteral("save-to"),
+        QStringLiteral("Where POST /_control/save writes the current library as a seed."),
         QStringLiteral("file"));
     const QCommandLineOption passwordStdinOption(
         QStringLiteral("password-from-stdin"),
@@ -119,8 +120,8 @@ int main(int argc, char *argv[]) {
                                                 : QFileInfo(seedPath).absolutePath();
     if (!QFileInfo(config.mediaDir).isDir())
         return fail(QStringLiteral("media folder %1 does not exist").arg(config.mediaDir));
-    config.savePath =
-        parser.isSet(saveToOption) ? QFileInfo(parser.value(saveToOption)).absoluteFilePath() : seedPath;
+    if (parser.isSet(saveToOption))
+        config.savePath = QFileInfo(parser.value(saveToOption)).absoluteFilePath();
     if (parser.isSet(requireAuthOption) && parser.isSet(noRequireAuthOption))
         return fail(QStringLiteral("--require-auth and --no-require-auth exclude each other"));
     config.requireAuth = !parser.isSet(noRequireAuthOption);
