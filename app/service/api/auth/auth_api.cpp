@@ -1,0 +1,57 @@
+#include "app/service/api/auth/auth_api.h"
+
+#include "platform/http/http_client.h"
+
+#include <QJsonObject>
+
+namespace orvelle {
+
+namespace {
+
+// The answer's fields as text; anything else is a fault that names the first missing field.
+Result<LoggedInUser> readLogin(const QJsonValue &answer) {
+    if (!answer.isObject())
+        return Result<LoggedInUser>::err(QStringLiteral("Invalid login answer: not a JSON object"));
+    const QJsonObject o = answer.toObject();
+    for (const char *key : {"id", "username", "token"}) {
+        if (!o.value(QLatin1String(key)).isString())
+            return Result<LoggedInUser>::err(
+                QStringLiteral("Invalid login answer: \"%1\" is not a text").arg(QLatin1String(key)));
+    }
+    const QString token = o.value(QLatin1String("token")).toString();
+    for (const QChar c : token) {
+        if (c.unicode() < 0x20 || c.unicode() >= 0x7f)
+            return Result<LoggedInUser>::err(
+                QStringLiteral("Invalid login answer: \"token\" holds characters a header cannot carry"));
+    }
+    LoggedInUser user;
+    user.id = o.value(QLatin1String("id")).toString();
+    user.username = o.value(QLatin1String("username")).toString();
+    user.token = token;
+    return Result<LoggedInUser>::ok(std::move(user));
+}
+
+} // namespace
+
+QCoro::Task<Result<LoggedInUser>> AuthAPI::login(QString username, QString password) {
+    // Built outside the co_await: g++ 12 miscompiles braced initialisers inside one.
+    QJsonObject body;
+    body.insert(QStringLiteral("username"), username);
+    body.insert(QStringLiteral("password"), password);
+    platform::HttpResponse response;
+    try {
+        response = co_await _http.post(QStringLiteral("/api/users/login"), body);
+    } catch (const platform::HttpException &e) {
+        if (e.status() == 401)
+            co_return Result<LoggedInUser>::err(QStringLiteral("Invalid username or password"));
+        co_return Result<LoggedInUser>::err(QStringLiteral("Network error: ") +
+                                            (e.message().isEmpty() ? QStringLiteral("null") : e.message()));
+    }
+    try {
+        co_return readLogin(response.json());
+    } catch (const platform::HttpException &e) {
+        co_return Result<LoggedInUser>::err(QStringLiteral("Invalid login answer: ") + e.message());
+    }
+}
+
+} // namespace orvelle

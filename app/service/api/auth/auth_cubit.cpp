@@ -1,0 +1,66 @@
+#include "app/service/api/auth/auth_cubit.h"
+
+#include "app/service/api/auth/auth_repository.h"
+#include "app/util/detach.h"
+
+#include <QPointer>
+
+namespace orvelle {
+
+namespace {
+
+QCoro::Task<void> thenCall(QCoro::Task<void> task, QJSValue done) {
+    co_await std::move(task);
+    if (done.isCallable())
+        done.call();
+}
+
+} // namespace
+
+AuthCubit::AuthCubit(AuthRepository &repository, QObject *parent)
+    : StateHolder(std::make_shared<const AuthInitial>(), parent)
+    , _repository(repository) {
+    checkAuthStatus();
+}
+
+void AuthCubit::checkAuthStatus() {
+    if (auto user = _repository.loggedInUser())
+        emitState(std::make_shared<const AuthAuthenticated>(std::move(*user)));
+    else
+        emitState(std::make_shared<const AuthInitial>());
+}
+
+QCoro::Task<void> AuthCubit::login(QString username, QString password) {
+    QPointer<AuthCubit> self(this);
+    emitState(std::make_shared<const AuthLoading>());
+    std::optional<Result<LoggedInUser>> outcome;
+    try {
+        outcome = co_await _repository.login(std::move(username), std::move(password));
+    } catch (const std::exception &e) {
+        outcome = Result<LoggedInUser>::err(QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+    const Result<LoggedInUser> &result = *outcome;
+    if (result.isOk())
+        emitState(std::make_shared<const AuthAuthenticated>(result.value()));
+    else
+        emitState(std::make_shared<const AuthError>(result.error().toString()));
+}
+
+QCoro::Task<void> AuthCubit::logout() {
+    QPointer<AuthCubit> self(this);
+    co_await _repository.logout();
+    if (self)
+        emitState(std::make_shared<const AuthInitial>());
+}
+
+void AuthCubit::requestLogin(const QString &username, const QString &password, const QJSValue &done) {
+    detach(thenCall(login(username, password), done));
+}
+
+void AuthCubit::requestLogout(const QJSValue &done) {
+    detach(thenCall(logout(), done));
+}
+
+} // namespace orvelle

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/service/api/auth/auth_state.h"
+#include "app/util/state_holder.h"
+
+#include <QCoroTask>
+#include <QJSValue>
+
+namespace orvelle {
+
+class AuthRepository;
+
+// The login status for the screens. Starts from the stored login.
+class AuthCubit : public StateHolder<AuthState> {
+    Q_OBJECT
+    Q_PROPERTY(bool authenticated READ isAuthenticated NOTIFY stateChanged)
+    Q_PROPERTY(QString userId READ userId NOTIFY stateChanged)
+    Q_PROPERTY(QString username READ username NOTIFY stateChanged)
+    Q_PROPERTY(QString message READ message NOTIFY stateChanged)
+
+public:
+    explicit AuthCubit(AuthRepository &repository, QObject *parent = nullptr);
+
+    [[nodiscard]] QString kind() const override { return state()->kindName(); }
+    [[nodiscard]] bool isAuthenticated() const { return state()->kind() == AuthState::Kind::Authenticated; }
+    [[nodiscard]] QString userId() const { return state()->user() ? state()->user()->id : QString(); }
+    [[nodiscard]] QString username() const { return state()->user() ? state()->user()->username : QString(); }
+    [[nodiscard]] QString message() const { return state()->message(); }
+
+    // Loading, then authenticated or error. The login is stored before the new state is emitted.
+    QCoro::Task<void> login(QString username, QString password);
+    // Removes the stored login, then emits the initial state. The server is not told.
+    QCoro::Task<void> logout();
+
+    // For screens: start without waiting; `done`, when a function, is called once it finished.
+    Q_INVOKABLE void requestLogin(const QString &username, const QString &password,
+                                  const QJSValue &done = {});
+    Q_INVOKABLE void requestLogout(const QJSValue &done = {});
+
+private:
+    void checkAuthStatus();
+
+    AuthRepository &_repository;
+};
+
+} // namespace orvelle

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/model/user.h"
+#include "app/util/errors.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace orvelle {
+
+namespace platform {
+class Keychain;
+class PreferencesStore;
+struct HttpRequest;
+} // namespace platform
+
+class AuthAPI;
+
+// The stored login: id and user name in the settings file under "logged_in_user", the token in the
+// desktop keyring. The token is also kept in memory, read from the keyring by load(), because the
+// authorization step of a request cannot wait for the keyring.
+class AuthRepository {
+public:
+    // The keyring entry that holds the token.
+    static inline const QString tokenKey = QStringLiteral("token");
+
+    AuthRepository(AuthAPI &api, platform::PreferencesStore &store, platform::Keychain &keychain);
+
+    // Reads the token from the keyring and moves a token that an older settings entry still
+    // carries into the keyring. Awaited once before anything asks for the login. A keyring that
+    // cannot be reached is logged and leaves the stores as they are.
+    QCoro::Task<void> load();
+
+    // Stores the token in the keyring, then the entry without it. Any failure stores nothing and
+    // leaves the previous login as it was.
+    QCoro::Task<Result<LoggedInUser>> login(QString username, QString password);
+    // Removes the entry and the token.
+    QCoro::Task<void> logout();
+
+    // True whenever the entry exists, readable or not.
+    [[nodiscard]] bool isLoggedIn() const;
+    // The stored login, re-read from the settings each time; none when absent or unreadable.
+    [[nodiscard]] std::optional<LoggedInUser> loggedInUser() const;
+
+    // Adds "Authorization: Bearer <token>" when a login is stored. A stored entry that cannot be
+    // read fails the request with an HttpException, so it is reported like any failed request.
+    void authorize(platform::HttpRequest &request) const;
+
+private:
+    // The entry's own "token", left by older versions; empty when it has none.
+    [[nodiscard]] QString legacyToken() const;
+
+    AuthAPI &_api;
+    platform::PreferencesStore &_store;
+    platform::Keychain &_keychain;
+    std::optional<QString> _token; // what the keyring holds, as far as this process knows
+};
+
+} // namespace orvelle

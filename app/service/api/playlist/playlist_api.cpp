@@ -1,0 +1,35 @@
+#include "app/service/api/playlist/playlist_api.h"
+
+#include "app/service/api/playlists/answer_reader.h"
+#include "platform/http/http_client.h"
+
+namespace orvelle {
+
+namespace {
+
+Playlist readPlaylist(const QJsonValue &json) {
+    if (!json.isObject())
+        throw ParseError(QStringLiteral("Playlist: the answer is not a JSON object"));
+    return Playlist::fromJson(json.toObject());
+}
+
+} // namespace
+
+QCoro::Task<Result<Playlist>> PlaylistApi::getPlaylistContents(QString userId, QString playlistId) {
+    QString fault;
+    try {
+        const platform::HttpResponse response = co_await _http.get(
+            QStringLiteral("/api/users/") + userId + QStringLiteral("/playlists/") + playlistId);
+        if (response.status != 200)
+            co_return Result<Playlist>::err(QStringLiteral("Failed to load playlist: ") +
+                                            QString::number(response.status));
+        co_return Result<Playlist>::ok(co_await readAnswerOffThread<Playlist>(response, &readPlaylist));
+    } catch (const platform::HttpException &e) {
+        fault = e.message();
+    } catch (const ParseError &e) {
+        fault = e.text();
+    }
+    co_return Result<Playlist>::err(QStringLiteral("Error fetching playlist: ") + fault);
+}
+
+} // namespace orvelle

@@ -1,0 +1,63 @@
+#include "app/service/api/playlist/playlist_cubit.h"
+
+#include "app/service/api/playlist/playlist_repository.h"
+#include "app/util/detach.h"
+
+#include <QPointer>
+
+namespace orvelle {
+
+namespace {
+
+// The page that passed `done` may be gone by the time the fetch ends; then nobody is told.
+QCoro::Task<void> thenCall(QCoro::Task<void> task, QJSValue done, QPointer<PlaylistCubit> cubit) {
+    co_await std::move(task);
+    if (cubit && !cubit->isClosed() && done.isCallable())
+        done.call();
+}
+
+} // namespace
+
+PlaylistCubit::PlaylistCubit(PlaylistRepository &repository, QString playlistId, QObject *parent)
+    : StateHolder(std::make_shared<const PlaylistInitial>(), parent)
+    , _repository(repository)
+    , _playlistId(std::move(playlistId)) {}
+
+QVariant PlaylistCubit::playlistValue() const {
+    const auto &playlist = state()->playlist();
+    return playlist ? QVariant::fromValue(*playlist) : QVariant();
+}
+
+QVariantList PlaylistCubit::songs() const {
+    QVariantList out;
+    if (const auto &playlist = state()->playlist()) {
+        out.reserve(playlist->songs.size());
+        for (const Song &song : playlist->songs)
+            out.append(QVariant::fromValue(song));
+    }
+    return out;
+}
+
+QCoro::Task<void> PlaylistCubit::fetchPlaylistContents(QString playlistId) {
+    QPointer<PlaylistCubit> self(this);
+    const quint64 ticket = ++_latestFetch;
+    emitState(std::make_shared<const PlaylistLoading>());
+    std::optional<Result<Playlist>> outcome;
+    try {
+        outcome = co_await _repository.getPlaylistContents(std::move(playlistId));
+    } catch (const std::exception &e) {
+        outcome = Result<Playlist>::err(QString::fromUtf8(e.what()));
+    }
+    if (!self || ticket != _latestFetch)
+        co_return;
+    if (outcome->isOk())
+        emitState(std::make_shared<const PlaylistLoaded>(outcome->takeValue()));
+    else
+        emitState(std::make_shared<const PlaylistError>(outcome->error().toString()));
+}
+
+void PlaylistCubit::requestFetchPlaylistContents(const QString &playlistId, const QJSValue &done) {
+    detach(thenCall(fetchPlaylistContents(playlistId), done, QPointer<PlaylistCubit>(this)));
+}
+
+} // namespace orvelle

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/service/api/playlist/playlist_state.h"
+#include "app/util/state_holder.h"
+
+#include <QCoroTask>
+#include <QJSValue>
+#include <QVariant>
+#include <QVariantList>
+
+namespace orvelle {
+
+class PlaylistRepository;
+
+// The contents of one playlist page. Belongs to the page and is closed with it; answers that
+// arrive after that are dropped.
+class PlaylistCubit : public StateHolder<PlaylistState> {
+    Q_OBJECT
+    Q_PROPERTY(QString playlistId READ playlistId CONSTANT)
+    // The Playlist while loaded, otherwise undefined.
+    Q_PROPERTY(QVariant playlist READ playlistValue NOTIFY stateChanged)
+    // The loaded playlist's songs (Song values), otherwise empty.
+    Q_PROPERTY(QVariantList songs READ songs NOTIFY stateChanged)
+    Q_PROPERTY(QString message READ message NOTIFY stateChanged)
+
+public:
+    PlaylistCubit(PlaylistRepository &repository, QString playlistId, QObject *parent = nullptr);
+
+    [[nodiscard]] QString kind() const override { return state()->kindName(); }
+    [[nodiscard]] const QString &playlistId() const { return _playlistId; }
+    [[nodiscard]] QVariant playlistValue() const;
+    [[nodiscard]] QVariantList songs() const;
+    [[nodiscard]] QString message() const { return state()->message(); }
+
+    QCoro::Task<void> fetchPlaylistContents(QString playlistId);
+
+    // For the page: starts without waiting; `done`, when a function, is called when it finished.
+    Q_INVOKABLE void requestFetchPlaylistContents(const QString &playlistId, const QJSValue &done = {});
+
+private:
+    PlaylistRepository &_repository;
+    const QString _playlistId;
+    // Only the newest fetch's answer is shown.
+    quint64 _latestFetch = 0;
+};
+
+} // namespace orvelle

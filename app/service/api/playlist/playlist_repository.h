@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/model/playlist.h"
+#include "app/service/api/playlist/playlist_cubit.h"
+#include "app/util/errors.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+namespace orvelle {
+
+class AuthRepository;
+class PlaylistApi;
+
+// Playlist contents for the logged-in user. Offered to the screens, which create their page's
+// PlaylistCubit from it.
+class PlaylistRepository : public QObject {
+    Q_OBJECT
+
+public:
+    PlaylistRepository(PlaylistApi &api, AuthRepository &auth, QObject *parent = nullptr);
+
+    // "User not logged in" without a stored login; otherwise the API's error, its text form.
+    QCoro::Task<Result<Playlist>> getPlaylistContents(QString playlistId);
+
+    // A state holder for one playlist page, in its initial state; the page starts the first fetch.
+    // With an owner (the page) it is destroyed with it; without one, JavaScript owns it. Either
+    // way the page closes it when it goes away.
+    Q_INVOKABLE orvelle::PlaylistCubit *createCubit(const QString &playlistId, QObject *owner = nullptr);
+
+private:
+    PlaylistApi &_api;
+    AuthRepository &_auth;
+};
+
+} // namespace orvelle

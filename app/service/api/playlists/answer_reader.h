@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/util/errors.h"
+#include "platform/http/http_client.h"
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace orvelle {
+
+// Decodes an answer's JSON and reads it into a value on a worker thread, so that a library of tens
+// of thousands of songs never stalls the event loop. Rethrows on the calling thread what the
+// reading threw: ParseError for a wrong shape, HttpException for a body that is not JSON.
+//
+// `read` takes the decoded QJsonValue and returns a T; it must touch nothing but its argument.
+template <typename T, typename Read>
+QCoro::Task<T> readAnswerOffThread(platform::HttpResponse response, Read read);
+
+namespace detail {
+
+QThreadPool &answerReaders();
+
+template <typename T> struct ReadOutcome {
+    std::optional<T> value;
+    QString fault;
+    bool isParseFault = false;
+};
+
+} // namespace detail
+
+} // namespace orvelle
+
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace orvelle {
+
+template <typename T, typename Read>
+QCoro::Task<T> readAnswerOffThread(platform::HttpResponse response, Read read) {
+    const QByteArray body = response.body;
+    const int status = response.status;
+    auto future = QtConcurrent::run(&detail::answerReaders(), [response = std::move(response), read]() {
+        detail::ReadOutcome<T> outcome;
+        try {
+            outcome.value.emplace(read(response.json()));
+        } catch (const ParseError &e) {
+            outcome.fault = e.text();
+            outcome.isParseFault = true;
+        } catch (const platform::HttpException &e) {
+            outcome.fault = e.message();
+        } catch (const std::exception &e) {
+            outcome.fault = QString::fromUtf8(e.what());
+        }
+        return outcome;
+    });
+    detail::ReadOutcome<T> outcome = co_await std::move(future);
+    if (outcome.value)
+        co_return std::move(*outcome.value);
+    if (outcome.isParseFault)
+        throw ParseError(outcome.fault);
+    throw platform::HttpException(outcome.fault, status, body);
+}
+
+} // namespace orvelle

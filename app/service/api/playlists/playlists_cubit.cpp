@@ -1,0 +1,238 @@
+#include "app/service/api/playlists/playlists_cubit.h"
+
+#include "app/service/api/playlists/playlists_repository.h"
+#include "app/util/detach.h"
+
+#include <QPointer>
+
+namespace orvelle {
+
+namespace {
+
+const QString libraryNotLoaded = QStringLiteral("Library not loaded");
+
+QCoro::Task<void> thenCall(QCoro::Task<std::optional<QString>> task, QJSValue done) {
+    const std::optional<QString> reason = co_await std::move(task);
+    if (done.isCallable())
+        done.call({reason ? QJSValue(*reason) : QJSValue(QJSValue::NullValue)});
+}
+
+QCoro::Task<void> thenCall(QCoro::Task<void> task, QJSValue done) {
+    co_await std::move(task);
+    if (done.isCallable())
+        done.call({QJSValue(QJSValue::NullValue)});
+}
+
+std::optional<QString> parentFrom(const QVariant &value) {
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    const QString id = value.toString();
+    if (id.isEmpty())
+        return std::nullopt;
+    return id;
+}
+
+const PlaylistFolder *findFolder(const PlaylistFolder &folder, const QString &id) {
+    if (folder.id == id)
+        return &folder;
+    for (const PlaylistFolder &child : folder.folders) {
+        if (const PlaylistFolder *found = findFolder(child, id))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+PlaylistsCubit::PlaylistsCubit(PlaylistsRepository &repository, QObject *parent)
+    : StateHolder(std::make_shared<const PlaylistsInitial>(), parent)
+    , _repository(repository) {}
+
+QVariant PlaylistsCubit::rootFolderValue() const {
+    const auto &root = state()->rootFolder();
+    return root ? QVariant::fromValue(*root) : QVariant();
+}
+
+QCoro::Task<void> PlaylistsCubit::fetchPlaylists() {
+    QPointer<PlaylistsCubit> self(this);
+    const quint64 ticket = ++_latestTreeRequest;
+    emitState(std::make_shared<const PlaylistsLoading>());
+    std::optional<Result<PlaylistFolder>> outcome;
+    try {
+        outcome = co_await _repository.getRootPlaylistFolder();
+    } catch (const std::exception &e) {
+        outcome = Result<PlaylistFolder>::err(QString::fromUtf8(e.what()));
+    }
+    if (!self || ticket != _latestTreeRequest)
+        co_return;
+    if (outcome->isOk())
+        emitState(std::make_shared<const PlaylistsLoaded>(outcome->takeValue()));
+    else
+        emitState(std::make_shared<const PlaylistsError>(outcome->error().toString()));
+}
+
+template <typename T>
+QCoro::Task<std::optional<QString>> PlaylistsCubit::finishChange(QCoro::Task<Result<T>> pending) {
+    QPointer<PlaylistsCubit> self(this);
+    std::optional<Result<T>> outcome;
+    try {
+        outcome = co_await std::move(pending);
+    } catch (const std::exception &e) {
+        outcome = Result<T>::err(QString::fromUtf8(e.what()));
+    }
+    if (outcome->isError())
+        co_return outcome->error().toString();
+    if (self)
+        co_await fetchPlaylists();
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> PlaylistsCubit::create(Creation what, QString name,
+                                                           std::optional<QString> parentFolderId) {
+    if (state()->kind() != PlaylistsState::Kind::Loaded)
+        co_return libraryNotLoaded;
+    std::optional<QString> parent = std::move(parentFolderId);
+    if (!parent && state()->rootFolder())
+        parent = state()->rootFolder()->id;
+    if (!parent)
+        co_return QStringLiteral("Invalid parent folder");
+    co_return co_await finishChange(what == Creation::Playlist
+                                        ? _repository.createPlaylist(name, *parent)
+                                        : _repository.createPlaylistFolder(name, *parent));
+}
+
+QCoro::Task<std::optional<QString>> PlaylistsCubit::createPlaylist(QString name,
+                                                                   std::optional<QString> parentFolderId) {
+    return create(Creation::Playlist, std::move(name), std::move(parentFolderId));
+}
+
+QCoro::Task<std::optional<QString>> PlaylistsCubit::createFolder(QString name,
+                                                                 std::optional<QString> parentFolderId) {
+    return create(Creation::Folder, std::move(name), std::move(parentFolderId));
+}
+
+QCoro::Task<std::optional<QString>> PlaylistsCubit::renamePlaylist(QString playlistId, QString newName) {
+    if (state()->kind() != PlaylistsState::Kind::Loaded)
+        co_return libraryNotLoaded;
+    co_return co_await finishChange(_repository.renamePlaylist(playlistId, newName));
+}
+
+QCoro::Task<std::optional<QString>> PlaylistsCubit::renameFolder(QString folderId, QString newName) {
+    if (state()->kind() != PlaylistsState::Kind::Loaded)
+        co_return libraryNotLoaded;
+    co_return co_await finishChange(_repository.renameFolder(folderId, newName));
+}
+
+QCoro::Task<std::optional<QString>> PlaylistsCubit::movePlaylist(QString playlistId, QString targetFolderId) {
+    if (state()->kind() != PlaylistsState::Kind::Loaded)
+        co_return libraryNotLoaded;
+    co_return co_await finishChange(_repository.movePlaylist(playlistId, targetFolderId));
+}
+
+QCoro::Task<std::optional<QString>> PlaylistsCubit::moveFolder(QString folderId, QString targetFolderId) {
+    if (state()->kind() != PlaylistsState::Kind::Loaded)
+        co_return libraryNotLoaded;
+    co_return co_await finishChange(_repository.moveFolder(folderId, targetFolderId));
+}
+
+QCoro::Task<std::optional<QString>> PlaylistsCubit::deletePlaylist(QString playlistId) {
+    if (state()->kind() != PlaylistsState::Kind::Loaded)
+        co_return libraryNotLoaded;
+    co_return co_await finishChange(_repository.deletePlaylist(playlistId));
+}
+
+QCoro::Task<std::optional<QString>> PlaylistsCubit::deleteFolder(QString folderId) {
+    if (state()->kind() != PlaylistsState::Kind::Loaded)
+        co_return libraryNotLoaded;
+    co_return co_await finishChange(_repository.deleteFolder(folderId));
+}
+
+QCoro::Task<std::optional<QString>> PlaylistsCubit::removeSongFromPlaylist(QString playlistId,
+                                                                           QString songId) {
+    if (state()->kind() != PlaylistsState::Kind::Loaded)
+        co_return libraryNotLoaded;
+    co_return co_await finishChange(_repository.removeSongFromPlaylist(playlistId, songId));
+}
+
+QCoro::Task<std::optional<QString>> PlaylistsCubit::addSongToPlaylist(QString playlistId, QString songId) {
+    if (state()->kind() != PlaylistsState::Kind::Loaded)
+        co_return QStringLiteral("List not loaded");
+    QPointer<PlaylistsCubit> self(this);
+    const quint64 ticket = ++_latestTreeRequest;
+    std::optional<Result<PlaylistFolder>> outcome;
+    try {
+        outcome = co_await _repository.addSongToPlaylist(playlistId, songId);
+    } catch (const std::exception &e) {
+        outcome = Result<PlaylistFolder>::err(QString::fromUtf8(e.what()));
+    }
+    if (outcome->isError())
+        co_return outcome->error().toString();
+    // The server's answer is the whole tree after the change, unless a newer request owns the tree.
+    if (self && ticket == _latestTreeRequest)
+        emitState(std::make_shared<const PlaylistsLoaded>(outcome->takeValue()));
+    co_return std::nullopt;
+}
+
+void PlaylistsCubit::requestFetchPlaylists(const QJSValue &done) {
+    detach(thenCall(fetchPlaylists(), done));
+}
+
+void PlaylistsCubit::requestCreatePlaylist(const QString &name, const QVariant &parentFolderId,
+                                           const QJSValue &done) {
+    detach(thenCall(createPlaylist(name, parentFrom(parentFolderId)), done));
+}
+
+void PlaylistsCubit::requestCreateFolder(const QString &name, const QVariant &parentFolderId,
+                                         const QJSValue &done) {
+    detach(thenCall(createFolder(name, parentFrom(parentFolderId)), done));
+}
+
+void PlaylistsCubit::requestRenamePlaylist(const QString &playlistId, const QString &newName,
+                                           const QJSValue &done) {
+    detach(thenCall(renamePlaylist(playlistId, newName), done));
+}
+
+void PlaylistsCubit::requestRenameFolder(const QString &folderId, const QString &newName,
+                                         const QJSValue &done) {
+    detach(thenCall(renameFolder(folderId, newName), done));
+}
+
+void PlaylistsCubit::requestMovePlaylist(const QString &playlistId, const QString &targetFolderId,
+                                         const QJSValue &done) {
+    detach(thenCall(movePlaylist(playlistId, targetFolderId), done));
+}
+
+void PlaylistsCubit::requestMoveFolder(const QString &folderId, const QString &targetFolderId,
+                                       const QJSValue &done) {
+    detach(thenCall(moveFolder(folderId, targetFolderId), done));
+}
+
+void PlaylistsCubit::requestDeletePlaylist(const QString &playlistId, const QJSValue &done) {
+    detach(thenCall(deletePlaylist(playlistId), done));
+}
+
+void PlaylistsCubit::requestDeleteFolder(const QString &folderId, const QJSValue &done) {
+    detach(thenCall(deleteFolder(folderId), done));
+}
+
+void PlaylistsCubit::requestAddSongToPlaylist(const QString &playlistId, const QString &songId,
+                                              const QJSValue &done) {
+    detach(thenCall(addSongToPlaylist(playlistId, songId), done));
+}
+
+void PlaylistsCubit::requestRemoveSongFromPlaylist(const QString &playlistId, const QString &songId,
+                                                   const QJSValue &done) {
+    detach(thenCall(removeSongFromPlaylist(playlistId, songId), done));
+}
+
+QVariant PlaylistsCubit::folderById(const QString &folderId) const {
+    const auto &root = state()->rootFolder();
+    if (!root)
+        return {};
+    if (folderId.isEmpty())
+        return QVariant::fromValue(*root);
+    const PlaylistFolder *found = findFolder(*root, folderId);
+    return found ? QVariant::fromValue(*found) : QVariant();
+}
+
+} // namespace orvelle

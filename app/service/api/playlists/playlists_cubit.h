@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/service/api/playlists/playlists_state.h"
+#include "app/util/errors.h"
+#include "app/util/state_holder.h"
+
+#include <QCoroTask>
+#include <QJSValue>
+#include <QVariant>
+
+#include <optional>
+
+namespace orvelle {
+
+class PlaylistsRepository;
+
+// The user's library tree. Change operations run only on a loaded tree and end in a fresh tree from
+// the server; they answer with nothing on success, otherwise with the reason.
+class PlaylistsCubit : public StateHolder<PlaylistsState> {
+    Q_OBJECT
+    // The root PlaylistFolder while loaded, otherwise undefined.
+    Q_PROPERTY(QVariant rootFolder READ rootFolderValue NOTIFY stateChanged)
+    Q_PROPERTY(QString message READ message NOTIFY stateChanged)
+
+public:
+    explicit PlaylistsCubit(PlaylistsRepository &repository, QObject *parent = nullptr);
+
+    [[nodiscard]] QString kind() const override { return state()->kindName(); }
+    [[nodiscard]] QVariant rootFolderValue() const;
+    [[nodiscard]] QString message() const { return state()->message(); }
+
+    QCoro::Task<void> fetchPlaylists();
+    QCoro::Task<std::optional<QString>> createPlaylist(QString name,
+                                                       std::optional<QString> parentFolderId = {});
+    QCoro::Task<std::optional<QString>> createFolder(QString name,
+                                                     std::optional<QString> parentFolderId = {});
+    QCoro::Task<std::optional<QString>> renamePlaylist(QString playlistId, QString newName);
+    QCoro::Task<std::optional<QString>> renameFolder(QString folderId, QString newName);
+    QCoro::Task<std::optional<QString>> movePlaylist(QString playlistId, QString targetFolderId);
+    QCoro::Task<std::optional<QString>> moveFolder(QString folderId, QString targetFolderId);
+    QCoro::Task<std::optional<QString>> deletePlaylist(QString playlistId);
+    QCoro::Task<std::optional<QString>> deleteFolder(QString folderId);
+    QCoro::Task<std::optional<QString>> addSongToPlaylist(QString playlistId, QString songId);
+    QCoro::Task<std::optional<QString>> removeSongFromPlaylist(QString playlistId, QString songId);
+
+    // For screens: each starts without waiting. `done`, when a function, is called once the
+    // operation finished, with null on success or the reason as text. A parent folder id that is
+    // null, undefined or "" means the root folder.
+    Q_INVOKABLE void requestFetchPlaylists(const QJSValue &done = {});
+    Q_INVOKABLE void requestCreatePlaylist(const QString &name, const QVariant &parentFolderId,
+                                           const QJSValue &done = {});
+    Q_INVOKABLE void requestCreateFolder(const QString &name, const QVariant &parentFolderId,
+                                         const QJSValue &done = {});
+    Q_INVOKABLE void requestRenamePlaylist(const QString &playlistId, const QString &newName,
+                                           const QJSValue &done = {});
+    Q_INVOKABLE void requestRenameFolder(const QString &folderId, const QString &newName,
+                                         const QJSValue &done = {});
+    Q_INVOKABLE void requestMovePlaylist(const QString &playlistId, const QString &targetFolderId,
+                                         const QJSValue &done = {});
+    Q_INVOKABLE void requestMoveFolder(const QString &folderId, const QString &targetFolderId,
+                                       const QJSValue &done = {});
+    Q_INVOKABLE void requestDeletePlaylist(const QString &playlistId, const QJSValue &done = {});
+    Q_INVOKABLE void requestDeleteFolder(const QString &folderId, const QJSValue &done = {});
+    Q_INVOKABLE void requestAddSongToPlaylist(const QString &playlistId, const QString &songId,
+                                              const QJSValue &done = {});
+    Q_INVOKABLE void requestRemoveSongFromPlaylist(const QString &playlistId, const QString &songId,
+                                                   const QJSValue &done = {});
+
+    // The folder with this id in the loaded tree (the root for ""), or undefined.
+    Q_INVOKABLE QVariant folderById(const QString &folderId) const;
+
+private:
+    enum class Creation { Playlist, Folder };
+    QCoro::Task<std::optional<QString>> create(Creation what, QString name,
+                                               std::optional<QString> parentFolderId);
+    // Waits for a change; when it succeeded, for a full fetch.
+    template <typename T> QCoro::Task<std::optional<QString>> finishChange(QCoro::Task<Result<T>> pending);
+
+    PlaylistsRepository &_repository;
+    // Every request whose answer may replace the tree takes the next number; only the newest one's
+    // answer is shown, so a slow early answer never overwrites a later one.
+    quint64 _latestTreeRequest = 0;
+};
+
+} // namespace orvelle

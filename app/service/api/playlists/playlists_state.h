@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/model/playlist_folder.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace orvelle {
+
+// The library tree as the screens see it. A fresh object on every change.
+class PlaylistsState {
+public:
+    enum class Kind { Initial, Loading, Loaded, Error };
+
+    virtual ~PlaylistsState() = default;
+
+    [[nodiscard]] Kind kind() const { return _kind; }
+    [[nodiscard]] QString kindName() const;
+    // Present only when loaded.
+    [[nodiscard]] const std::optional<PlaylistFolder> &rootFolder() const { return _rootFolder; }
+    // Empty except for PlaylistsError.
+    [[nodiscard]] const QString &message() const { return _message; }
+
+protected:
+    explicit PlaylistsState(Kind kind, std::optional<PlaylistFolder> rootFolder = std::nullopt,
+                            QString message = {})
+        : _kind(kind)
+        , _rootFolder(std::move(rootFolder))
+        , _message(std::move(message)) {}
+
+private:
+    Kind _kind;
+    std::optional<PlaylistFolder> _rootFolder;
+    QString _message;
+};
+
+class PlaylistsInitial final : public PlaylistsState {
+public:
+    PlaylistsInitial()
+        : PlaylistsState(Kind::Initial) {}
+};
+
+class PlaylistsLoading final : public PlaylistsState {
+public:
+    PlaylistsLoading()
+        : PlaylistsState(Kind::Loading) {}
+};
+
+class PlaylistsLoaded final : public PlaylistsState {
+public:
+    explicit PlaylistsLoaded(PlaylistFolder rootFolder)
+        : PlaylistsState(Kind::Loaded, std::move(rootFolder)) {}
+};
+
+class PlaylistsError final : public PlaylistsState {
+public:
+    explicit PlaylistsError(QString message)
+        : PlaylistsState(Kind::Error, std::nullopt, std::move(message)) {}
+};
+
+inline QString PlaylistsState::kindName() const {
+    switch (_kind) {
+    case Kind::Initial:
+        return QStringLiteral("PlaylistsInitial");
+    case Kind::Loading:
+        return QStringLiteral("PlaylistsLoading");
+    case Kind::Loaded:
+        return QStringLiteral("PlaylistsLoaded");
+    case Kind::Error:
+        return QStringLiteral("PlaylistsError");
+    }
+    return {};
+}
+
+} // namespace orvelle

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/service/api/requests/requests_state.h"
+#include "app/util/state_holder.h"
+
+#include <QCoroTask>
+#include <QJSValue>
+
+namespace orvelle {
+
+class RequestsRepository;
+
+// Tracks the submission of a music request.
+class RequestsCubit : public StateHolder<RequestsState> {
+    Q_OBJECT
+    Q_PROPERTY(QString message READ message NOTIFY stateChanged)
+
+public:
+    explicit RequestsCubit(RequestsRepository &repository, QObject *parent = nullptr);
+
+    [[nodiscard]] QString kind() const override { return state()->kindName(); }
+    [[nodiscard]] QString message() const { return state()->message(); }
+
+    // A message that is blank once trimmed sends nothing and changes nothing; any other is sent as
+    // typed.
+    QCoro::Task<void> submitRequest(QString message, QString category);
+
+    // For screens: starts without waiting; `done`, when a function, is called when it finished.
+    Q_INVOKABLE void requestSubmitRequest(const QString &message, const QString &category,
+                                          const QJSValue &done = {});
+
+private:
+    RequestsRepository &_repository;
+};
+
+} // namespace orvelle

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+namespace orvelle {
+
+namespace platform {
+class HttpClient;
+}
+
+// Sends music requests to the server's administrator.
+class RequestsRepository {
+public:
+    explicit RequestsRepository(platform::HttpClient &http)
+        : _http(http) {}
+
+    // Sends the message as given. Throws orvelle::Exception: the server's "message" when it
+    // rejected the request with a JSON object that has one, "Failed to submit request" for any other
+    // failed exchange, "An unexpected error occurred" for anything else.
+    QCoro::Task<void> submitMailRequest(QString message, QString category);
+
+private:
+    platform::HttpClient &_http;
+};
+
+} // namespace orvelle

@@ -1,0 +1,78 @@
+#include "app/service/api/search/search_cubit.h"
+
+#include "app/service/api/search/search_repository.h"
+#include "app/util/detach.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace orvelle {
+
+SearchCubit::SearchCubit(SearchRepository &repository, QObject *parent)
+    : SearchCubit(repository, defaultDebounce, parent) {}
+
+SearchCubit::SearchCubit(SearchRepository &repository, std::chrono::milliseconds debounce, QObject *parent)
+    : StateHolder(std::make_shared<const SearchInitial>(), parent)
+    , _repository(repository)
+    , _debounce(debounce) {}
+
+QVariantList SearchCubit::results() const {
+    QVariantList out;
+    if (const auto &songs = state()->results()) {
+        out.reserve(songs->size());
+        for (const Song &song : *songs)
+            out.append(QVariant::fromValue(song));
+    }
+    return out;
+}
+
+bool SearchCubit::isDebouncePending() const {
+    return _timer && _timer->isActive();
+}
+
+void SearchCubit::onSearchChanged(const QString &query) {
+    ++_latest; // whatever was in flight now answers an older text
+    if (_timer)
+        _timer->stop();
+    if (query.isEmpty()) {
+        emitState(std::make_shared<const SearchInitial>());
+        return;
+    }
+    emitState(std::make_shared<const SearchLoading>());
+    if (!_timer) {
+        _timer = new QTimer(this);
+        _timer->setSingleShot(true);
+        _timer->setTimerType(Qt::PreciseTimer);
+        connect(_timer, &QTimer::timeout, this, &SearchCubit::onDebounceElapsed);
+    }
+    _pendingQuery = query;
+    _timer->start(_debounce);
+}
+
+void SearchCubit::onDebounceElapsed() {
+    detach(searchSongs(_pendingQuery));
+}
+
+QCoro::Task<void> SearchCubit::searchSongs(QString query) {
+    QPointer<SearchCubit> self(this);
+    const quint64 ticket = ++_latest;
+    if (query.isEmpty()) {
+        emitState(std::make_shared<const SearchInitial>());
+        co_return;
+    }
+    emitState(std::make_shared<const SearchLoading>());
+    std::optional<Result<QList<Song>>> outcome;
+    try {
+        outcome = co_await _repository.getResults(std::move(query));
+    } catch (const std::exception &e) {
+        outcome = Result<QList<Song>>::err(QString::fromUtf8(e.what()));
+    }
+    if (!self || ticket != _latest)
+        co_return;
+    if (outcome->isOk())
+        emitState(std::make_shared<const SearchLoaded>(outcome->takeValue()));
+    else
+        emitState(std::make_shared<const SearchError>(outcome->error().toString()));
+}
+
+} // namespace orvelle

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/service/api/search/search_state.h"
+#include "app/util/state_holder.h"
+
+#include <QCoroTask>
+#include <QVariantList>
+
+#include <chrono>
+
+class QTimer;
+
+namespace orvelle {
+
+class SearchRepository;
+
+// Searches as the user types: loading at once, the request once the text has rested for the
+// debounce time. Only the answer to the newest text is ever shown.
+class SearchCubit : public StateHolder<SearchState> {
+    Q_OBJECT
+    // The loaded results (Song values), otherwise empty.
+    Q_PROPERTY(QVariantList results READ results NOTIFY stateChanged)
+    Q_PROPERTY(QString message READ message NOTIFY stateChanged)
+
+public:
+    static constexpr std::chrono::milliseconds defaultDebounce{300};
+
+    explicit SearchCubit(SearchRepository &repository, QObject *parent = nullptr);
+    // Tests shorten the wait; the program always uses the default.
+    SearchCubit(SearchRepository &repository, std::chrono::milliseconds debounce, QObject *parent = nullptr);
+
+    [[nodiscard]] QString kind() const override { return state()->kindName(); }
+    [[nodiscard]] QVariantList results() const;
+    [[nodiscard]] QString message() const { return state()->message(); }
+
+    // Every change of the search field, with its whole text (not trimmed).
+    Q_INVOKABLE void onSearchChanged(const QString &query);
+    // One search at once, without the debounce.
+    QCoro::Task<void> searchSongs(QString query);
+
+    // Whether a debounced search is waiting to start.
+    [[nodiscard]] bool isDebouncePending() const;
+
+private:
+    void onDebounceElapsed();
+
+    SearchRepository &_repository;
+    std::chrono::milliseconds _debounce;
+    QTimer *_timer = nullptr; // created with the first non-empty text
+    QString _pendingQuery;
+    // Every change of the text takes the next number; an answer is shown only if its search still
+    // holds the newest one.
+    quint64 _latest = 0;
+};
+
+} // namespace orvelle

@@ -1,0 +1,54 @@
+#include "app/service/api/songs/songs_api.h"
+
+#include "app/service/api/playlists/answer_reader.h"
+#include "platform/http/http_client.h"
+
+#include <QJsonArray>
+#include <QUrl>
+
+namespace orvelle {
+
+namespace {
+
+QList<Song> readSongs(const QJsonValue &json) {
+    if (!json.isArray())
+        throw ParseError(QStringLiteral("the answer is not a JSON array"));
+    const QJsonArray array = json.toArray();
+    QList<Song> songs;
+    songs.reserve(array.size());
+    for (const QJsonValue &element : array) {
+        if (!element.isObject())
+            throw ParseError(QStringLiteral("an element of the answer is not a JSON object"));
+        songs.append(Song::fromJson(element.toObject()));
+    }
+    return songs;
+}
+
+} // namespace
+
+QString SongsApi::encodeQuery(const QString &query) {
+    QByteArray encoded = QUrl::toPercentEncoding(query, QByteArrayLiteral(" "));
+    encoded.replace(' ', '+');
+    return QStringLiteral("q=") + QString::fromLatin1(encoded);
+}
+
+QCoro::Task<Result<QList<Song>>> SongsApi::searchSongs(QString query) {
+    // The query rides in the path: the client's own query encoding writes blanks as "%20".
+    platform::HttpResponse response;
+    try {
+        response = co_await _http.get(QStringLiteral("/api/songs/search?") + encodeQuery(query));
+    } catch (const platform::HttpException &e) {
+        co_return Result<QList<Song>>::err(e.message().isEmpty() ? QStringLiteral("null") : e.message());
+    }
+    QString fault;
+    try {
+        co_return Result<QList<Song>>::ok(co_await readAnswerOffThread<QList<Song>>(response, &readSongs));
+    } catch (const platform::HttpException &e) {
+        fault = e.message();
+    } catch (const ParseError &e) {
+        fault = e.text();
+    }
+    co_return Result<QList<Song>>::err(QStringLiteral("Invalid search answer: ") + fault);
+}
+
+} // namespace orvelle

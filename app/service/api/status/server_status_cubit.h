@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/service/api/status/server_status_state.h"
+#include "app/util/state_holder.h"
+
+#include <QCoroTask>
+#include <QJSValue>
+#include <QJsonObject>
+#include <QStringList>
+#include <QVariant>
+
+namespace orvelle {
+
+class ServerStatusApi;
+
+// The server info for the settings and requests screens.
+class ServerStatusCubit : public StateHolder<ServerStatusState> {
+    Q_OBJECT
+    // Texts, or undefined when absent.
+    Q_PROPERTY(QVariant version READ version NOTIFY stateChanged)
+    Q_PROPERTY(QVariant requestMailAnnouncement READ requestMailAnnouncement NOTIFY stateChanged)
+    Q_PROPERTY(QStringList requestMailCategories READ requestMailCategories NOTIFY stateChanged)
+    Q_PROPERTY(QString message READ message NOTIFY stateChanged)
+
+public:
+    explicit ServerStatusCubit(ServerStatusApi &api, QObject *parent = nullptr);
+
+    [[nodiscard]] QString kind() const override { return state()->kindName(); }
+    [[nodiscard]] QVariant version() const;
+    [[nodiscard]] QVariant requestMailAnnouncement() const;
+    [[nodiscard]] QStringList requestMailCategories() const { return state()->requestMailCategories(); }
+    [[nodiscard]] QString message() const { return state()->message(); }
+
+    // Loading, then loaded or error. Never throws.
+    QCoro::Task<void> getServerInfo();
+
+    // For screens: starts without waiting; `done`, when a function, is called when it finished.
+    Q_INVOKABLE void requestGetServerInfo(const QJSValue &done = {});
+
+    // The three values of an info answer; throws ParseError naming the first wrong entry.
+    static std::shared_ptr<const ServerStatusLoaded> readInfo(const QJsonObject &info);
+
+private:
+    ServerStatusApi &_api;
+    // Only the newest request's answer is shown.
+    quint64 _latest = 0;
+};
+
+} // namespace orvelle
