@@ -1,0 +1,665 @@
+#include "platform/http/http_client.h"
+
+#include <QCoroFuture>
+#include <QCoroNetworkReply>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+namespace orvelle::platform {
+
+namespace {
+
+constexpr int kMaxRedirects = 5;
+constexpr qint64 kReadChunk = qint64(1) << 20;
+constexpr qsizetype kMaxErrorBody = 64 * 1024;
+
+bool sameName(const QByteArray &a, const QByteArray &b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+std::optional<QJsonValue> parseJson(const QByteArray &body, QString *error) {
+    const QByteArray trimmed = body.trimmed();
+    if (trimmed.isEmpty()) {
+        *error = QStringLiteral("empty body");
+        return std::nullopt;
+    }
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(trimmed, &parseError);
+    if (parseError.error == QJsonParseError::NoError) {
+        return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+    }
+    // QJsonDocument only holds objects and arrays; a lone scalar is still valid JSON.
+    const char first = trimmed.front();
+    if (first != '{' && first != '[') {
+        QJsonParseError wrappedError{};
+        const QJsonDocument wrapped = QJsonDocument::fromJson('[' + trimmed + ']', &wrappedError);
+        if (wrappedError.error == QJsonParseError::NoError && wrapped.array().size() == 1) {
+            return wrapped.array().first();
+        }
+    }
+    *error = QStringLiteral("%1 at offset %2").arg(parseError.errorString()).arg(parseError.offset);
+    return std::nullopt;
+}
+
+QString standardReason(int status) {
+    switch (status) {
+    case 300:
+        return QStringLiteral("Multiple Choices");
+    case 301:
+        return QStringLiteral("Moved Permanently");
+    case 302:
+        return QStringLiteral("Found");
+    case 303:
+        return QStringLiteral("See Other");
+    case 304:
+        return QStringLiteral("Not Modified");
+    case 307:
+        return QStringLiteral("Temporary Redirect");
+    case 308:
+        return QStringLiteral("Permanent Redirect");
+    case 400:
+        return QStringLiteral("Bad Request");
+    case 401:
+        return QStringLiteral("Unauthorized");
+    case 403:
+        return QStringLiteral("Forbidden");
+    case 404:
+        return QStringLiteral("Not Found");
+    case 405:
+        return QStringLiteral("Method Not Allowed");
+    case 408:
+        return QStringLiteral("Request Timeout");
+    case 409:
+        return QStringLiteral("Conflict");
+    case 410:
+        return QStringLiteral("Gone");
+    case 413:
+        return QStringLiteral("Content Too Large");
+    case 415:
+        return QStringLiteral("Unsupported Media Type");
+    case 422:
+        return QStringLiteral("Unprocessable Content");
+    case 429:
+        return QStringLiteral("Too Many Requests");
+    case 500:
+        return QStringLiteral("Internal Server Error");
+    case 501:
+        return QStringLiteral("Not Implemented");
+    case 502:
+        return QStringLiteral("Bad Gateway");
+    case 503:
+        return QStringLiteral("Service Unavailable");
+    case 504:
+        return QStringLiteral("Gateway Timeout");
+    default:
+        return {};
+    }
+}
+
+// "HTTP 404 Not Found". The reason phrase comes from the server, so only a short, printable one is
+// taken as it stands.
+QString statusMessage(int status, const QByteArray &serverReason) {
+    QString reason;
+    const QByteArray trimmed = serverReason.trimmed();
+    const bool printable =
+        std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+    if (!trimmed.isEmpty() && printable && trimmed.size() <= 64) {
+        reason = QString::fromLatin1(trimmed);
+    } else {
+        reason = standardReason(status);
+    }
+    return reason.isEmpty() ? QStringLiteral("HTTP %1").arg(status)
+                            : QStringLiteral("HTTP %1 %2").arg(status).arg(reason);
+}
+
+// Qt turns these replies' statuses into errors; they are answers, not transport failures.
+bool isAnswerError(QNetworkReply::NetworkError error) {
+    const int code = error;
+    return (code >= 201 && code <= 299) || error == QNetworkReply::ProtocolInvalidOperationError ||
+           (code >= 401 && code <= 499);
+}
+
+QString transportMessage(const QNetworkReply &reply) {
+    switch (reply.error()) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("Connection refused");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("Connection closed");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("Host not found");
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("Timed out");
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("Cancelled");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("Secure connection failed");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return QStringLiteral("Network unavailable");
+    case QNetworkReply::TooManyRedirectsError:
+        return QStringLiteral("Too many redirects");
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("Insecure redirect");
+    case QNetworkReply::ProxyConnectionRefusedError:
+        return QStringLiteral("Proxy refused the connection");
+    case QNetworkReply::ProxyConnectionClosedError:
+        return QStringLiteral("Proxy closed the connection");
+    case QNetworkReply::ProxyNotFoundError:
+        return QStringLiteral("Proxy not found");
+    case QNetworkReply::ProxyTimeoutError:
+        return QStringLiteral("Proxy timed out");
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("Proxy authentication required");
+    case QNetworkReply::ProtocolUnknownError:
+        return QStringLiteral("Unsupported address scheme");
+    case QNetworkReply::ProtocolFailure:
+        return QStringLiteral("Protocol error");
+    default:
+        break;
+    }
+    // Qt's own texts may quote the address; keep the user info and query out of the message.
+    QString text = reply.errorString();
+    const QUrl url = reply.url();
+    const QString safe =
+        url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    for (const QString &form : {url.toString(), url.toDisplayString(), QString::fromUtf8(url.toEncoded())}) {
+        if (!form.isEmpty()) {
+            text.replace(form, safe);
+        }
+    }
+    return QStringLiteral("Network error: %1").arg(text);
+}
+
+bool isHttpUrl(const QUrl &url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b) {
+    const QString scheme = a.scheme().toLower();
+    const int defaultPort = scheme == u"https" ? 443 : 80;
+    return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(defaultPort) == b.port(defaultPort);
+}
+
+std::optional<int> statusOf(const QNetworkReply &reply) {
+    const QVariant v = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!v.isValid()) {
+        return std::nullopt;
+    }
+    return v.toInt();
+}
+
+bool isRedirectStatus(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// A reply owned by the manager: deleted later once done with, unless the manager took it first.
+class ReplyHandle {
+public:
+    explicit ReplyHandle(QNetworkReply *reply = nullptr)
+        : _reply(reply) {}
+    ReplyHandle(ReplyHandle &&other) noexcept
+        : _reply(std::exchange(other._reply, nullptr)) {}
+    ReplyHandle &operator=(ReplyHandle &&other) noexcept {
+        if (this != &other) {
+            release();
+            _reply = std::exchange(other._reply, nullptr);
+        }
+        return *this;
+    }
+    ReplyHandle(const ReplyHandle &) = delete;
+    ReplyHandle &operator=(const ReplyHandle &) = delete;
+    ~ReplyHandle() { release(); }
+
+    [[nodiscard]] QNetworkReply *get() const { return _reply; }
+    [[nodiscard]] explicit operator bool() const { return !_reply.isNull(); }
+    QNetworkReply *operator->() const { return _reply; }
+
+private:
+    void release() {
+        if (_reply) {
+            _reply->disconnect();
+            _reply->deleteLater();
+        }
+        _reply = nullptr;
+    }
+
+    QPointer<QNetworkReply> _reply;
+};
+
+// Writes the answer's body to `<target>.part` as it arrives. Only a 2xx answer's body reaches the
+// file; an error answer's body is kept (capped) for the exception. Destroyed without commit(), it
+// removes the temporary file.
+class DownloadSink {
+public:
+    DownloadSink(QString target, ProgressCallback onProgress)
+        : _target(std::move(target))
+        , _file(_target + QStringLiteral(".part"))
+        , _onProgress(std::move(onProgress)) {
+        if (QFileInfo(_target).isDir()) {
+            throw HttpException(cannotWrite(QString::fromLocal8Bit(std::strerror(EISDIR))));
+        }
+        // Truncate: a leftover from an interrupted run must not survive under the new bytes.
+        if (!_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+            throw HttpException(cannotWrite(_file.errorString()));
+        }
+        _buffer = std::make_unique<char[]>(kReadChunk);
+    }
+    DownloadSink(const DownloadSink &) = delete;
+    DownloadSink &operator=(const DownloadSink &) = delete;
+
+    ~DownloadSink() {
+        if (!_committed) {
+            _file.close();
+            QFile::remove(_file.fileName());
+        }
+    }
+
+    void attach(QNetworkReply *reply) {
+        _errorBody.clear();
+        reply->setReadBufferSize(kReadChunk);
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] { pump(reply); });
+    }
+
+    // Takes whatever is buffered; also called once the reply has finished.
+    void pump(QNetworkReply *reply) {
+        const int status = statusOf(*reply).value_or(0);
+        if (_writeError || status < 200 || status > 299) {
+            collectOther(reply, status);
+            return;
+        }
+        if (_total == kUnknown) {
+            _total = announcedLength(*reply);
+        }
+        bool wrote = false;
+        while (reply->bytesAvailable() > 0) {
+            const qint64 n = reply->read(_buffer.get(), kReadChunk);
+            if (n <= 0) {
+                break;
+            }
+            if (_file.write(_buffer.get(), n) != n) {
+                _writeError = cannotWrite(_file.errorString());
+                // Not from inside the reply's own signal: the awaiting coroutine resumes on finished.
+                QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+                return;
+            }
+            _received += n;
+            wrote = true;
+        }
+        if (wrote && _onProgress) {
+            _onProgress(_received, _total < 0 ? -1 : std::max(_total, _received));
+        }
+    }
+
+    [[nodiscard]] const std::optional<QString> &writeError() const { return _writeError; }
+    [[nodiscard]] const QByteArray &errorBody() const { return _errorBody; }
+
+    // Makes the complete file durable, then moves it into place in one step.
+    QCoro::Task<void> commit() {
+        // fsync can take seconds for a large file; keep it off the event loop.
+        const int fd = _file.handle();
+        const int syncError = co_await QtConcurrent::run([fd] { return ::fsync(fd) == 0 ? 0 : errno; });
+        _file.close();
+        if (syncError != 0) {
+            throw HttpException(cannotWrite(QString::fromLocal8Bit(std::strerror(syncError))));
+        }
+        const QByteArray from = QFile::encodeName(_file.fileName());
+        const QByteArray to = QFile::encodeName(_target);
+        if (::rename(from.constData(), to.constData()) != 0) {
+            throw HttpException(cannotWrite(QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        _committed = true;
+    }
+
+private:
+    static constexpr qint64 kUnknown = -2;
+
+    QString cannotWrite(const QString &reason) const {
+        return QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(_target), reason);
+    }
+
+    static qint64 announcedLength(const QNetworkReply &reply) {
+        // A length that counts compressed bytes says nothing about what reaches the file.
+        const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+        if (!encoding.isEmpty() && encoding != "identity") {
+            return -1;
+        }
+        const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+        return length.isValid() ? length.toLongLong() : -1;
+    }
+
+    void collectOther(QNetworkReply *reply, int status) {
+        const bool keep = !_writeError && !isRedirectStatus(status);
+        while (reply->bytesAvailable() > 0) {
+            const qint64 room = keep ? kMaxErrorBody - _errorBody.size() : 0;
+            const qint64 n = reply->read(_buffer.get(), kReadChunk);
+            if (n <= 0) {
+                break;
+            }
+            if (room > 0) {
+                _errorBody.append(_buffer.get(), std::min(n, room));
+            }
+        }
+    }
+
+    QString _target;
+    QFile _file;
+    ProgressCallback _onProgress;
+    std::unique_ptr<char[]> _buffer;
+    QByteArray _errorBody;
+    std::optional<QString> _writeError;
+    qint64 _received = 0;
+    qint64 _total = kUnknown;
+    bool _committed = false;
+};
+
+// What goes on the wire for one request, after the interceptors and the address checks.
+struct Outgoing {
+    QByteArray method;
+    QUrl url;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    std::optional<QByteArray> body;
+};
+
+Outgoing outgoing(const HttpRequest &request) {
+    Outgoing out;
+    out.method = request.method.toUpper();
+    out.headers = request.headers;
+
+    const QString base = request.baseUrl.trimmed();
+    const QUrl baseUrl(base, QUrl::StrictMode);
+    const QUrl absolute(request.path, QUrl::StrictMode);
+    if (!request.path.isEmpty() && !absolute.isRelative()) {
+        if (!isHttpUrl(absolute)) {
+            throw HttpException(QStringLiteral("Invalid request address"));
+        }
+        out.url = absolute;
+        // A full address elsewhere (a cover on another host) must not receive our credentials.
+        if (!isHttpUrl(baseUrl) || !sameOrigin(absolute, baseUrl)) {
+            out.headers.removeIf([](const auto &h) { return sameName(h.first, "Authorization"); });
+        }
+    } else {
+        if (base.isEmpty()) {
+            throw HttpException(QStringLiteral("No server address set"));
+        }
+        if (!isHttpUrl(baseUrl) || baseUrl.hasQuery() || baseUrl.hasFragment()) {
+            throw HttpException(QStringLiteral("Invalid server address"));
+        }
+        QString joined = base;
+        while (joined.endsWith(u'/')) {
+            joined.chop(1);
+        }
+        QString path = request.path;
+        while (path.startsWith(u'/')) {
+            path.remove(0, 1);
+        }
+        if (!path.isEmpty() || base.endsWith(u'/')) {
+            joined += u'/' + path;
+        }
+        out.url = QUrl(joined);
+        if (!out.url.isValid()) {
+            throw HttpException(QStringLiteral("Invalid request address"));
+        }
+    }
+
+    // Each key and value is encoded in full: QUrlQuery would leave "+" alone, which servers read as
+    // a space.
+    const auto items = request.query.queryItems(QUrl::FullyDecoded);
+    if (!items.isEmpty()) {
+        QString query = out.url.query(QUrl::FullyEncoded);
+        for (const auto &[key, value] : items) {
+            if (!query.isEmpty()) {
+                query += u'&';
+            }
+            query += QString::fromLatin1(QUrl::toPercentEncoding(key)) + u'=' +
+                     QString::fromLatin1(QUrl::toPercentEncoding(value));
+        }
+        out.url.setQuery(query, QUrl::StrictMode);
+    }
+
+    if (request.jsonBody) {
+        const QJsonValue &v = *request.jsonBody;
+        if (v.isObject()) {
+            out.body = QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+        } else if (v.isArray()) {
+            out.body = QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
+        } else {
+            // Scalars: wrap, serialise, unwrap.
+            const QByteArray wrapped = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+            out.body = wrapped.mid(1, wrapped.size() - 2);
+        }
+        out.headers.removeIf([](const auto &h) { return sameName(h.first, "Content-Type"); });
+        out.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    }
+    return out;
+}
+
+QNetworkReply *start(QNetworkAccessManager &nam, const Outgoing &out) {
+    QNetworkRequest request(out.url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setTransferTimeout(0);
+    for (const auto &[name, value] : out.headers) {
+        request.setRawHeader(name, value);
+    }
+    if (out.method == "GET" && !out.body) {
+        return nam.get(request);
+    }
+    if (out.method == "HEAD" && !out.body) {
+        return nam.head(request);
+    }
+    if (out.method == "POST") {
+        return nam.post(request, out.body.value_or(QByteArray()));
+    }
+    if (out.method == "PUT") {
+        return nam.put(request, out.body.value_or(QByteArray()));
+    }
+    if (out.method == "DELETE" && !out.body) {
+        return nam.deleteResource(request);
+    }
+    return nam.sendCustomRequest(request, out.method, out.body.value_or(QByteArray()));
+}
+
+// Sends and follows same-origin redirects; resolves with the last reply, finished but not yet judged.
+// `attach` sees every reply as soon as it exists (streaming hooks).
+QCoro::Task<ReplyHandle> exchange(QPointer<QNetworkAccessManager> nam, Outgoing out,
+                                  std::function<void(QNetworkReply *)> attach) {
+    for (int redirects = 0;; ++redirects) {
+        if (!nam) {
+            throw HttpException(QStringLiteral("Cancelled"));
+        }
+        ReplyHandle reply(start(*nam, out));
+        if (attach) {
+            attach(reply.get());
+        }
+        co_await reply.get();
+        if (!nam || !reply) {
+            throw HttpException(QStringLiteral("Cancelled"));
+        }
+        const std::optional<int> status = statusOf(*reply.get());
+        const QByteArray location = reply->rawHeader("Location").trimmed();
+        if (reply->error() != QNetworkReply::NoError || !status || !isRedirectStatus(*status) ||
+            location.isEmpty()) {
+            co_return reply;
+        }
+
+        const QUrl target = out.url.resolved(QUrl::fromEncoded(location));
+        if (!isHttpUrl(target) || !sameOrigin(target, out.url)) {
+            throw HttpException(QStringLiteral("Redirected to another server"), status);
+        }
+        if (redirects == kMaxRedirects) {
+            throw HttpException(QStringLiteral("Too many redirects"), status);
+        }
+        if (*status == 303 || ((*status == 301 || *status == 302) && out.method == "POST")) {
+            if (out.method != "HEAD") {
+                out.method = "GET";
+            }
+            out.body.reset();
+            out.headers.removeIf([](const auto &h) { return sameName(h.first, "Content-Type"); });
+        }
+        out.url = target;
+    }
+}
+
+void throwIfFailed(const QNetworkReply &reply, const QByteArray &body) {
+    const std::optional<int> status = statusOf(reply);
+    const QNetworkReply::NetworkError error = reply.error();
+    if (error != QNetworkReply::NoError && !(status && isAnswerError(error))) {
+        throw HttpException(transportMessage(reply));
+    }
+    if (!status) {
+        throw HttpException(QStringLiteral("Network error: no answer"));
+    }
+    if (*status < 200 || *status > 299) {
+        throw HttpException(
+            statusMessage(*status, reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()),
+            status, body);
+    }
+}
+
+} // namespace
+
+void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value) {
+    removeHeader(name);
+    headers.append(qMakePair(name, value));
+}
+
+void HttpRequest::removeHeader(const QByteArray &name) {
+    headers.removeIf([&](const QPair<QByteArray, QByteArray> &h) { return sameName(h.first, name); });
+}
+
+std::optional<QByteArray> HttpRequest::header(const QByteArray &name) const {
+    for (const auto &h : headers) {
+        if (sameName(h.first, name)) {
+            return h.second;
+        }
+    }
+    return std::nullopt;
+}
+
+QJsonValue HttpResponse::json() const {
+    QString error;
+    auto value = parseJson(body, &error);
+    if (!value) {
+        throw HttpException(QStringLiteral("Invalid JSON: %1").arg(error), status, body);
+    }
+    return *value;
+}
+
+HttpException::HttpException(QString message, std::optional<int> status, QByteArray body)
+    : std::runtime_error(message.toStdString())
+    , _message(std::move(message))
+    , _status(status)
+    , _body(std::move(body)) {}
+
+std::optional<QJsonValue> HttpException::jsonBody() const {
+    QString ignored;
+    return parseJson(_body, &ignored);
+}
+
+HttpClient::HttpClient(QObject *parent)
+    : QObject(parent)
+    , _nam(new QNetworkAccessManager(this)) {
+    _nam->setTransferTimeout(0);
+    _nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    _nam->setAutoDeleteReplies(false);
+}
+
+HttpClient::~HttpClient() = default;
+
+HttpRequest HttpClient::prepare(HttpRequest request) const {
+    if (request.baseUrl.isEmpty()) {
+        request.baseUrl = _baseUrl;
+    }
+    for (const auto &interceptor : _interceptors) {
+        interceptor(request);
+    }
+    return request;
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
+    const Outgoing out = outgoing(prepare(std::move(request)));
+    ReplyHandle reply = co_await exchange(_nam, out, {});
+    const QByteArray body = reply->readAll();
+    throwIfFailed(*reply.get(), body);
+    co_return HttpResponse{*statusOf(*reply.get()), body, reply->rawHeaderPairs()};
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(const QString &path, const QUrlQuery &query) {
+    HttpRequest request;
+    request.method = "GET";
+    request.path = path;
+    request.query = query;
+    return send(std::move(request));
+}
+
+QCoro::Task<HttpResponse> HttpClient::post(const QString &path, std::optional<QJsonValue> body) {
+    HttpRequest request;
+    request.method = "POST";
+    request.path = path;
+    request.jsonBody = std::move(body);
+    return send(std::move(request));
+}
+
+QCoro::Task<HttpResponse> HttpClient::patch(const QString &path, std::optional<QJsonValue> body) {
+    HttpRequest request;
+    request.method = "PATCH";
+    request.path = path;
+    request.jsonBody = std::move(body);
+    return send(std::move(request));
+}
+
+QCoro::Task<HttpResponse> HttpClient::deleteResource(const QString &path, std::optional<QJsonValue> body) {
+    HttpRequest request;
+    request.method = "DELETE";
+    request.path = path;
+    request.jsonBody = std::move(body);
+    return send(std::move(request));
+}
+
+QCoro::Task<HttpResponse> HttpClient::download(const QString &path, const QString &savePath,
+                                               ProgressCallback onProgress) {
+    HttpRequest request;
+    request.path = path;
+    const Outgoing out = outgoing(prepare(std::move(request)));
+
+    DownloadSink sink(savePath, std::move(onProgress));
+    ReplyHandle reply = co_await exchange(_nam, out, [&sink](QNetworkReply *r) { sink.attach(r); });
+    sink.pump(reply.get());
+    if (sink.writeError()) {
+        throw HttpException(*sink.writeError());
+    }
+    throwIfFailed(*reply.get(), sink.errorBody());
+    HttpResponse response{*statusOf(*reply.get()), {}, reply->rawHeaderPairs()};
+    co_await sink.commit();
+    co_return response;
+}
+
+QUrl HttpClient::resolve(const QString &path) {
+    HttpRequest request;
+    request.path = path;
+    try {
+        return outgoing(prepare(std::move(request))).url;
+    } catch (const HttpException &) {
+        return {};
+    }
+}
+
+} // namespace orvelle::platform
