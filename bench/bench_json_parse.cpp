@@ -1,0 +1,109 @@
+// Reading a large library tree: bare JSON parsing against parsing plus building the model.
+#include "app/model/playlist_folder.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <benchmark/benchmark.h>
+#include <simdjson.h>
+
+namespace {
+
+// 50,000 songs in 5,000 playlists in 500 folders (10 songs a playlist, 10 playlists a folder),
+// folders nested five to a chain under the root so the reader also walks depth.
+const QByteArray &libraryJson()
+{
+    static const QByteArray bytes = [] {
+        constexpr int folders = 500, playlistsPerFolder = 10, songsPerPlaylist = 10;
+        QJsonArray chains;
+        QJsonObject chain;
+        int songNo = 0;
+        for (int f = folders - 1; f >= 0; --f) {
+            QJsonArray playlists;
+            for (int p = 0; p < playlistsPerFolder; ++p) {
+                QJsonArray songs;
+                for (int s = 0; s < songsPerPlaylist; ++s, ++songNo) {
+                    const QString album = QStringLiteral("album-%1").arg(songNo / 12);
+                    songs.append(QJsonObject{
+                        {"ID", QStringLiteral("song-%1").arg(songNo)},
+                        {"Title", QStringLiteral("Song number %1").arg(songNo)},
+                        {"Album", QJsonObject{{"ID", album},
+                                              {"Title", QStringLiteral("Album %1").arg(songNo / 12)},
+                                              {"Artist", QJsonObject{{"Name", QStringLiteral("Artist %1").arg(songNo / 60)}}}}},
+                        {"SongFiles", QJsonArray{QJsonObject{{"ID", QStringLiteral("file-%1").arg(songNo)}, {"Format", "flac"}}}}});
+                }
+                playlists.append(QJsonObject{{"ID", QStringLiteral("pl-%1-%2").arg(f).arg(p)},
+                                             {"Name", QStringLiteral("Playlist %1.%2").arg(f).arg(p)},
+                                             {"PlaylistFolderID", QStringLiteral("folder-%1").arg(f)},
+                                             {"Songs", songs}});
+            }
+            QJsonObject folder{{"ID", QStringLiteral("folder-%1").arg(f)},
+                               {"Name", QStringLiteral("Folder %1").arg(f)},
+                               {"Playlists", playlists}};
+            if (f % 5 != 4 && !chain.isEmpty())
+                folder.insert(QStringLiteral("Folders"), QJsonArray{chain});
+            else if (!chain.isEmpty())
+                chains.append(chain);
+            chain = folder;
+        }
+        chains.append(chain);
+        const QJsonObject root{{"ID", "root"}, {"Name", "Library"}, {"Folders", chains}, {"Playlists", QJsonArray()}};
+        return QJsonDocument(root).toJson(QJsonDocument::Compact);
+    }();
+    return bytes;
+}
+
+void BM_QJsonDocumentOnly(benchmark::State &state)
+{
+    const QByteArray &bytes = libraryJson();
+    for (auto _ : state) {
+        QJsonDocument doc = QJsonDocument::fromJson(bytes);
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+void BM_ReadIntoModel(benchmark::State &state)
+{
+    const QByteArray &bytes = libraryJson();
+    std::size_t songs = 0;
+    for (auto _ : state) {
+        const auto folder = orvelle::PlaylistFolder::fromJson(QJsonDocument::fromJson(bytes).object());
+        benchmark::DoNotOptimize(folder);
+        songs = 0;
+        std::function<void(const orvelle::PlaylistFolder &)> count = [&](const orvelle::PlaylistFolder &f) {
+            for (const auto &p : f.playlists)
+                songs += p.songs.size();
+            for (const auto &c : f.folders)
+                count(c);
+        };
+        count(folder);
+    }
+    if (songs != 50000)
+        state.SkipWithError("the model does not hold 50,000 songs");
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+void BM_SimdjsonDom(benchmark::State &state)
+{
+    const QByteArray &bytes = libraryJson();
+    simdjson::dom::parser parser;
+    const simdjson::padded_string padded(bytes.constData(), bytes.size());
+    for (auto _ : state) {
+        simdjson::dom::element doc;
+        if (parser.parse(padded).get(doc)) {
+            state.SkipWithError("simdjson failed");
+            break;
+        }
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+} // namespace
+
+BENCHMARK(BM_QJsonDocumentOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadIntoModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimdjsonDom)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
