@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Layouts
+import Orvelle.Shell
+
+// The bar at the top of a page: a back (or close) control, an icon and the title, then actions.
+Rectangle {
+    id: root
+
+    property string title
+    property string iconName
+    property color iconColor: Theme.secondary
+    property real iconSize: 28
+    // "back", "close" or "" for none.
+    property string leading
+    property alias actions: actionRow.data
+
+    signal leadingClicked
+
+    implicitHeight: 64
+    color: Theme.appBarBackground
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: root.leading.length > 0 ? 8 : 16
+        anchors.rightMargin: 8
+        spacing: 8
+
+        IconButton {
+            objectName: "appBarLeading"
+            visible: root.leading.length > 0
+            iconName: root.leading === "close" ? "close" : "arrow_back"
+            onClicked: root.leadingClicked()
+        }
+
+        Item {
+            visible: root.iconName.length > 0
+            Layout.preferredWidth: 32
+            Layout.preferredHeight: 32
+            AppIcon {
+                anchors.centerIn: parent
+                name: root.iconName
+                color: root.iconColor
+                size: root.iconSize
+            }
+        }
+
+        Text {
+            objectName: "appBarTitle"
+            Layout.fillWidth: true
+            text: root.title
+            color: Theme.onSurface
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+            elide: Text.ElideRight
+        }
+
+        Row {
+            id: actionRow
+            spacing: 4
+        }
+    }
+}

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls
+import Orvelle.Shell
+
+// A centred modal dialog: a title, its content, and a row of actions at the bottom right.
+Dialog {
+    id: root
+
+    property alias actions: actionRow.data
+    property real preferredWidth: 400
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(Math.max(preferredWidth, 280), parent ? parent.width - 48 : preferredWidth)
+    modal: true
+    focus: true
+    padding: 24
+    topPadding: 16
+    bottomPadding: 8
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    background: Rectangle {
+        radius: 28
+        color: "#242424"
+    }
+
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.55)
+    }
+
+    header: Text {
+        text: root.title
+        visible: root.title.length > 0
+        color: Theme.onSurface
+        font.pixelSize: 24
+        leftPadding: 24
+        rightPadding: 24
+        topPadding: 24
+        elide: Text.ElideRight
+    }
+
+    footer: Item {
+        implicitHeight: actionRow.implicitHeight + 32
+        Row {
+            id: actionRow
+            anchors.right: parent.right
+            anchors.rightMargin: 20
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+        }
+    }
+
+    enter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150; easing.type: Easing.OutCubic }
+        NumberAnimation { property: "scale"; from: 0.92; to: 1; duration: 150; easing.type: Easing.OutCubic }
+    }
+    exit: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 100; easing.type: Easing.InCubic }
+    }
+}

@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import Orvelle.Shell
+
+// A page of a page stack: an app bar and the body below it. `entry` is the router's page entry.
+FocusScope {
+    id: root
+
+    property var entry: ({})
+    property alias title: bar.title
+    property alias iconName: bar.iconName
+    property alias actions: bar.actions
+    property alias appBar: bar
+    // Pages above the first of their stack go back; full-screen dialogs close instead.
+    property bool backAllowed: StackView.index > 0
+    default property alias body: bodyArea.data
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.surface
+    }
+
+    AppBar {
+        id: bar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        leading: !root.backAllowed ? "" : (root.entry && root.entry.fullscreenDialog ? "close" : "back")
+        onLeadingClicked: Router.pop()
+    }
+
+    Item {
+        id: bodyArea
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+    }
+}

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import Orvelle.Shell
+
+// The high-emphasis button: primary colour, its text in the on-primary colour.
+AbstractButton {
+    id: root
+
+    implicitHeight: 48
+    implicitWidth: Math.max(120, label.implicitWidth + 48)
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    opacity: enabled ? 1 : 0.38
+
+    background: Rectangle {
+        radius: height / 2
+        color: Theme.primary
+
+        StateLayer {
+            radius: parent.radius
+            color: Theme.onPrimary
+            hovered: root.hovered
+            pressed: root.down
+        }
+
+        FocusRing {
+            radius: parent.radius + 3
+            inset: -3
+            color: "transparent"
+            border.color: Theme.onSurface
+            shown: root.visualFocus
+        }
+    }
+
+    contentItem: Text {
+        id: label
+        text: root.text
+        color: Theme.onPrimary
+        font.pixelSize: 16
+        font.weight: Font.DemiBold
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+}

@@ -1,0 +1,15 @@
+import QtQuick
+import Orvelle.Shell
+
+// The keyboard focus outline drawn around a control when it was reached with the keyboard.
+Rectangle {
+    property bool shown: false
+    property real inset: -2
+
+    anchors.fill: parent
+    anchors.margins: inset
+    color: "transparent"
+    border.width: 2
+    border.color: Theme.primary
+    visible: shown
+}

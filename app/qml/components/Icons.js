@@ -1,0 +1,68 @@
+.pragma library
+
+// Outline icons on a 24 × 24 grid, drawn with a 2-unit round stroke. A zero-length segment
+// ("v0.01") makes a dot.
+
+function gear() {
+    // Eight teeth around a ring; built once from its geometry rather than written out.
+    const cx = 12, cy = 12, outer = 9.2, inner = 7.0, teeth = 8;
+    const step = Math.PI * 2 / teeth, half = step * 0.22;
+    let d = "";
+    for (let i = 0; i < teeth; ++i) {
+        const a = i * step - Math.PI / 2;
+        const pts = [
+            [a - step / 2 + half * 0.9, inner],
+            [a - half, outer],
+            [a + half, outer],
+            [a + step / 2 - half * 0.9, inner]
+        ];
+        for (let j = 0; j < pts.length; ++j) {
+            const x = (cx + Math.cos(pts[j][0]) * pts[j][1]).toFixed(2);
+            const y = (cy + Math.sin(pts[j][0]) * pts[j][1]).toFixed(2);
+            d += (i === 0 && j === 0 ? "M" : "L") + x + " " + y + " ";
+        }
+    }
+    return d + "Z M15 12a3 3 0 1 1-6 0a3 3 0 1 1 6 0Z";
+}
+
+function wrench() {
+    // A ring-headed spanner lying from the lower left to the upper right, its jaw open upwards.
+    const hx = 15.5, hy = 8.5, r = 5, w = 1.7, bar = 1.6, length = 15.5, depth = 1.2;
+    const rad = Math.PI / 180;
+    const at = (deg, radius, ox, oy) => [(ox + Math.cos(deg * rad) * radius).toFixed(2),
+                                          (oy + Math.sin(deg * rad) * radius).toFixed(2)];
+    const jaw = Math.asin(w / r) / rad, neck = Math.asin(bar / r) / rad;
+    const d = [Math.cos(-45 * rad), Math.sin(-45 * rad)], n = [-d[1], d[0]];
+    const slot = (s) => [(hx + d[0] * depth + s * n[0] * w).toFixed(2), (hy + d[1] * depth + s * n[1] * w).toFixed(2)];
+    const tx = hx + Math.cos(135 * rad) * length, ty = hy + Math.sin(135 * rad) * length;
+    const p = (q) => q[0] + " " + q[1];
+    return "M" + p(at(135 + neck, r, hx, hy))
+        + " A" + r + " " + r + " 0 0 1 " + p(at(-45 - jaw, r, hx, hy))
+        + " L" + p(slot(-1)) + " L" + p(slot(1))
+        + " L" + p(at(-45 + jaw, r, hx, hy))
+        + " A" + r + " " + r + " 0 0 1 " + p(at(135 - neck, r, hx, hy))
+        + " L" + p(at(45, bar, tx, ty))
+        + " A" + bar + " " + bar + " 0 0 1 " + p(at(225, bar, tx, ty)) + " Z";
+}
+
+const paths = {
+    "library": "M8 3h11a2 2 0 0 1 2 2v11a2 2 0 0 1-2 2H8a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2Z "
+               + "M3 7v12a2 2 0 0 0 2 2h12 "
+               + "M16 6.5h-2.5v6.5 M13.5 13a1.8 1.8 0 1 1-3.6 0a1.8 1.8 0 1 1 3.6 0Z",
+    "search": "M16 10a6 6 0 1 1-12 0a6 6 0 1 1 12 0Z M14.5 14.5L20 20",
+    "mail": "M5 5h14a2 2 0 0 1 2 2v10a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2V7a2 2 0 0 1 2-2Z M3.5 7.5L12 13l8.5-5.5",
+    "settings": gear(),
+    "chevron_right": "M9.5 6l6 6l-6 6",
+    "arrow_back": "M20 12H4 M10.5 5.5L4 12l6.5 6.5",
+    "close": "M6 6l12 12 M18 6L6 18",
+    "build": wrench(),
+    "error_outline": "M21 12a9 9 0 1 1-18 0a9 9 0 1 1 18 0Z M12 7.5v5.5 M12 16.5v0.01",
+    "info": "M21 12a9 9 0 1 1-18 0a9 9 0 1 1 18 0Z M12 11v5.5 M12 7.5v0.01",
+    "check": "M5 12.5l4.5 4.5L19 7.5",
+    "link_off": "M9 15l6-6 M11 6l1-1a4.2 4.2 0 0 1 6 6l-1 1 M13 18l-1 1a4.2 4.2 0 0 1-6-6l1-1 M4 4l16 16",
+    "help": "M21 12a9 9 0 1 1-18 0a9 9 0 1 1 18 0Z M9.5 9.5a2.5 2.5 0 1 1 3.5 2.3c-.7.3-1 .9-1 1.7 M12 16.5v0.01"
+};
+
+function path(name) {
+    return paths[name] !== undefined ? paths[name] : "";
+}

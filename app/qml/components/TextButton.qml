@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls
+import Orvelle.Shell
+
+// A low-emphasis button: the label in the primary colour on a transparent pill.
+AbstractButton {
+    id: root
+
+    implicitHeight: 40
+    implicitWidth: Math.max(64, label.implicitWidth + 24)
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    opacity: enabled ? 1 : 0.38
+
+    background: Rectangle {
+        radius: height / 2
+        color: "transparent"
+
+        StateLayer {
+            radius: parent.radius
+            color: Theme.primary
+            hovered: root.hovered
+            pressed: root.down
+        }
+
+        FocusRing {
+            radius: parent.radius + 2
+            shown: root.visualFocus
+        }
+    }
+
+    contentItem: Text {
+        id: label
+        text: root.text
+        color: Theme.primary
+        font.pixelSize: 14
+        font.weight: Font.DemiBold
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+}

@@ -1,0 +1,7 @@
+import QtQuick
+
+// A library folder location without a folder id.
+MessagePage {
+    objectName: "invalidLinkPage"
+    message: "Invalid link."
+}

@@ -1,0 +1,22 @@
+import QtQuick
+import Orvelle.Shell
+
+import "../../components"
+
+// A page whose body is one centred text.
+AppPage {
+    id: root
+
+    property string message
+
+    Text {
+        objectName: "pageMessage"
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, parent.width - 48)
+        text: root.message
+        color: Theme.bodyMediumColor
+        font.pixelSize: Theme.bodyMediumSize
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+    }
+}

@@ -1,0 +1,7 @@
+import QtQuick
+
+// A picker location that lacks the id it needs.
+MessagePage {
+    objectName: "noIdPage"
+    message: "No ID"
+}

@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Layouts
+import Orvelle.Shell
+
+import "../../components"
+
+// A location that matches no route.
+AppPage {
+    id: root
+
+    objectName: "notFoundPage"
+    title: "Page not found"
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, parent.width - 48)
+        spacing: 12
+
+        AppIcon {
+            Layout.alignment: Qt.AlignHCenter
+            name: "link_off"
+            size: 40
+            color: Theme.secondary
+        }
+
+        Text {
+            Layout.fillWidth: true
+            text: "Nothing lives at this address."
+            color: Theme.onSurface
+            font.pixelSize: 18
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+
+        Text {
+            objectName: "pageMessage"
+            Layout.fillWidth: true
+            text: root.entry && root.entry.params ? root.entry.params.location : ""
+            color: Theme.bodySmallColor
+            font.pixelSize: Theme.bodySmallSize
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WrapAnywhere
+        }
+
+        FilledButton {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 12
+            text: "Go to Library"
+            onClicked: Router.go("/library")
+        }
+    }
+}

@@ -1,0 +1,18 @@
+import QtQuick
+
+import "../../components"
+
+// The library in normal mode and in both picker modes. Its folder tree comes with the library
+// screen's own change; until then the page is empty.
+AppPage {
+    id: root
+
+    readonly property var params: root.entry && root.entry.params ? root.entry.params : ({})
+    readonly property string mode: params.mode || "normal"
+    readonly property string folderId: params.folderId || ""
+
+    objectName: "libraryScreen"
+    title: mode === "folderPicker" ? "Select Folder"
+         : mode === "songPicker" ? "Select Playlist"
+         : folderId.length > 0 ? "Folder" : "Library"
+}

@@ -1,0 +1,11 @@
+import QtQuick
+
+import "../../components"
+
+// Music requests. The form comes with the requests screen's own change; until then the page is
+// empty.
+AppPage {
+    objectName: "requestsScreen"
+    title: "Request"
+    iconName: "mail"
+}

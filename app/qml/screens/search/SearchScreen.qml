@@ -1,0 +1,11 @@
+import QtQuick
+
+import "../../components"
+
+// The song search. The search itself comes with the search screen's own change; until then the
+// page is empty.
+AppPage {
+    objectName: "searchScreen"
+    title: "Search"
+    iconName: "search"
+}

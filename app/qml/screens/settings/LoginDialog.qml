@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Orvelle.Shell
+
+import "../../components"
+
+// Asks for user name and password. Closes with both trimmed when neither is empty, with nothing
+// otherwise.
+AppDialog {
+    id: root
+
+    property var result: null
+
+    signal finished(var result)
+
+    function openEmpty() {
+        root.result = null;
+        username.text = "";
+        password.text = "";
+        root.open();
+    }
+
+    function submit() {
+        const name = username.text.trim();
+        const secret = password.text.trim();
+        root.result = name.length > 0 && secret.length > 0 ? { "username": name, "password": secret } : null;
+        root.close();
+    }
+
+    objectName: "loginDialog"
+    title: "Log in"
+    preferredWidth: 400
+
+    onOpened: username.forceActiveFocus()
+    // The texts do not outlive the dialog.
+    onClosed: {
+        const outcome = root.result;
+        root.result = null;
+        username.text = "";
+        password.text = "";
+        root.finished(outcome);
+    }
+
+    ColumnLayout {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        spacing: 16
+
+        AppTextField {
+            id: username
+            objectName: "usernameField"
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            label: "Username"
+            outlined: true
+            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+            KeyNavigation.tab: password
+            onAccepted: password.forceActiveFocus()
+        }
+
+        AppTextField {
+            id: password
+            objectName: "passwordField"
+            Layout.fillWidth: true
+            label: "Password"
+            outlined: true
+            echoMode: TextInput.Password
+            passwordCharacter: "•"
+            inputMethodHints: Qt.ImhHiddenText | Qt.ImhSensitiveData | Qt.ImhNoAutoUppercase
+                              | Qt.ImhNoPredictiveText
+            onAccepted: root.submit()
+        }
+    }
+
+    actions: [
+        TextButton {
+            objectName: "loginCancel"
+            text: "Cancel"
+            onClicked: root.close()
+        },
+        TextButton {
+            objectName: "loginSubmit"
+            text: "Log in"
+            onClicked: root.submit()
+        }
+    ]
+}

@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Orvelle.Shell
+
+import "../../components"
+
+// Edits the home server's address. Closes with the trimmed text on "Save", with nothing
+// otherwise. The address is not validated.
+AppDialog {
+    id: root
+
+    property string currentUrl
+    property bool loggedIn
+    property var result: null
+    readonly property string sampleUrl: "https://music.example.com"
+
+    // `done` receives the new address, or null.
+    signal finished(var result)
+
+    function openWith(url, wasLoggedIn) {
+        root.currentUrl = url;
+        root.loggedIn = wasLoggedIn;
+        root.result = null;
+        field.text = url;
+        root.open();
+    }
+
+    objectName: "serverUrlDialog"
+    title: "Edit server"
+    preferredWidth: 440
+
+    onOpened: {
+        field.forceActiveFocus();
+        field.selectAll();
+    }
+    onClosed: root.finished(root.result)
+
+    ColumnLayout {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        spacing: 8
+
+        AppTextField {
+            id: field
+            objectName: "serverUrlField"
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            label: "Server URL"
+            hint: root.sampleUrl
+            outlined: true
+            inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+            onAccepted: save.clicked()
+        }
+
+        Text {
+            objectName: "serverUrlWarning"
+            Layout.fillWidth: true
+            visible: root.loggedIn
+            text: "Changing the server URL will log you out."
+            color: Theme.error
+            font.pixelSize: 12
+            wrapMode: Text.Wrap
+        }
+    }
+
+    actions: [
+        TextButton {
+            objectName: "serverUrlCancel"
+            text: "Cancel"
+            onClicked: root.close()
+        },
+        TextButton {
+            id: save
+            objectName: "serverUrlSave"
+            text: "Save"
+            onClicked: {
+                root.result = field.text.trim();
+                root.close();
+            }
+        }
+    ]
+}

@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+import Orvelle.Services
+import Orvelle.Shell
+
+// Who is logged in. Takes no space while nobody is.
+Item {
+    id: root
+
+    readonly property bool authenticated: AuthCubit.kind === "AuthAuthenticated"
+
+    objectName: "profileHeader"
+    visible: authenticated
+    implicitHeight: authenticated ? row.implicitHeight + 32 : 0
+    implicitWidth: row.implicitWidth + 32
+
+    RowLayout {
+        id: row
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        spacing: 20
+
+        Item {
+            Layout.preferredWidth: 80
+            Layout.preferredHeight: 80
+
+            Image {
+                id: avatar
+                anchors.fill: parent
+                source: "qrc:/Orvelle/assets/default-avatar.jpg"
+                sourceSize: Qt.size(160, 160)
+                fillMode: Image.PreserveAspectCrop
+                smooth: true
+                visible: false
+            }
+
+            Rectangle {
+                id: circle
+                anchors.fill: parent
+                radius: width / 2
+                visible: false
+            }
+
+            OpacityMask {
+                anchors.fill: parent
+                source: avatar
+                maskSource: circle
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+
+            Text {
+                objectName: "profileName"
+                Layout.fillWidth: true
+                text: AuthCubit.authenticated ? AuthCubit.username : "Anonymous"
+                color: Theme.onSurface
+                font.pixelSize: 20
+                font.bold: true
+                elide: Text.ElideRight
+            }
+
+            Text {
+                Layout.fillWidth: true
+                text: "Beta Tester"
+                color: Theme.secondary
+                font.pixelSize: 16
+            }
+        }
+    }
+}

@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls
+
+// Shows a router page stack: after every change of `entries` it pops to the longest common part
+// and pushes the rest, so pages that stay keep their state. Full-screen dialog pages rise from
+// the bottom, other pages come in from the right.
+StackView {
+    id: root
+
+    property var entries: []
+    // Items below the first entry that the stack keeps (the tab shell in the window's stack).
+    property int baseDepth: 0
+    property bool dialogTransition: false
+    property bool ready: false
+
+    function pageUrl(page) {
+        switch (page) {
+        case "LibraryScreen": return Qt.resolvedUrl("../screens/library/LibraryScreen.qml");
+        case "PlaylistScreen": return Qt.resolvedUrl("../screens/playlist/PlaylistScreen.qml");
+        case "SearchScreen": return Qt.resolvedUrl("../screens/search/SearchScreen.qml");
+        case "RequestsScreen": return Qt.resolvedUrl("../screens/request/RequestsScreen.qml");
+        case "SettingsScreen": return Qt.resolvedUrl("../screens/settings/SettingsScreen.qml");
+        case "EulaScreen": return Qt.resolvedUrl("../screens/welcome/EulaScreen.qml");
+        case "InvalidLink": return Qt.resolvedUrl("../screens/common/InvalidLinkPage.qml");
+        case "NoId": return Qt.resolvedUrl("../screens/common/NoIdPage.qml");
+        default: return Qt.resolvedUrl("../screens/common/NotFoundPage.qml");
+        }
+    }
+
+    function sync() {
+        const wanted = root.entries || [];
+        let common = 0;
+        while (common < wanted.length && root.baseDepth + common < root.depth) {
+            const item = root.get(root.baseDepth + common, StackView.ForceLoad);
+            if (!item || !item.entry || item.entry.key !== wanted[common].key)
+                break;
+            ++common;
+        }
+        const animate = root.depth > 0;
+        if (root.baseDepth + common < root.depth) {
+            const top = root.get(root.depth - 1, StackView.DontLoad);
+            root.dialogTransition = !!(top && top.entry && top.entry.fullscreenDialog);
+            const keep = root.baseDepth + common;
+            if (keep === 0)
+                root.clear(StackView.Immediate);
+            else
+                root.pop(root.get(keep - 1), common === wanted.length && animate ? StackView.PopTransition
+                                                                                 : StackView.Immediate);
+        }
+        for (let i = common; i < wanted.length; ++i) {
+            root.dialogTransition = !!wanted[i].fullscreenDialog;
+            const first = root.depth === 0;
+            root.push(pageUrl(wanted[i].page), { "entry": wanted[i] },
+                      first || i < wanted.length - 1 ? StackView.Immediate : StackView.PushTransition);
+        }
+    }
+
+    onEntriesChanged: if (ready) sync()
+    Component.onCompleted: {
+        ready = true;
+        sync();
+    }
+
+    pushEnter: Transition {
+        ParallelAnimation {
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200; easing.type: Easing.OutCubic }
+            NumberAnimation {
+                property: root.dialogTransition ? "y" : "x"
+                from: root.dialogTransition ? root.height * 0.25 : root.width * 0.15
+                to: 0
+                duration: 250
+                easing.type: Easing.OutCubic
+            }
+        }
+    }
+    pushExit: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: 1; duration: 250 }
+    }
+    popEnter: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: 1; duration: 200 }
+    }
+    popExit: Transition {
+        ParallelAnimation {
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 200; easing.type: Easing.InCubic }
+            NumberAnimation {
+                property: root.dialogTransition ? "y" : "x"
+                from: 0
+                to: root.dialogTransition ? root.height * 0.25 : root.width * 0.15
+                duration: 200
+                easing.type: Easing.InCubic
+            }
+        }
+    }
+    replaceEnter: pushEnter
+    replaceExit: pushExit
+}

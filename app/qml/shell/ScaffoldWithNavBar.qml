@@ -1,0 +1,61 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Orvelle.Shell
+
+// The tab shell: the current branch's page stack above the tab bar. Each branch keeps its pages
+// while another is shown and is built when first shown. The player panel lies over both.
+Item {
+    id: root
+
+    // Selecting the shown tab again takes its branch back to its root page.
+    function onTap(index) {
+        Router.goBranch(index, index === Router.currentBranch);
+    }
+
+    StackLayout {
+        id: branches
+        objectName: "branches"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: navBar.top
+        currentIndex: Router.currentBranch
+
+        Repeater {
+            model: 4
+
+            Loader {
+                id: branch
+
+                required property int index
+                readonly property var pages: Router.branches[index]
+
+                objectName: "branch" + index
+                active: false
+                // Once built a branch stays, with its pages, for the life of the shell.
+                onPagesChanged: if (pages.length > 0) active = true
+                Component.onCompleted: if (pages.length > 0) active = true
+
+                sourceComponent: PageStack {
+                    entries: branch.pages
+                    focus: true
+                }
+            }
+        }
+    }
+
+    NavBar {
+        id: navBar
+        objectName: "navBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        currentIndex: Router.currentBranch
+        onTapped: index => root.onTap(index)
+    }
+
+    // The connection to Discord presence lives exactly as long as the shell.
+    Component.onCompleted: DiscordPresence.connectOnce()
+    Component.onDestruction: DiscordPresence.release()
+}
