@@ -162,6 +162,12 @@ HttpConnection::HttpConnection(QTcpSocket *socket, RequestHandler handler, QObje
 
 void HttpConnection::onReadyRead() {
     _buffer.append(_socket->readAll());
+    // A client that keeps sending while its answer is pending gets cut off rather than buffered forever.
+    if (_buffer.size() > HttpServer::maxHeaderBytes + HttpServer::maxBodyBytes + 4) {
+        _buffer.clear();
+        closeConnection();
+        return;
+    }
     if (!_busy)
         processBuffer();
 }

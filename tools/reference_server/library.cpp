@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -277,6 +278,7 @@ void Library::makeSynthetic(const SyntheticShape &shape) {
     _albumOrder.clear();
     _songs.clear();
     _songOrder.clear();
+    _songText.clear();
     _files.clear();
     for (Playlist &p : _playlists)
         p.songIds.clear();
@@ -386,35 +388,53 @@ QJsonObject Library::songJson(const QString &songId) const {
             {QStringLiteral("SongFiles"), files}};
 }
 
-QJsonObject Library::playlistJson(const QString &playlistId, bool withSongs) const {
-    const Playlist &p = _playlists[playlistId];
-    QJsonObject o{{QStringLiteral("ID"), p.id},
-                  {QStringLiteral("Name"), p.name},
-                  {QStringLiteral("PlaylistFolderID"), p.folderId}};
-    if (withSongs) {
-        QJsonArray songs;
-        for (const QString &id : p.songIds)
-            songs.append(songJson(id));
-        o.insert(QStringLiteral("Songs"), songs);
-    }
-    return o;
+namespace {
+
+QByteArray jsonString(const QString &text) {
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
 }
 
-QJsonObject Library::folderJson(const QString &folderId, bool withSongs) const {
+} // namespace
+
+QByteArray Library::playlistJsonText(const QString &playlistId, bool withSongs) const {
+    const Playlist &p = _playlists[playlistId];
+    QByteArray out = "{\"ID\":" + jsonString(p.id) + ",\"Name\":" + jsonString(p.name) +
+                     ",\"PlaylistFolderID\":" + jsonString(p.folderId);
+    if (withSongs) {
+        out += ",\"Songs\":[";
+        for (qsizetype i = 0; i < p.songIds.size(); ++i) {
+            auto it = _songText.constFind(p.songIds[i]);
+            if (it == _songText.constEnd())
+                it = _songText.insert(p.songIds[i],
+                                      QJsonDocument(songJson(p.songIds[i])).toJson(QJsonDocument::Compact));
+            if (i > 0)
+                out += ',';
+            out += *it;
+        }
+        out += ']';
+    }
+    return out + '}';
+}
+
+QByteArray Library::folderJsonText(const QString &folderId, bool withSongs) const {
     const Folder &f = _folders[folderId];
-    QJsonArray folders;
-    for (const QString &id : f.folderIds)
-        folders.append(folderJson(id, withSongs));
-    QJsonArray playlists;
-    for (const QString &id : f.playlistIds)
-        playlists.append(playlistJson(id, withSongs));
-    QJsonObject o{{QStringLiteral("ID"), f.id},
-                  {QStringLiteral("Name"), f.name},
-                  {QStringLiteral("Folders"), folders},
-                  {QStringLiteral("Playlists"), playlists}};
+    QByteArray out = "{\"ID\":" + jsonString(f.id) + ",\"Name\":" + jsonString(f.name);
     if (!f.parentId.isEmpty())
-        o.insert(QStringLiteral("ParentFolderID"), f.parentId);
-    return o;
+        out += ",\"ParentFolderID\":" + jsonString(f.parentId);
+    out += ",\"Folders\":[";
+    for (qsizetype i = 0; i < f.folderIds.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += folderJsonText(f.folderIds[i], withSongs);
+    }
+    out += "],\"Playlists\":[";
+    for (qsizetype i = 0; i < f.playlistIds.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += playlistJsonText(f.playlistIds[i], withSongs);
+    }
+    return out + "]}";
 }
 
 QJsonArray Library::search(const QString &query, int limit) const {

@@ -100,9 +100,10 @@ public:
     [[nodiscard]] const Album *albumById(const QString &id) const;
     [[nodiscard]] const QStringList &userIds() const { return _userOrder; }
 
-    [[nodiscard]] QJsonObject folderJson(const QString &folderId, bool withSongs) const;
-    [[nodiscard]] QJsonObject playlistJson(const QString &playlistId, bool withSongs) const;
     [[nodiscard]] QJsonObject songJson(const QString &songId) const;
+    // Folder and playlist documents, written straight to compact JSON text so that large trees are quick.
+    [[nodiscard]] QByteArray folderJsonText(const QString &folderId, bool withSongs) const;
+    [[nodiscard]] QByteArray playlistJsonText(const QString &playlistId, bool withSongs) const;
     [[nodiscard]] QJsonArray search(const QString &query, int limit) const;
 
     // Owned lookups: throw ApiError 404 when absent or owned by someone else.
@@ -143,6 +144,7 @@ private:
     QHash<QString, SongFile> _files;
     QHash<QString, Folder> _folders;
     QHash<QString, Playlist> _playlists;
+    mutable QHash<QString, QByteArray> _songText; // the catalogue does not change while serving
 };
 
 } // namespace orvelle::refserver

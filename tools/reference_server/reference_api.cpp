@@ -200,7 +200,7 @@ HttpResponse ReferenceApi::login(const HttpRequest &request) {
 
 HttpResponse ReferenceApi::tree(const QString &userId, int status) {
     const User *user = _library.userById(userId);
-    return HttpResponse::json(status, toJson(_library.folderJson(user->rootFolderId, _config.treeSongs)));
+    return HttpResponse::json(status, _library.folderJsonText(user->rootFolderId, _config.treeSongs));
 }
 
 HttpResponse ReferenceApi::userScoped(const HttpRequest &request, const QString &userId) {
@@ -250,7 +250,7 @@ HttpResponse ReferenceApi::userScoped(const HttpRequest &request, const QString 
             allowMethods(request, {"GET", "DELETE"});
             if (request.method == "GET") {
                 _library.ownedPlaylist(userId, id);
-                return HttpResponse::json(200, toJson(_library.playlistJson(id, true)));
+                return HttpResponse::json(200, _library.playlistJsonText(id, true));
             }
             _library.deletePlaylist(userId, id);
             return HttpResponse::empty(204);
