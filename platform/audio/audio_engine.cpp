@@ -1,0 +1,742 @@
+#include "platform/audio/audio_engine.h"
+
+#include "platform/audio/audio_decoder.h"
+#include "platform/audio/pulse_output.h"
+#include "platform/audio/spsc_ring.h"
+
+#include <QByteArray>
+#include <QCoroFuture>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <deque>
+#include <semaphore>
+#include <thread>
+
+namespace orvelle::platform {
+
+namespace detail {
+
+namespace {
+
+// About 43 ms at 48 kHz per block, twelve blocks decoded ahead: enough to ride out a busy
+// machine, little enough to keep a voice near a quarter of a megabyte.
+constexpr int blockFrames = 2048;
+constexpr int blocksPerVoice = 12;
+constexpr std::size_t maxMixedVoices = 64;
+// After the last voice ran out, the server still holds up to a buffer of its sound.
+constexpr auto drainBeforeCork = std::chrono::milliseconds(400);
+
+std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr std::uint64_t positionMask = (std::uint64_t(1) << 48) - 1;
+
+std::uint64_t packPosition(std::uint32_t generation, std::int64_t frames) {
+    return (std::uint64_t(generation & 0xffff) << 48) |
+           (std::uint64_t(std::max<std::int64_t>(frames, 0)) & positionMask);
+}
+
+} // namespace
+
+struct SourceData {
+    std::uint64_t id = 0;
+    QString path;
+    std::shared_ptr<const QByteArray> bytes;
+    std::optional<std::chrono::microseconds> duration;
+    std::atomic<bool> disposed{false};
+};
+
+struct Block {
+    std::array<float, blockFrames * AudioDecoder::channels> samples{};
+    int frames = 0;
+    std::int64_t start = 0;
+    std::uint32_t generation = 0;
+    bool end = false;
+};
+
+struct Voice {
+    VoiceHandle handle = 0;
+    std::shared_ptr<SourceData> source;
+    float gainLeft = 1.0f;
+    float gainRight = 1.0f;
+    bool looping = false;
+    std::unique_ptr<Block[]> blocks;
+    SpscRing<Block *, 16> filled; // engine thread → mixer
+    SpscRing<Block *, 16> spare;  // mixer → engine thread
+
+    std::atomic<bool> paused{false};
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> ended{false};
+    std::atomic<bool> failed{false};
+    std::atomic<std::uint32_t> seekGeneration{0};
+    std::atomic<std::int64_t> seekTarget{0};
+    std::atomic<std::uint64_t> played{0}; // generation (16 bits) and frame position (48 bits)
+    std::atomic<std::int64_t> firstOutputNs{0};
+
+    // Engine thread only.
+    std::unique_ptr<AudioDecoder> decoder;
+    std::uint32_t decoderGeneration = 0;
+    bool endQueued = false;
+
+    // Mixer only.
+    Block *current = nullptr;
+    int offset = 0;
+
+    [[nodiscard]] bool alive() const {
+        return !stopRequested.load(std::memory_order_acquire) && !ended.load(std::memory_order_acquire) &&
+               !failed.load(std::memory_order_acquire);
+    }
+    [[nodiscard]] bool sounding() const { return alive() && !paused.load(std::memory_order_acquire); }
+};
+
+// The global volume and its fade, written by the UI thread only and read by the mixer and the UI
+// thread through a sequence lock: readers retry instead of ever blocking the writer.
+class VolumeRamp {
+public:
+    void set(double from, double to, std::int64_t startNs, std::int64_t durationNs) {
+        const std::uint32_t seq = _seq.load(std::memory_order_relaxed);
+        _seq.store(seq + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        _from.store(from, std::memory_order_relaxed);
+        _to.store(to, std::memory_order_relaxed);
+        _start.store(startNs, std::memory_order_relaxed);
+        _duration.store(durationNs, std::memory_order_relaxed);
+        _seq.store(seq + 2, std::memory_order_release);
+    }
+
+    [[nodiscard]] double at(std::int64_t ns) const {
+        double from, to;
+        std::int64_t start, duration;
+        for (;;) {
+            const std::uint32_t before = _seq.load(std::memory_order_acquire);
+            from = _from.load(std::memory_order_relaxed);
+            to = _to.load(std::memory_order_relaxed);
+            start = _start.load(std::memory_order_relaxed);
+            duration = _duration.load(std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if ((before & 1) == 0 && _seq.load(std::memory_order_relaxed) == before)
+                break;
+        }
+        if (duration <= 0 || ns >= start + duration)
+            return to;
+        if (ns <= start)
+            return from;
+        return from + (to - from) * double(ns - start) / double(duration);
+    }
+
+private:
+    std::atomic<std::uint32_t> _seq{0};
+    std::atomic<double> _from{1.0};
+    std::atomic<double> _to{1.0};
+    std::atomic<std::int64_t> _start{0};
+    std::atomic<std::int64_t> _duration{0};
+};
+
+// The engine's thread (decoding ahead, starting and retiring voices, corking the stream when
+// nothing sounds) and the mixer that runs on the PulseAudio thread.
+class EngineCore {
+public:
+    EngineCore(std::shared_ptr<PulseOutput> output, int rate)
+        : _output(std::move(output))
+        , _rate(rate) {
+        _output->setRenderer([this](float *out, int frames) { render(out, frames); });
+        _thread = std::thread([this] { run(); });
+    }
+
+    ~EngineCore() {
+        _quit.store(true, std::memory_order_release);
+        wake();
+        _thread.join();
+        // From here the mixer no longer sees our voices.
+        _output->setRenderer({});
+        _output->setCorked(true);
+    }
+
+    void add(std::shared_ptr<Voice> voice) {
+        auto *node = new Command{std::move(voice), nullptr};
+        node->next = _commands.load(std::memory_order_relaxed);
+        while (!_commands.compare_exchange_weak(node->next, node, std::memory_order_release,
+                                                std::memory_order_relaxed)) {
+        }
+        wake();
+    }
+
+    void stopped() {
+        _stopSeen.store(true, std::memory_order_release);
+        wake();
+    }
+
+    void wake() { _wakeups.release(); }
+
+    VolumeRamp volume;
+    int rate() const { return _rate; }
+
+private:
+    struct Command {
+        std::shared_ptr<Voice> voice;
+        Command *next;
+    };
+
+    void run() {
+        pthread_setname_np(pthread_self(), "orvelle-audio");
+        while (!_quit.load(std::memory_order_acquire)) {
+            takeCommands();
+            takeRetired();
+            bool seeked = false;
+            for (const auto &voice : _voices)
+                seeked = service(*voice) || seeked;
+            handToMixer();
+            updateStream(seeked);
+            const auto timeout = _corkAt ? std::chrono::milliseconds(50) : std::chrono::milliseconds(1000);
+            if (_wakeups.try_acquire_for(timeout)) {
+                while (_wakeups.try_acquire()) {
+                }
+            }
+        }
+        // Drop the voices we still decode for; the mixer has no pointers left once the renderer
+        // is cleared, which the destructor does next.
+        Command *list = _commands.exchange(nullptr, std::memory_order_acquire);
+        while (list) {
+            Command *next = list->next;
+            delete list;
+            list = next;
+        }
+    }
+
+    void takeCommands() {
+        Command *list = _commands.exchange(nullptr, std::memory_order_acquire);
+        Command *ordered = nullptr; // the stack pops newest first; play them in call order
+        while (list) {
+            Command *next = list->next;
+            list->next = ordered;
+            ordered = list;
+            list = next;
+        }
+        while (ordered) {
+            Command *next = ordered->next;
+            start(std::move(ordered->voice));
+            delete ordered;
+            ordered = next;
+        }
+    }
+
+    void start(std::shared_ptr<Voice> voice) {
+        if (voice->stopRequested.load(std::memory_order_acquire))
+            return;
+        try {
+            voice->decoder = std::make_unique<AudioDecoder>(voice->source->bytes, _rate);
+        } catch (const AudioDecodeError &e) {
+            qDebug("Cannot play %s: %s", qPrintable(voice->source->path), e.what());
+            voice->failed.store(true, std::memory_order_release);
+            return;
+        }
+        service(*voice);
+        _toMixerPending.push_back(voice.get());
+        _voices.push_back(std::move(voice));
+        _freshVoice = true;
+    }
+
+    // Decodes ahead into free blocks. True when the voice was moved to a new position.
+    bool service(Voice &voice) {
+        if (!voice.decoder || voice.stopRequested.load(std::memory_order_acquire))
+            return false;
+        bool seeked = false;
+        const std::uint32_t generation = voice.seekGeneration.load(std::memory_order_acquire);
+        if (generation != voice.decoderGeneration) {
+            voice.decoder->seek(voice.seekTarget.load(std::memory_order_relaxed));
+            voice.decoderGeneration = generation;
+            voice.endQueued = false;
+            seeked = true;
+        }
+        while (!voice.endQueued) {
+            const auto spare = voice.spare.pop();
+            if (!spare)
+                break;
+            Block *block = *spare;
+            block->start = voice.decoder->position();
+            int frames = voice.decoder->read(block->samples.data(), blockFrames);
+            if (frames == 0 && voice.looping && block->start > 0) {
+                voice.decoder->seek(0);
+                block->start = 0;
+                frames = voice.decoder->read(block->samples.data(), blockFrames);
+            }
+            block->frames = frames;
+            block->generation = generation;
+            block->end = frames == 0;
+            voice.filled.push(block);
+            voice.endQueued = block->end;
+        }
+        return seeked;
+    }
+
+    void handToMixer() {
+        while (!_toMixerPending.empty() && _mixerCount < maxMixedVoices) {
+            if (!_toMixer.push(_toMixerPending.front()))
+                break;
+            _toMixerPending.pop_front();
+            ++_mixerCount;
+        }
+    }
+
+    void takeRetired() {
+        while (const auto retired = _retired.pop()) {
+            --_mixerCount;
+            Voice *gone = *retired;
+            const auto it = std::find_if(_voices.begin(), _voices.end(),
+                                         [gone](const auto &v) { return v.get() == gone; });
+            if (it != _voices.end()) {
+                (*it)->decoder.reset();
+                _voices.erase(it);
+            }
+        }
+        // Voices stopped before the mixer ever got them.
+        for (auto it = _toMixerPending.begin(); it != _toMixerPending.end();) {
+            if ((*it)->stopRequested.load(std::memory_order_acquire)) {
+                Voice *gone = *it;
+                it = _toMixerPending.erase(it);
+                std::erase_if(_voices, [gone](const auto &v) { return v.get() == gone; });
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    // Runs the stream only while something sounds, so an idle or paused player costs nothing.
+    void updateStream(bool seeked) {
+        const bool stopSeen = _stopSeen.exchange(false, std::memory_order_acq_rel);
+        bool sounding = false;
+        bool paused = false;
+        for (const auto &voice : _voices) {
+            sounding = sounding || voice->sounding();
+            paused = paused || (voice->alive() && voice->paused.load(std::memory_order_acquire));
+        }
+        if (sounding) {
+            _corkAt.reset();
+            // A new voice or a jump must not wait behind what the server still holds.
+            if (_freshVoice || seeked)
+                _output->flush();
+            if (_corked) {
+                _output->setCorked(false);
+                _corked = false;
+            }
+            _freshVoice = false;
+            return;
+        }
+        _freshVoice = false;
+        if (_corked)
+            return;
+        if (stopSeen) {
+            _output->flush();
+            _output->setCorked(true);
+            _corked = true;
+            _corkAt.reset();
+        } else if (paused) {
+            // What the server still holds plays on resume, so the sound continues where it paused.
+            _output->setCorked(true);
+            _corked = true;
+            _corkAt.reset();
+        } else {
+            const auto now = std::chrono::steady_clock::now();
+            if (!_corkAt)
+                _corkAt = now + drainBeforeCork;
+            if (now >= *_corkAt) {
+                _output->setCorked(true);
+                _corked = true;
+                _corkAt.reset();
+            }
+        }
+    }
+
+    // ---- PulseAudio thread from here on ----
+
+    void render(float *out, int frames) {
+        while (_mixingCount < _mixing.size()) {
+            const auto voice = _toMixer.pop();
+            if (!voice)
+                break;
+            _mixing[_mixingCount++] = *voice;
+        }
+        bool changed = false;
+        for (std::size_t i = 0; i < _mixingCount;) {
+            Voice *voice = _mixing[i];
+            bool drop = voice->stopRequested.load(std::memory_order_acquire);
+            if (!drop && !voice->paused.load(std::memory_order_acquire)) {
+                drop = mix(*voice, out, frames);
+                changed = true;
+            }
+            if (drop) {
+                _retiring[_retiringCount++] = voice;
+                _mixing[i] = _mixing[--_mixingCount];
+                continue;
+            }
+            ++i;
+        }
+        while (_retiringCount > 0 && _retired.push(_retiring[_retiringCount - 1])) {
+            --_retiringCount;
+            changed = true;
+        }
+
+        const std::int64_t now = nowNs();
+        const double v0 = volume.at(now);
+        const double v1 = volume.at(now + std::int64_t(frames) * 1'000'000'000 / _rate);
+        if (v0 != 1.0 || v1 != 1.0) {
+            const double step = (v1 - v0) / frames;
+            for (int f = 0; f < frames; ++f) {
+                const auto gain = static_cast<float>(v0 + step * f);
+                out[2 * f] *= gain;
+                out[2 * f + 1] *= gain;
+            }
+        }
+        if (changed)
+            wake();
+    }
+
+    // True when the voice reached its end.
+    bool mix(Voice &voice, float *out, int frames) {
+        const std::uint32_t generation = voice.seekGeneration.load(std::memory_order_acquire);
+        int done = 0;
+        while (done < frames) {
+            if (!voice.current) {
+                const auto next = voice.filled.pop();
+                if (!next)
+                    break; // decoding is behind: this stretch stays silent
+                voice.current = *next;
+                voice.offset = 0;
+            }
+            Block *block = voice.current;
+            if (block->generation != (generation & 0xffffffffu) || block->end) {
+                const bool end = block->end && block->generation == generation;
+                voice.current = nullptr;
+                voice.spare.push(block);
+                if (end) {
+                    voice.ended.store(true, std::memory_order_release);
+                    return true;
+                }
+                continue;
+            }
+            const int n = std::min(frames - done, block->frames - voice.offset);
+            const float *src = block->samples.data() + std::size_t(voice.offset) * 2;
+            float *dst = out + std::size_t(done) * 2;
+            for (int k = 0; k < n; ++k) {
+                dst[2 * k] += src[2 * k] * voice.gainLeft;
+                dst[2 * k + 1] += src[2 * k + 1] * voice.gainRight;
+            }
+            voice.offset += n;
+            done += n;
+            voice.played.store(packPosition(generation, block->start + voice.offset),
+                               std::memory_order_release);
+            if (voice.offset >= block->frames) {
+                voice.current = nullptr;
+                voice.spare.push(block);
+            }
+        }
+        if (done > 0 && voice.firstOutputNs.load(std::memory_order_relaxed) == 0)
+            voice.firstOutputNs.store(nowNs(), std::memory_order_release);
+        return false;
+    }
+
+    std::shared_ptr<PulseOutput> _output;
+    const int _rate;
+    std::thread _thread;
+    std::atomic<bool> _quit{false};
+    std::atomic<bool> _stopSeen{false};
+    std::counting_semaphore<> _wakeups{0};
+    std::atomic<Command *> _commands{nullptr};
+
+    // Engine thread.
+    std::vector<std::shared_ptr<Voice>> _voices;
+    std::deque<Voice *> _toMixerPending;
+    std::size_t _mixerCount = 0;
+    bool _corked = true;
+    bool _freshVoice = false;
+    std::optional<std::chrono::steady_clock::time_point> _corkAt;
+
+    // Between the two.
+    SpscRing<Voice *, maxMixedVoices> _toMixer;
+    SpscRing<Voice *, maxMixedVoices> _retired;
+
+    // Mixer.
+    std::array<Voice *, maxMixedVoices> _mixing{};
+    std::size_t _mixingCount = 0;
+    std::array<Voice *, maxMixedVoices> _retiring{};
+    std::size_t _retiringCount = 0;
+};
+
+} // namespace detail
+
+using detail::SourceData;
+using detail::Voice;
+
+bool AudioSource::isValid() const {
+    return _data && !_data->disposed.load();
+}
+std::uint64_t AudioSource::id() const {
+    return _data ? _data->id : 0;
+}
+std::optional<std::chrono::microseconds> AudioSource::duration() const {
+    return _data ? _data->duration : std::nullopt;
+}
+qint64 AudioSource::byteSize() const {
+    return _data && _data->bytes ? _data->bytes->size() : 0;
+}
+
+namespace {
+
+struct Loaded {
+    std::shared_ptr<const QByteArray> bytes;
+    std::optional<std::chrono::microseconds> duration;
+    QString error;
+};
+
+Loaded readAndProbe(const QString &path, int rate) {
+    Loaded loaded;
+    QFile file(path);
+    if (!QFileInfo(path).isFile()) {
+        loaded.error = QStringLiteral("No such file: ") + path;
+        return loaded;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        loaded.error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+        return loaded;
+    }
+    auto bytes = std::make_shared<QByteArray>(file.readAll());
+    if (file.error() != QFileDevice::NoError) {
+        loaded.error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+        return loaded;
+    }
+    try {
+        AudioDecoder probe(bytes, rate);
+        loaded.duration = probe.duration();
+    } catch (const AudioDecodeError &e) {
+        loaded.error = QStringLiteral("Cannot play %1: %2").arg(path, QString::fromUtf8(e.what()));
+        return loaded;
+    }
+    loaded.bytes = std::move(bytes);
+    return loaded;
+}
+
+} // namespace
+
+AudioEngine::AudioEngine(QObject *parent)
+    : AudioEngine(PulseOutput::shared(), parent) {}
+
+AudioEngine::AudioEngine(std::shared_ptr<PulseOutput> output, QObject *parent)
+    : QObject(parent)
+    , _output(std::move(output)) {}
+
+AudioEngine::~AudioEngine() {
+    deinit();
+}
+
+QCoro::Task<void> AudioEngine::init() {
+    if (_core)
+        co_return;
+    QPointer<AudioEngine> self(this);
+    std::shared_ptr<PulseOutput> output = _output;
+    const QString failure = co_await QtConcurrent::run([output]() -> QString {
+        try {
+            output->open();
+            return {};
+        } catch (const AudioOutputError &e) {
+            return QString::fromUtf8(e.what());
+        }
+    });
+    if (!self)
+        co_return;
+    if (!failure.isEmpty())
+        throw AudioEngineError(failure);
+    if (_core)
+        co_return; // a concurrent init got there first
+    _rate = output->sampleRate();
+    _core = std::make_unique<detail::EngineCore>(output, _rate);
+}
+
+bool AudioEngine::isInitialized() const {
+    return _core != nullptr;
+}
+
+void AudioEngine::deinit() {
+    if (!_core)
+        return;
+    for (auto &[handle, voice] : _voices)
+        voice->stopRequested.store(true, std::memory_order_release);
+    _core.reset();
+    _voices.clear();
+    for (auto &source : _sources)
+        source->disposed.store(true);
+    _sources.clear();
+}
+
+QCoro::Task<AudioSource> AudioEngine::loadFile(const QString &path) {
+    QPointer<AudioEngine> self(this);
+    const int rate = _rate > 0 ? _rate : 48000;
+    Loaded loaded = co_await QtConcurrent::run(&readAndProbe, path, rate);
+    if (!loaded.error.isEmpty())
+        throw AudioEngineError(loaded.error);
+    if (!self)
+        throw AudioEngineError(QStringLiteral("The audio engine was shut down"));
+    auto data = std::make_shared<SourceData>();
+    data->id = _nextSourceId++;
+    data->path = path;
+    data->bytes = std::move(loaded.bytes);
+    data->duration = loaded.duration;
+    _sources.push_back(data);
+    co_return AudioSource(std::move(data));
+}
+
+VoiceHandle AudioEngine::play(const AudioSource &source, const PlayOptions &options) {
+    if (!_core)
+        throw AudioEngineError(QStringLiteral("The audio engine is not initialised"));
+    if (!source.isValid())
+        throw AudioEngineError(QStringLiteral("The sound is not loaded"));
+    prune();
+    auto voice = std::make_shared<Voice>();
+    voice->source = source._data;
+    const double volume = std::clamp(options.volume, 0.0, 1.0);
+    const double pan = std::clamp(options.pan, -1.0, 1.0);
+    voice->gainLeft = static_cast<float>(volume * (pan > 0 ? 1.0 - pan : 1.0));
+    voice->gainRight = static_cast<float>(volume * (pan < 0 ? 1.0 + pan : 1.0));
+    voice->looping = options.looping;
+    voice->paused.store(options.paused);
+    voice->blocks = std::make_unique<detail::Block[]>(detail::blocksPerVoice);
+    for (int i = 0; i < detail::blocksPerVoice; ++i)
+        voice->spare.push(&voice->blocks[i]);
+    if (_nextHandle == 0)
+        _nextHandle = 1;
+    voice->handle = _nextHandle++;
+    _voices.emplace(voice->handle, voice);
+    _core->add(voice);
+    return voice->handle;
+}
+
+std::shared_ptr<Voice> AudioEngine::voice(VoiceHandle handle) const {
+    const auto it = _voices.find(handle);
+    return it == _voices.end() ? nullptr : it->second;
+}
+
+void AudioEngine::prune() {
+    std::erase_if(_voices, [](const auto &entry) {
+        return entry.second->stopRequested.load() || entry.second->failed.load();
+    });
+}
+
+void AudioEngine::setPause(VoiceHandle handle, bool paused) {
+    const auto v = voice(handle);
+    if (!v || !v->alive())
+        return;
+    v->paused.store(paused, std::memory_order_release);
+    if (_core)
+        _core->wake();
+}
+
+bool AudioEngine::getPause(VoiceHandle handle) const {
+    const auto v = voice(handle);
+    return v && v->paused.load(std::memory_order_acquire);
+}
+
+void AudioEngine::seek(VoiceHandle handle, std::chrono::microseconds position) {
+    const auto v = voice(handle);
+    if (!v || !v->alive() || !_core)
+        return;
+    const std::int64_t frames = std::max<std::int64_t>(position.count(), 0) * _rate / 1'000'000;
+    v->seekTarget.store(frames, std::memory_order_relaxed);
+    v->seekGeneration.fetch_add(1, std::memory_order_release);
+    _core->wake();
+}
+
+std::chrono::microseconds AudioEngine::position(VoiceHandle handle) const {
+    const auto v = voice(handle);
+    if (!v || _rate <= 0)
+        return std::chrono::microseconds::zero();
+    const std::uint64_t played = v->played.load(std::memory_order_acquire);
+    const std::uint32_t generation = v->seekGeneration.load(std::memory_order_acquire);
+    const std::int64_t frames = (played >> 48) == (generation & 0xffff)
+                                    ? std::int64_t(played & detail::positionMask)
+                                    : v->seekTarget.load(std::memory_order_relaxed);
+    return std::chrono::microseconds(frames * 1'000'000 / _rate);
+}
+
+bool AudioEngine::isValidVoiceHandle(VoiceHandle handle) const {
+    const auto v = voice(handle);
+    return v && v->alive();
+}
+
+void AudioEngine::stopVoice(const std::shared_ptr<Voice> &v) {
+    v->stopRequested.store(true, std::memory_order_release);
+    if (_core)
+        _core->stopped();
+}
+
+void AudioEngine::stop(VoiceHandle handle) {
+    const auto it = _voices.find(handle);
+    if (it == _voices.end())
+        return;
+    stopVoice(it->second);
+    _voices.erase(it);
+}
+
+void AudioEngine::disposeSource(const AudioSource &source) {
+    if (!source._data)
+        return;
+    source._data->disposed.store(true);
+    std::erase_if(_voices, [&](const auto &entry) {
+        if (entry.second->source != source._data)
+            return false;
+        stopVoice(entry.second);
+        return true;
+    });
+    std::erase(_sources, source._data);
+}
+
+void AudioEngine::disposeAllSources() {
+    for (auto &source : _sources)
+        source->disposed.store(true);
+    std::erase_if(_voices, [&](const auto &entry) {
+        if (!entry.second->source->disposed.load())
+            return false;
+        stopVoice(entry.second);
+        return true;
+    });
+    _sources.clear();
+}
+
+void AudioEngine::fadeGlobalVolume(double to, std::chrono::milliseconds time) {
+    if (!_core)
+        return;
+    const std::int64_t now = detail::nowNs();
+    const double from = _core->volume.at(now);
+    _core->volume.set(from, std::clamp(to, 0.0, 1.0), now,
+                      std::chrono::duration_cast<std::chrono::nanoseconds>(time).count());
+}
+
+void AudioEngine::setGlobalVolume(double volume) {
+    fadeGlobalVolume(volume, std::chrono::milliseconds::zero());
+}
+
+double AudioEngine::globalVolume() const {
+    return _core ? _core->volume.at(detail::nowNs()) : 1.0;
+}
+
+std::optional<std::chrono::steady_clock::time_point> AudioEngine::firstOutputTime(VoiceHandle handle) const {
+    const auto v = voice(handle);
+    if (!v)
+        return std::nullopt;
+    const std::int64_t ns = v->firstOutputNs.load(std::memory_order_acquire);
+    if (ns == 0)
+        return std::nullopt;
+    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
+}
+
+} // namespace orvelle::platform

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+class QByteArray;
+
+namespace orvelle::platform {
+
+class PulseOutput;
+
+namespace detail {
+struct SourceData;
+struct Voice;
+class EngineCore;
+} // namespace detail
+
+class AudioEngineError : public std::runtime_error {
+public:
+    explicit AudioEngineError(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , _message(message) {}
+    [[nodiscard]] const QString &message() const { return _message; }
+
+private:
+    QString _message;
+};
+
+// A sound loaded into memory: the file's encoded bytes, so the file may go away while it plays
+// and seeking needs no disk. Copies share the bytes. A default-constructed source is invalid.
+class AudioSource {
+public:
+    AudioSource() = default;
+    [[nodiscard]] bool isValid() const;
+    [[nodiscard]] std::uint64_t id() const;
+    [[nodiscard]] std::optional<std::chrono::microseconds> duration() const;
+    [[nodiscard]] qint64 byteSize() const;
+
+private:
+    friend class AudioEngine;
+    explicit AudioSource(std::shared_ptr<detail::SourceData> data)
+        : _data(std::move(data)) {}
+    std::shared_ptr<detail::SourceData> _data;
+};
+
+// Identifies one playing sound. 0 never names a voice.
+using VoiceHandle = std::uint32_t;
+
+struct PlayOptions {
+    double volume = 1.0;
+    double pan = 0.0; // -1 left … 1 right
+    bool paused = false;
+    bool looping = false;
+};
+
+// Plays sounds through the process's one PulseAudio stream. Sounds are decoded with FFmpeg on the
+// engine's own thread, a little ahead, from the encoded bytes in memory, and mixed on the
+// PulseAudio thread.
+//
+// Every member is called from one thread (the UI thread) and never waits for the audio threads
+// beyond an atomic exchange, except init, deinit and the destructor. A voice that has played to
+// its end becomes invalid; nothing else happens.
+class AudioEngine : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AudioEngine(QObject *parent = nullptr);
+    // Uses the given output instead of the process's shared one.
+    explicit AudioEngine(std::shared_ptr<PulseOutput> output, QObject *parent = nullptr);
+    ~AudioEngine() override;
+
+    // Connects to the sound server off the UI thread and starts the engine's thread. Throws
+    // AudioEngineError when there is no sound server to play to. Does nothing when initialised.
+    QCoro::Task<void> init();
+    [[nodiscard]] bool isInitialized() const;
+    // Stops every voice and the engine's thread. Blocking.
+    void deinit();
+    // The output's frame rate; 0 before init.
+    [[nodiscard]] int sampleRate() const { return _rate; }
+
+    // Reads the whole file (off the UI thread) and checks that it decodes. Throws AudioEngineError
+    // with a readable reason for a missing, unreadable or undecodable file.
+    QCoro::Task<AudioSource> loadFile(const QString &path);
+
+    // Starts a voice. Throws AudioEngineError before init or for a disposed or invalid source.
+    VoiceHandle play(const AudioSource &source, const PlayOptions &options = {});
+
+    void setPause(VoiceHandle handle, bool paused);
+    [[nodiscard]] bool getPause(VoiceHandle handle) const;
+    void seek(VoiceHandle handle, std::chrono::microseconds position);
+    // The position of the sound last handed to the server; zero for an unknown handle.
+    [[nodiscard]] std::chrono::microseconds position(VoiceHandle handle) const;
+    [[nodiscard]] bool isValidVoiceHandle(VoiceHandle handle) const;
+    void stop(VoiceHandle handle);
+
+    // Forgets every loaded source and stops the voices playing them.
+    void disposeSource(const AudioSource &source);
+    void disposeAllSources();
+
+    // The volume every voice is multiplied with, moved linearly to `to` over `time`.
+    void fadeGlobalVolume(double to, std::chrono::milliseconds time);
+    void setGlobalVolume(double volume);
+    [[nodiscard]] double globalVolume() const;
+
+    // When a voice's first frames went to the server; for measurements.
+    [[nodiscard]] std::optional<std::chrono::steady_clock::time_point>
+    firstOutputTime(VoiceHandle handle) const;
+
+private:
+    [[nodiscard]] std::shared_ptr<detail::Voice> voice(VoiceHandle handle) const;
+    void stopVoice(const std::shared_ptr<detail::Voice> &voice);
+    void prune();
+
+    std::shared_ptr<PulseOutput> _output;
+    std::unique_ptr<detail::EngineCore> _core;
+    int _rate = 0;
+    VoiceHandle _nextHandle = 1;
+    std::uint64_t _nextSourceId = 1;
+    std::unordered_map<VoiceHandle, std::shared_ptr<detail::Voice>> _voices;
+    std::vector<std::shared_ptr<detail::SourceData>> _sources;
+};
+
+} // namespace orvelle::platform

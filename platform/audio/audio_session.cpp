@@ -1,0 +1,71 @@
+#include "platform/audio/audio_session.h"
+
+#include "platform/audio/pulse_output.h"
+
+#include <QCoroFuture>
+#include <QDebug>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace orvelle::platform {
+
+PulseAudioSession::PulseAudioSession(QObject *parent)
+    : PulseAudioSession(PulseOutput::shared(), parent) {}
+
+PulseAudioSession::PulseAudioSession(std::shared_ptr<PulseOutput> output, QObject *parent)
+    : AudioSession(parent)
+    , _output(std::move(output)) {
+    qRegisterMetaType<AudioInterruptionType>();
+    connect(_output.get(), &PulseOutput::corkRequested, this,
+            [this] { Q_EMIT interruptionEvent(true, AudioInterruptionType::pause); });
+    connect(_output.get(), &PulseOutput::uncorkRequested, this,
+            [this] { Q_EMIT interruptionEvent(false, AudioInterruptionType::pause); });
+    connect(_output.get(), &PulseOutput::sinkObserved, this, &PulseAudioSession::onSink);
+}
+
+PulseAudioSession::~PulseAudioSession() = default;
+
+void PulseAudioSession::onSink(const SinkDescription &sink) {
+    if (_headphones.observe(sink))
+        Q_EMIT becomingNoisy();
+}
+
+QCoro::Task<void> PulseAudioSession::configure(AudioSessionConfiguration configuration) {
+    QPointer<PulseAudioSession> self(this);
+    std::shared_ptr<PulseOutput> output = _output;
+    const QString role = configuration.streamRole.isEmpty() ? QString::fromLatin1(PulseOutput::defaultRole)
+                                                            : configuration.streamRole;
+    // Renaming the role of an open stream takes the sound server's lock: not on the UI thread.
+    co_await QtConcurrent::run([output, role] { output->setRole(role); });
+    if (self)
+        _configuration = std::move(configuration);
+}
+
+QCoro::Task<bool> PulseAudioSession::setActive(bool active) {
+    QPointer<PulseAudioSession> self(this);
+    if (!active) {
+        // Nothing to give back on the desktop: the stream simply stops when nothing plays.
+        _active = false;
+        co_return true;
+    }
+    std::shared_ptr<PulseOutput> output = _output;
+    const QString failure = co_await QtConcurrent::run([output]() -> QString {
+        try {
+            output->open();
+            return {};
+        } catch (const AudioOutputError &e) {
+            return QString::fromUtf8(e.what());
+        }
+    });
+    if (!self)
+        co_return false;
+    if (!failure.isEmpty()) {
+        qDebug("Audio session not activated: %s", qPrintable(failure));
+        _active = false;
+        co_return false;
+    }
+    _active = true;
+    co_return true;
+}
+
+} // namespace orvelle::platform

@@ -1,0 +1,167 @@
+#pragma once
+
+// Helpers shared by the audio tests: sound files made with the ffmpeg program, and a recorder of
+// what actually reaches the test session's null sink.
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QEventLoop>
+#include <QDir>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <optional>
+
+namespace orvelle::test {
+
+namespace detail {
+template <typename T>
+QCoro::Task<void> settle(QCoro::Task<T> task, std::optional<T> &value, std::exception_ptr &error, bool &done,
+                         QEventLoop &loop)
+{
+    try {
+        value.emplace(co_await std::move(task));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+}
+inline QCoro::Task<void> settle(QCoro::Task<void> task, std::exception_ptr &error, bool &done, QEventLoop &loop)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+}
+} // namespace detail
+
+// Like QCoro::waitFor, but a task that throws rethrows here instead of never finishing (QCoro 0.8's
+// waitFor loses the exception and waits forever).
+template <typename T> T wait(QCoro::Task<T> task)
+{
+    QEventLoop loop;
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+    detail::settle(std::move(task), value, error, done, loop);
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*value);
+}
+inline void wait(QCoro::Task<void> task)
+{
+    QEventLoop loop;
+    std::exception_ptr error;
+    bool done = false;
+    detail::settle(std::move(task), error, done, loop);
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// Writes a sine tone of `seconds` to dir/name, encoded as the extension and `codecArgs` say.
+// Returns the path, or an empty string when ffmpeg failed.
+inline QString makeTone(const QString &dir, const QString &name, double seconds,
+                        const QStringList &codecArgs = {}, int frequency = 440, int channels = 2) {
+    const QString path = QDir(dir).filePath(name);
+    QStringList args{
+        QStringLiteral("-hide_banner"),
+        QStringLiteral("-loglevel"),
+        QStringLiteral("error"),
+        QStringLiteral("-y"),
+        QStringLiteral("-f"),
+        QStringLiteral("lavfi"),
+        QStringLiteral("-i"),
+        QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(frequency).arg(seconds),
+        QStringLiteral("-ac"),
+        QString::number(channels)};
+    args += codecArgs;
+    args << path;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), args);
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
+        qWarning("ffmpeg failed for %s: %s", qPrintable(name), ffmpeg.readAllStandardError().constData());
+        return {};
+    }
+    return path;
+}
+
+// Records the null sink's monitor as 16-bit stereo at 44.1 kHz.
+class MonitorRecorder {
+public:
+    static constexpr int rate = 44100;
+    static constexpr int bytesPerFrame = 4;
+
+    ~MonitorRecorder() { stop(); }
+
+    bool start() {
+        _data.clear();
+        _process.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&_process, &QProcess::readyReadStandardOutput,
+                         [this] { _data.append(_process.readAllStandardOutput()); });
+        _process.start(QStringLiteral("parec"),
+                       {QStringLiteral("-d"), QStringLiteral("orvelle_null.monitor"), QStringLiteral("--raw"),
+                        QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
+                        QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=20")});
+        return _process.waitForStarted(10000);
+    }
+
+    void stop() {
+        if (_process.state() == QProcess::NotRunning)
+            return;
+        _process.kill();
+        _process.waitForFinished(5000);
+        _process.disconnect();
+    }
+
+    // Spins the event loop until `seconds` of sound were recorded after this call.
+    bool recordFor(double seconds) {
+        const qsizetype from = _data.size();
+        const qsizetype wanted = qsizetype(seconds * rate) * bytesPerFrame;
+        const bool ok =
+            QTest::qWaitFor([&] { return _data.size() - from >= wanted; }, int(seconds * 1000) + 10000);
+        _mark = from;
+        return ok;
+    }
+
+    // Root mean square (0…1) of what recordFor last captured.
+    [[nodiscard]] double level() const {
+        const qsizetype samples = (_data.size() - _mark) / 2;
+        if (samples <= 0)
+            return 0;
+        double sum = 0;
+        for (qsizetype i = 0; i < samples; ++i) {
+            std::int16_t s;
+            std::memcpy(&s, _data.constData() + _mark + i * 2, 2);
+            sum += double(s) * double(s);
+        }
+        return std::sqrt(sum / double(samples)) / 32768.0;
+    }
+
+    // Records for `seconds` and answers the level of that stretch.
+    double levelOver(double seconds) { return recordFor(seconds) ? level() : -1; }
+
+private:
+    QProcess _process;
+    QByteArray _data;
+    qsizetype _mark = 0;
+};
+
+// The default ffmpeg tone (amplitude 1/8) has a level near 0.088; silence is near 0.
+inline constexpr double audibleLevel = 0.02;
+inline constexpr double silentLevel = 0.002;
+
+} // namespace orvelle::test

@@ -1,0 +1,255 @@
+// The audio engine against the test session's PulseAudio null sink: what it decodes, what reaches
+// the sink, and how voices behave.
+#include "platform/audio/audio_decoder.h"
+#include "platform/audio/audio_engine.h"
+#include "platform/audio/audio_test_support.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+
+using namespace std::chrono_literals;
+using orvelle::platform::AudioDecoder;
+using orvelle::platform::AudioEngine;
+using orvelle::platform::AudioEngineError;
+using orvelle::platform::AudioSource;
+using orvelle::platform::VoiceHandle;
+using orvelle::test::MonitorRecorder;
+
+class TestAudioEngine : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir _dir;
+    std::unique_ptr<AudioEngine> _engine;
+    QString _long;  // 30 s tone, FLAC
+    QString _short; // 1 s tone, WAV
+
+    AudioSource load(const QString &path) { return orvelle::test::wait(_engine->loadFile(path)); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(_dir.isValid());
+        _engine = std::make_unique<AudioEngine>();
+        orvelle::test::wait(_engine->init());
+        QVERIFY(_engine->isInitialized());
+        QVERIFY(_engine->sampleRate() >= 8000);
+        _long = orvelle::test::makeTone(_dir.path(), QStringLiteral("long.flac"), 30);
+        _short = orvelle::test::makeTone(_dir.path(), QStringLiteral("short.wav"), 1);
+        QVERIFY(!_long.isEmpty() && !_short.isEmpty());
+    }
+
+    void cleanup() {
+        _engine->disposeAllSources();
+        _engine->setGlobalVolume(1.0);
+    }
+
+    void decodesEveryFormat_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("codec");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("wav") << "tone.wav" << QStringList{} << 2;
+        QTest::newRow("flac") << "tone.flac" << QStringList{} << 2;
+        QTest::newRow("mp3") << "tone.mp3" << QStringList{"-c:a", "libmp3lame", "-b:a", "128k"} << 2;
+        QTest::newRow("m4a aac") << "tone.m4a" << QStringList{"-c:a", "aac", "-b:a", "128k"} << 2;
+        QTest::newRow("ogg vorbis") << "tone.ogg" << QStringList{"-c:a", "libvorbis"} << 2;
+        QTest::newRow("opus") << "tone.opus" << QStringList{"-c:a", "libopus"} << 2;
+        QTest::newRow("mono mp3") << "mono.mp3" << QStringList{"-c:a", "libmp3lame"} << 1;
+    }
+
+    // Every format decodes completely to the output rate, with the file's length.
+    void decodesEveryFormat() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, codec);
+        QFETCH(int, channels);
+        const QString path = orvelle::test::makeTone(_dir.path(), name, 4, codec, 440, channels);
+        QVERIFY(!path.isEmpty());
+
+        const AudioSource source = load(path);
+        QVERIFY(source.isValid());
+        QVERIFY(source.duration().has_value());
+        QVERIFY2(qAbs(source.duration()->count() - 4'000'000) < 100'000,
+                 qPrintable(QString::number(source.duration()->count())));
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        AudioDecoder decoder(std::make_shared<QByteArray>(file.readAll()), 48000);
+        std::vector<float> buffer(4096 * 2);
+        std::int64_t frames = 0;
+        double peak = 0;
+        for (int n; (n = decoder.read(buffer.data(), 4096)) > 0;) {
+            frames += n;
+            for (int i = 0; i < n * 2; ++i)
+                peak = std::max(peak, double(std::abs(buffer[i])));
+        }
+        QVERIFY2(qAbs(frames - 4 * 48000) < 48000 / 10, qPrintable(QString::number(frames)));
+        QVERIFY2(peak > 0.05 && peak < 0.5, qPrintable(QString::number(peak)));
+        QCOMPARE(decoder.position(), frames);
+    }
+
+    void decoderSeeksToTheFrameAskedFor_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("codec");
+        QTest::newRow("flac") << "seek.flac" << QStringList{};
+        QTest::newRow("mp3") << "seek.mp3" << QStringList{"-c:a", "libmp3lame"};
+        QTest::newRow("m4a") << "seek.m4a" << QStringList{"-c:a", "aac"};
+        QTest::newRow("ogg") << "seek.ogg" << QStringList{"-c:a", "libvorbis"};
+    }
+
+    void decoderSeeksToTheFrameAskedFor() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, codec);
+        const QString path = orvelle::test::makeTone(_dir.path(), name, 6, codec);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        AudioDecoder decoder(std::make_shared<QByteArray>(file.readAll()), 44100);
+        decoder.seek(3 * 44100);
+        QCOMPARE(decoder.position(), 3 * 44100);
+        std::vector<float> buffer(1024 * 2);
+        QCOMPARE(decoder.read(buffer.data(), 1024), 1024);
+        QVERIFY(qAbs(decoder.position() - (3 * 44100 + 1024)) < 2048);
+        std::int64_t rest = 1024;
+        for (int n; (n = decoder.read(buffer.data(), 1024)) > 0;)
+            rest += n;
+        QVERIFY2(qAbs(rest - 3 * 44100) < 4410, qPrintable(QString::number(rest)));
+    }
+
+    void loadRefusesWhatIsNotSound_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("create");
+        QTest::newRow("missing") << QByteArray() << false;
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("text") << QByteArray("this is not a song, just words\n").repeated(50) << true;
+        QTest::newRow("truncated header") << QByteArray("fLaC\0\0\0\x22", 8) << true;
+    }
+
+    void loadRefusesWhatIsNotSound() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, create);
+        const QString path = _dir.filePath(QStringLiteral("bad-%1").arg(QTest::currentDataTag()));
+        if (create) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QVERIFY_THROWS_EXCEPTION(AudioEngineError, load(path));
+    }
+
+    // Sound reaches the sink while playing, none while paused, and the position follows.
+    void playsPausesAndResumesAudibly() {
+        MonitorRecorder monitor;
+        QVERIFY(monitor.start());
+        const AudioSource source = load(_long);
+        const VoiceHandle voice = _engine->play(source);
+        QVERIFY(_engine->isValidVoiceHandle(voice));
+        QTRY_VERIFY(_engine->position(voice) > 300ms);
+        QVERIFY2(monitor.levelOver(0.5) > orvelle::test::audibleLevel,
+                 qPrintable(QString::number(monitor.level())));
+
+        _engine->setPause(voice, true);
+        QVERIFY(_engine->getPause(voice));
+        QTest::qWait(300); // what the server still held plays out
+        const auto paused = _engine->position(voice);
+        QVERIFY2(monitor.levelOver(0.5) < orvelle::test::silentLevel,
+                 qPrintable(QString::number(monitor.level())));
+        QCOMPARE(_engine->position(voice), paused);
+        QVERIFY(_engine->isValidVoiceHandle(voice));
+
+        _engine->setPause(voice, false);
+        QTRY_VERIFY(_engine->position(voice) > paused + 200ms);
+        QVERIFY(monitor.levelOver(0.5) > orvelle::test::audibleLevel);
+
+        _engine->stop(voice);
+        QVERIFY(!_engine->isValidVoiceHandle(voice));
+        QCOMPARE(_engine->position(voice), 0us);
+        QTest::qWait(200);
+        QVERIFY(monitor.levelOver(0.3) < orvelle::test::silentLevel);
+    }
+
+    void seekJumpsAtOnce() {
+        const AudioSource source = load(_long);
+        const VoiceHandle voice = _engine->play(source);
+        QTRY_VERIFY(_engine->position(voice) > 100ms);
+        _engine->seek(voice, 20s);
+        QVERIFY(_engine->position(voice) >= 20s);
+        QTRY_VERIFY(_engine->position(voice) > 20s + 200ms);
+        _engine->seek(voice, 2s);
+        QVERIFY(_engine->position(voice) < 3s);
+        QTRY_VERIFY(_engine->position(voice) > 2s + 100ms);
+
+        _engine->setPause(voice, true);
+        _engine->seek(voice, 10s);
+        QCOMPARE(_engine->position(voice), 10s);
+        _engine->setPause(voice, false);
+        QTRY_VERIFY(_engine->position(voice) > 10s + 100ms);
+        QVERIFY(_engine->position(voice) < 15s);
+    }
+
+    // The end of the sound only makes the handle invalid; its last position stays readable.
+    void voiceThatRunsOutBecomesInvalid() {
+        MonitorRecorder monitor;
+        QVERIFY(monitor.start());
+        const AudioSource source = load(_short);
+        const VoiceHandle voice = _engine->play(source);
+        QTRY_VERIFY_WITH_TIMEOUT(!_engine->isValidVoiceHandle(voice), 10000);
+        QVERIFY(_engine->position(voice) > 900ms);
+        QVERIFY(_engine->position(voice) < 1100ms);
+        _engine->seek(voice, 100ms); // ignored
+        QVERIFY(!_engine->isValidVoiceHandle(voice));
+        QTest::qWait(600);
+        QVERIFY(monitor.levelOver(0.3) < orvelle::test::silentLevel);
+    }
+
+    void fileDeletedAfterLoadingStillPlays() {
+        const QString copy = _dir.filePath(QStringLiteral("doomed.flac"));
+        QVERIFY(QFile::copy(_long, copy));
+        const AudioSource source = load(copy);
+        QVERIFY(QFile::remove(copy));
+        MonitorRecorder monitor;
+        QVERIFY(monitor.start());
+        const VoiceHandle voice = _engine->play(source);
+        QTRY_VERIFY(_engine->position(voice) > 300ms);
+        QVERIFY(monitor.levelOver(0.5) > orvelle::test::audibleLevel);
+        _engine->seek(voice, 25s);
+        QTRY_VERIFY(_engine->position(voice) > 25s + 100ms);
+        QVERIFY(monitor.levelOver(0.3) > orvelle::test::audibleLevel);
+    }
+
+    void fadeLowersTheGlobalVolume() {
+        MonitorRecorder monitor;
+        QVERIFY(monitor.start());
+        const VoiceHandle voice = _engine->play(load(_long));
+        QTRY_VERIFY(_engine->position(voice) > 200ms);
+        const double full = monitor.levelOver(0.4);
+        QVERIFY(full > orvelle::test::audibleLevel);
+
+        _engine->fadeGlobalVolume(0.1, 300ms);
+        QVERIFY(_engine->globalVolume() > 0.1);
+        QTRY_COMPARE(_engine->globalVolume(), 0.1);
+        QTest::qWait(300);
+        const double ducked = monitor.levelOver(0.4);
+        qInfo("level at full volume %.4f, ducked %.4f", full, ducked);
+        QVERIFY2(ducked > full * 0.05 && ducked < full * 0.2,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(ducked).arg(full)));
+    }
+
+    void disposingSourcesStopsTheirVoices() {
+        const AudioSource source = load(_long);
+        const VoiceHandle a = _engine->play(source);
+        const VoiceHandle b = _engine->play(source, {.volume = 0.5, .pan = -1.0});
+        QVERIFY(a != b);
+        QVERIFY(_engine->isValidVoiceHandle(a) && _engine->isValidVoiceHandle(b));
+        _engine->disposeAllSources();
+        QVERIFY(!_engine->isValidVoiceHandle(a));
+        QVERIFY(!_engine->isValidVoiceHandle(b));
+        QVERIFY(!source.isValid());
+        QVERIFY_THROWS_EXCEPTION(AudioEngineError, _engine->play(source));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAudioEngine)
+#include "test_audio_engine.moc"
