@@ -107,6 +107,11 @@ std::optional<FaultRule> FaultRule::fromJson(const QJsonObject &json, QString *e
             return fail(QStringLiteral("\"transfer\" must be \"length\", \"chunked\" or \"gzip\""));
     }
 
+    // HTTP clients quietly re-send a request whose connection closed before any answer (Qt does so
+    // twice), so a single close would never be seen; a close rule therefore lasts until cleared
+    // unless "times" says otherwise.
+    if (rule.close)
+        rule.remaining = -1;
     const QJsonValue times = json.value(QLatin1String("times"));
     if (!times.isUndefined()) {
         const int n = times.toInt(-1);

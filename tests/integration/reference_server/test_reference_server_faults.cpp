@@ -155,12 +155,16 @@ void TestReferenceServerFaults::injectedAnswers() {
 void TestReferenceServerFaults::connectionFaults() {
     // Closed without an answer. A client may quietly retry a request whose connection closed before
     // any answer, so the rule stays until cleared.
-    _server->injectFault({{"path", "/api/info"}, {"close", true}, {"times", 0}});
+    _server->injectFault({{"path", "/api/info"}, {"close", true}});
     QCOMPARE(_server->request("GET", "/api/info", {}, _token).status, 0);
     std::unique_ptr<QNetworkReply> closed(getWithToken("/api/info"));
     QCoro::waitFor(finished(closed.get()));
     QCOMPARE(closed->error(), QNetworkReply::RemoteHostClosedError);
     QCOMPARE(closed->attribute(QNetworkRequest::HttpStatusCodeAttribute), QVariant());
+    const QJsonObject closeRule =
+        _server->request("GET", "/_control/faults").json().array().first().toObject();
+    QVERIFY(closeRule.value("hits").toInt() >= 2);
+    QCOMPARE(closeRule.value("remaining").toInt(), -1);
     _server->clearFaults();
 
     // Cut after half of a download: the announced length never arrives.
