@@ -1,9 +1,31 @@
 #include "app/main.h"
 
+#include "app/screens/app_info.h"
+#include "app/screens/discord_presence.h"
+#include "app/screens/messenger.h"
+#include "app/screens/router.h"
+#include "app/theme.h"
+#include "app/service/api/auth/auth_api.h"
+#include "app/service/api/auth/auth_cubit.h"
+#include "app/service/api/auth/auth_repository.h"
+#include "app/service/api/playlist/playlist_api.h"
+#include "app/service/api/playlist/playlist_repository.h"
+#include "app/service/api/playlists/auth_tree_reloader.h"
+#include "app/service/api/playlists/playlists_api.h"
+#include "app/service/api/playlists/playlists_cubit.h"
+#include "app/service/api/playlists/playlists_repository.h"
+#include "app/service/api/requests/requests_cubit.h"
+#include "app/service/api/requests/requests_repository.h"
+#include "app/service/api/search/search_cubit.h"
+#include "app/service/api/search/search_repository.h"
+#include "app/service/api/songs/songs_api.h"
+#include "app/service/api/status/server_status_api.h"
+#include "app/service/api/status/server_status_cubit.h"
 #include "app/service/preferences/settings_cubit.h"
 #include "app/service/preferences/settings_repository.h"
 #include "app/util/app_paths.h"
 #include "platform/http/http_client.h"
+#include "platform/keychain/keychain.h"
 #include "platform/paths/path_provider.h"
 #include "platform/preferences/preferences_store.h"
 
@@ -63,6 +85,15 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
 
     // 8. Authentication.
     // [step 8]
+    // The keyring may be substituted through the registry (tests); otherwise the desktop's.
+    app->_keychain = services.get<platform::Keychain>();
+    if (!app->_keychain)
+        app->_keychain = std::make_shared<platform::Keychain>();
+    app->_authApi = std::make_unique<AuthAPI>(*app->_httpClient);
+    app->_authRepository = std::make_unique<AuthRepository>(*app->_authApi, *app->_preferences, *app->_keychain);
+    // The token must be in memory before the first request's authorization step needs it.
+    co_await app->_authRepository->load();
+    app->_authCubit = std::make_unique<AuthCubit>(*app->_authRepository);
 
     // 9. The request rule, in place before the first request is made.
     Application *self = app.get();
@@ -70,22 +101,37 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
 
     // 10–11. Server status; fetched (and awaited) only when a login is stored.
     // [step 10]
+    app->_serverStatusApi = std::make_unique<ServerStatusApi>(*app->_httpClient);
+    app->_serverStatusCubit = std::make_unique<ServerStatusCubit>(*app->_serverStatusApi);
     // [step 11]
+    // Whatever the outcome, start-up goes on; it shows only in the server info state.
+    if (app->_authRepository->isLoggedIn())
+        co_await app->_serverStatusCubit->getServerInfo();
 
     // 12. Songs API, downloads, search.
+    app->_songsApi = std::make_unique<SongsApi>(*app->_httpClient);
     // [step 12]
+    app->_searchRepository = std::make_unique<SearchRepository>(*app->_songsApi);
+    app->_searchCubit = std::make_unique<SearchCubit>(*app->_searchRepository);
 
     // 13. Library tree.
     // [step 13]
+    app->_playlistsApi = std::make_unique<PlaylistsApi>(*app->_httpClient);
+    app->_playlistsRepository = std::make_unique<PlaylistsRepository>(*app->_playlistsApi, *app->_authRepository);
+    app->_playlistsCubit = std::make_unique<PlaylistsCubit>(*app->_playlistsRepository);
 
     // 14. Playlist contents.
     // [step 14]
+    app->_playlistApi = std::make_unique<PlaylistApi>(*app->_httpClient);
+    app->_playlistRepository = std::make_unique<PlaylistRepository>(*app->_playlistApi, *app->_authRepository);
 
     // 15. Cover art cache.
     // [step 15]
 
     // 16. Music requests.
     // [step 16]
+    app->_requestsRepository = std::make_unique<RequestsRepository>(*app->_httpClient);
+    app->_requestsCubit = std::make_unique<RequestsCubit>(*app->_requestsRepository);
 
     // 17. Audio engine.
     // [step 17]
@@ -106,19 +152,42 @@ void Application::applyRequestRule(platform::HttpRequest &request) const
 {
     request.baseUrl = _settingsRepository->serverURL();
     // [authorization step]
+    _authRepository->authorize(request);
 }
 
 void Application::startInterface(QQmlEngine &engine, QQuickView &view)
 {
     // 21. The service scope: three services, then nine state holders, in this order.
     registerForQml("SettingsRepository", _settingsRepository.get());
-    // [scope: services PlaylistRepository, ArtworkRepository]
+    registerForQml("PlaylistRepository", _playlistRepository.get());
+    // [scope: services ArtworkRepository]
     registerForQml("SettingsCubit", _settingsCubit.get());
-    // [scope: state holders AuthCubit, PlaylistsCubit, ServerStatusCubit, SearchCubit, DownloadCubit,
-    //  RequestsCubit, MusicPlayerCubit, PositionCubit]
+    registerForQml("AuthCubit", _authCubit.get());
+    registerForQml("PlaylistsCubit", _playlistsCubit.get());
+    registerForQml("ServerStatusCubit", _serverStatusCubit.get());
+    registerForQml("SearchCubit", _searchCubit.get());
+    // [scope: state holders DownloadCubit]
+    registerForQml("RequestsCubit", _requestsCubit.get());
+    // [scope: state holders MusicPlayerCubit, PositionCubit]
 
-    // 22–23. The root app.
+    // 22–23. The root app, beneath the authentication listener: a plain connection, as it draws nothing.
+    _authTreeReloader = std::make_unique<AuthTreeReloader>(*_authCubit, *_playlistsCubit);
+    _router = std::make_unique<Router>();
+    _theme = std::make_unique<Theme>();
+    _appInfo = std::make_unique<AppInfo>();
+    _messenger = std::make_unique<Messenger>();
+    _discordPresence = std::make_unique<DiscordPresence>(nullptr);
+    Theme::installFonts();
+    const auto shell = [](const char *name, QObject *object) {
+        qmlRegisterSingletonInstance("Orvelle.Shell", 1, 0, name, object);
+    };
+    shell("Router", _router.get());
+    shell("Theme", _theme.get());
+    shell("AppInfo", _appInfo.get());
+    shell("Messenger", _messenger.get());
+    shell("DiscordPresence", _discordPresence.get());
     Q_UNUSED(engine);
+    view.setTitle(AppInfo::name());
     view.setSource(QUrl(QStringLiteral("qrc:/Orvelle/qml/Main.qml")));
 }
 

@@ -15,6 +15,7 @@ namespace orvelle {
 
 namespace platform {
 class HttpClient;
+class Keychain;
 class PathProvider;
 class PreferencesStore;
 struct HttpRequest;
@@ -22,6 +23,27 @@ struct HttpRequest;
 
 class SettingsRepository;
 class SettingsCubit;
+class Router;
+class Theme;
+class AppInfo;
+class Messenger;
+class DiscordPresence;
+class AuthAPI;
+class AuthRepository;
+class AuthCubit;
+class ServerStatusApi;
+class ServerStatusCubit;
+class SongsApi;
+class SearchRepository;
+class SearchCubit;
+class PlaylistsApi;
+class PlaylistsRepository;
+class PlaylistsCubit;
+class PlaylistApi;
+class PlaylistRepository;
+class RequestsRepository;
+class RequestsCubit;
+class AuthTreeReloader;
 
 // Everything start-up builds, in construction order. Lives until the process ends.
 class Application : public QObject {
@@ -40,6 +62,16 @@ public:
     [[nodiscard]] SettingsRepository &settingsRepository() const { return *_settingsRepository; }
     [[nodiscard]] SettingsCubit &settingsCubit() const { return *_settingsCubit; }
     [[nodiscard]] platform::HttpClient &httpClient() const { return *_httpClient; }
+    // Built by startInterface.
+    [[nodiscard]] Router &router() const { return *_router; }
+    [[nodiscard]] Messenger &messenger() const { return *_messenger; }
+    [[nodiscard]] AuthRepository &authRepository() const { return *_authRepository; }
+    [[nodiscard]] AuthCubit &authCubit() const { return *_authCubit; }
+    [[nodiscard]] ServerStatusCubit &serverStatusCubit() const { return *_serverStatusCubit; }
+    [[nodiscard]] SearchCubit &searchCubit() const { return *_searchCubit; }
+    [[nodiscard]] PlaylistsCubit &playlistsCubit() const { return *_playlistsCubit; }
+    [[nodiscard]] PlaylistRepository &playlistRepository() const { return *_playlistRepository; }
+    [[nodiscard]] RequestsCubit &requestsCubit() const { return *_requestsCubit; }
 
     // Sets base address and authorization of every request from the current settings.
     void applyRequestRule(platform::HttpRequest &request) const;
@@ -51,6 +83,29 @@ private:
     std::unique_ptr<SettingsRepository> _settingsRepository;
     std::unique_ptr<SettingsCubit> _settingsCubit;
     std::unique_ptr<platform::HttpClient> _httpClient;
+    // The root app's parts.
+    std::unique_ptr<Router> _router;
+    std::unique_ptr<Theme> _theme;
+    std::unique_ptr<AppInfo> _appInfo;
+    std::unique_ptr<Messenger> _messenger;
+    std::unique_ptr<DiscordPresence> _discordPresence;
+    std::shared_ptr<platform::Keychain> _keychain;
+    std::unique_ptr<AuthAPI> _authApi;
+    std::unique_ptr<AuthRepository> _authRepository;
+    std::unique_ptr<AuthCubit> _authCubit;
+    std::unique_ptr<ServerStatusApi> _serverStatusApi;
+    std::unique_ptr<ServerStatusCubit> _serverStatusCubit;
+    std::unique_ptr<SongsApi> _songsApi;
+    std::unique_ptr<SearchRepository> _searchRepository;
+    std::unique_ptr<SearchCubit> _searchCubit;
+    std::unique_ptr<PlaylistsApi> _playlistsApi;
+    std::unique_ptr<PlaylistsRepository> _playlistsRepository;
+    std::unique_ptr<PlaylistsCubit> _playlistsCubit;
+    std::unique_ptr<PlaylistApi> _playlistApi;
+    std::unique_ptr<PlaylistRepository> _playlistRepository;
+    std::unique_ptr<RequestsRepository> _requestsRepository;
+    std::unique_ptr<RequestsCubit> _requestsCubit;
+    std::unique_ptr<AuthTreeReloader> _authTreeReloader;
 };
 
 // The entry the host calls once: start-up, then the interface inside `view`.

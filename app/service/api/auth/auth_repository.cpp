@@ -14,8 +14,7 @@ namespace orvelle {
 
 namespace {
 
-std::optional<QJsonObject> decodeEntry(const std::optional<QString> &text)
-{
+std::optional<QJsonObject> decodeEntry(const std::optional<QString> &text) {
     if (!text || text->isEmpty())
         return std::nullopt;
     QJsonParseError error{};
@@ -28,18 +27,16 @@ std::optional<QJsonObject> decodeEntry(const std::optional<QString> &text)
 } // namespace
 
 AuthRepository::AuthRepository(AuthAPI &api, platform::PreferencesStore &store, platform::Keychain &keychain)
-    : _api(api), _store(store), _keychain(keychain)
-{
-}
+    : _api(api)
+    , _store(store)
+    , _keychain(keychain) {}
 
-QString AuthRepository::legacyToken() const
-{
+QString AuthRepository::legacyToken() const {
     const auto entry = decodeEntry(_store.getString(settings_keys::loggedInUser));
     return entry ? entry->value(QLatin1String("token")).toString() : QString();
 }
 
-QCoro::Task<void> AuthRepository::load()
-{
+QCoro::Task<void> AuthRepository::load() {
     try {
         _token = co_await _keychain.read(tokenKey);
     } catch (const platform::KeychainError &e) {
@@ -68,8 +65,7 @@ QCoro::Task<void> AuthRepository::load()
     }
 }
 
-QCoro::Task<Result<LoggedInUser>> AuthRepository::login(QString username, QString password)
-{
+QCoro::Task<Result<LoggedInUser>> AuthRepository::login(QString username, QString password) {
     Result<LoggedInUser> result = co_await _api.login(std::move(username), std::move(password));
     if (result.isError())
         co_return result;
@@ -82,15 +78,18 @@ QCoro::Task<Result<LoggedInUser>> AuthRepository::login(QString username, QStrin
     try {
         co_await _keychain.write(tokenKey, user.token);
     } catch (const platform::KeychainError &e) {
-        co_return Result<LoggedInUser>::err(QStringLiteral("Cannot store the login token in the keyring: ")
-                                            + QString::fromUtf8(e.what()));
+        co_return Result<LoggedInUser>::err(QStringLiteral("Cannot store the login token in the keyring: ") +
+                                            QString::fromUtf8(e.what()));
     }
     _token = user.token;
 
+    std::optional<QString> writeFailure;
     try {
         co_await _store.setString(settings_keys::loggedInUser, QString::fromUtf8(user.toJson()));
     } catch (const platform::PreferencesWriteError &e) {
-        const QString reason = QString::fromUtf8(e.what());
+        writeFailure = QString::fromUtf8(e.what());
+    }
+    if (writeFailure) {
         // Put both stores back as they were. Memory follows at once even if the disk refuses again.
         _token = previousToken;
         try {
@@ -109,13 +108,12 @@ QCoro::Task<Result<LoggedInUser>> AuthRepository::login(QString username, QStrin
         } catch (const platform::KeychainError &again) {
             qWarning("Cannot restore the login token in the keyring: %s", again.what());
         }
-        co_return Result<LoggedInUser>::err(QStringLiteral("Cannot save the login: ") + reason);
+        co_return Result<LoggedInUser>::err(QStringLiteral("Cannot save the login: ") + *writeFailure);
     }
     co_return Result<LoggedInUser>::ok(user);
 }
 
-QCoro::Task<void> AuthRepository::logout()
-{
+QCoro::Task<void> AuthRepository::logout() {
     // Requests started from here on carry no token, whatever the stores answer.
     _token.reset();
     try {
@@ -130,10 +128,11 @@ QCoro::Task<void> AuthRepository::logout()
     }
 }
 
-bool AuthRepository::isLoggedIn() const { return _store.contains(settings_keys::loggedInUser); }
+bool AuthRepository::isLoggedIn() const {
+    return _store.contains(settings_keys::loggedInUser);
+}
 
-std::optional<LoggedInUser> AuthRepository::loggedInUser() const
-{
+std::optional<LoggedInUser> AuthRepository::loggedInUser() const {
     const auto entry = decodeEntry(_store.getString(settings_keys::loggedInUser));
     if (!entry)
         return std::nullopt;
@@ -143,8 +142,7 @@ std::optional<LoggedInUser> AuthRepository::loggedInUser() const
     return user;
 }
 
-void AuthRepository::authorize(platform::HttpRequest &request) const
-{
+void AuthRepository::authorize(platform::HttpRequest &request) const {
     if (!isLoggedIn())
         return;
     const std::optional<LoggedInUser> user = loggedInUser();
@@ -153,7 +151,8 @@ void AuthRepository::authorize(platform::HttpRequest &request) const
     // A header value ends at a line break; a token holding one must never reach the wire.
     for (const QChar c : user->token) {
         if (c.unicode() < 0x20 || c.unicode() >= 0x7f)
-            throw platform::HttpException(QStringLiteral("The stored login token is not valid; log in again"));
+            throw platform::HttpException(
+                QStringLiteral("The stored login token is not valid; log in again"));
     }
     request.setHeader("Authorization", "Bearer " + user->token.toLatin1());
 }
