@@ -52,13 +52,16 @@ Database::Database(QString path)
 }
 
 Database::~Database() {
+    // Closed on its own thread; waiting on the pool (not on a future) keeps the work from being
+    // taken over by this thread.
     const QString name = _connectionName;
-    QtConcurrent::run(_worker.get(), [name] {
+    _worker->start([name] {
         if (QSqlDatabase::contains(name)) {
             QSqlDatabase::database(name).close();
             QSqlDatabase::removeDatabase(name);
         }
-    }).waitForFinished();
+    });
+    _worker->waitForDone();
 }
 
 QCoro::Task<int> Database::execute(QString sql, QVariantList arguments) {
@@ -75,7 +78,8 @@ QCoro::Task<Database::Outcome> Database::runOnWorker(QString sql, QVariantList a
     const QString name = _connectionName;
     const QString path = _path;
     // Failures come back as values: exceptions do not cross the thread pool intact.
-    auto outcome = co_await QtConcurrent::run(_worker.get(), [name, path, sql, arguments, collect] {
+    // The future is made before the wait: temporaries inside a co_await expression are fragile with GCC 12.
+    QFuture<Outcome> future = QtConcurrent::run(_worker.get(), [name, path, sql, arguments, collect] {
         Outcome out;
         try {
             auto q = run(name, path, sql, arguments);
@@ -92,6 +96,7 @@ QCoro::Task<Database::Outcome> Database::runOnWorker(QString sql, QVariantList a
         }
         return out;
     });
+    const Outcome outcome = co_await future;
     if (!outcome.error.isEmpty())
         throw DatabaseError(outcome.error.toStdString());
     co_return outcome;

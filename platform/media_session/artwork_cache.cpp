@@ -140,7 +140,8 @@ QCoro::Task<QUrl> ArtworkCache::fetch(QUrl art) {
 
     const QString name = fileNameFor(art, data);
     const QString path = QDir(folder).filePath(name);
-    const bool written = co_await QtConcurrent::run([path, data] { return writeFile(path, data); });
+    QFuture<bool> writing = QtConcurrent::run([path, data] { return writeFile(path, data); });
+    const bool written = co_await writing;
     if (!written)
         throw std::runtime_error("cannot write " + path.toStdString());
     const QVariantList row{art.toString(QUrl::FullyEncoded), name, QDateTime::currentMSecsSinceEpoch()};

@@ -264,6 +264,12 @@ void MprisPlayer::setPosition(const QDBusObjectPath &trackId, qlonglong position
     runCommand(_handler.seek(target), "SetPosition");
 }
 
+void MprisPlayer::refuseOpenUri() {
+    // Only songs from the user's own server are played; nothing is opened on a client's request.
+    if (calledFromDBus())
+        sendErrorReply(QDBusError::NotSupported, QStringLiteral("Orvelle does not open addresses"));
+}
+
 void MprisPlayer::scheduleFlush() {
     if (!_flushTimer.isActive())
         _flushTimer.start();
@@ -339,11 +345,5 @@ RootAdaptor::RootAdaptor(MprisPlayer *player)
 PlayerAdaptor::PlayerAdaptor(MprisPlayer *player)
     : QDBusAbstractAdaptor(player)
     , _player(player) {}
-
-void PlayerAdaptor::OpenUri(const QString &Uri) {
-    Q_UNUSED(Uri);
-    // Only songs from the user's own server are played; nothing is opened on a client's request.
-    sendErrorReply(QDBusError::NotSupported, QStringLiteral("Orvelle does not open addresses"));
-}
 
 } // namespace orvelle::platform

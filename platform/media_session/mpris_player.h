@@ -29,7 +29,7 @@ QDBusObjectPath mprisTrackId(const QString &itemId);
 
 // The media session on the desktop: an MPRIS 2.2 player at /org/mpris/MediaPlayer2 on the session
 // bus, showing what the handler publishes and passing the bus's commands to it.
-class MprisPlayer : public QObject {
+class MprisPlayer : public QObject, protected QDBusContext {
     Q_OBJECT
 
 public:
@@ -68,6 +68,8 @@ public:
     void previous();
     void seekBy(qlonglong offsetUs);
     void setPosition(const QDBusObjectPath &trackId, qlonglong positionUs);
+    // Answers the call being served with an error.
+    void refuseOpenUri();
 
 private:
     void scheduleFlush();
@@ -127,7 +129,7 @@ private:
 };
 
 // org.mpris.MediaPlayer2.Player
-class PlayerAdaptor : public QDBusAbstractAdaptor, protected QDBusContext {
+class PlayerAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
@@ -173,7 +175,10 @@ public Q_SLOTS:
     void SetPosition(const QDBusObjectPath &TrackId, qlonglong Position) {
         _player->setPosition(TrackId, Position);
     }
-    void OpenUri(const QString &Uri);
+    void OpenUri(const QString &Uri) {
+        Q_UNUSED(Uri);
+        _player->refuseOpenUri();
+    }
 
 Q_SIGNALS:
     void Seeked(qlonglong Position);
