@@ -1,13 +1,75 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
+import Orvelle.Shell
 
-Item {
+import "components"
+import "shell"
+import "screens/welcome"
+
+// The root app: dark Material colours from the theme, the window's page stack with the tab shell
+// at its bottom (inside the terms gate), and the snack bar above everything.
+FocusScope {
     id: root
 
+    objectName: "root"
+    focus: true
+
     Material.theme: Material.Dark
+    Material.accent: Theme.primary
+    Material.primary: Theme.appBarBackground
+    Material.background: Theme.surface
+    Material.foreground: Theme.onSurface
 
     Rectangle {
         anchors.fill: parent
-        color: root.Material.backgroundColor
+        color: Theme.surface
+    }
+
+    PageStack {
+        id: windowStack
+        objectName: "windowStack"
+        anchors.fill: parent
+        baseDepth: 1
+        entries: Router.windowPages
+        focus: true
+        initialItem: Component {
+            EulaCheckWrapper {
+                objectName: "eulaCheckWrapper"
+
+                ScaffoldWithNavBar {
+                    objectName: "scaffold"
+                    anchors.fill: parent
+                }
+            }
+        }
+    }
+
+    SnackBar {
+        id: snackBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: (Router.windowPages.length === 0 ? 80 : 0) + 16
+        z: 10
+    }
+
+    Connections {
+        target: Messenger
+        function onSnackBarRequested(text, durationMs) {
+            snackBar.show(text, durationMs);
+        }
+    }
+
+    // The back control: Escape, the Back key and the mouse's back button.
+    Keys.onEscapePressed: Router.pop()
+    Keys.onBackPressed: Router.pop()
+    Shortcut {
+        sequences: [StandardKey.Back]
+        onActivated: Router.pop()
+    }
+    TapHandler {
+        acceptedButtons: Qt.BackButton
+        onTapped: Router.pop()
     }
 }
