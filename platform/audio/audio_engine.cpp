@@ -12,13 +12,15 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <deque>
-#include <semaphore>
 #include <thread>
 
 namespace orvelle::platform {
@@ -101,6 +103,31 @@ struct Voice {
     [[nodiscard]] bool sounding() const { return alive() && !paused.load(std::memory_order_acquire); }
 };
 
+// Wakes the engine's thread. Waking never blocks (an atomic exchange and, when the thread sleeps,
+// one futex call), so the UI and PulseAudio threads can use it freely; the thread sleeps with a
+// time-out. A plain futex because libstdc++ 12's timed semaphore wait can miss a release.
+class WakeFlag {
+public:
+    void notify() {
+        if (_flag.exchange(1, std::memory_order_acq_rel) == 0)
+            syscall(SYS_futex, reinterpret_cast<int *>(&_flag), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
+
+    void wait(std::chrono::milliseconds timeout) {
+        if (_flag.exchange(0, std::memory_order_acq_rel) == 1)
+            return;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+        timespec ts{static_cast<time_t>(seconds.count()),
+                    static_cast<long>(std::chrono::nanoseconds(timeout - seconds).count())};
+        syscall(SYS_futex, reinterpret_cast<int *>(&_flag), FUTEX_WAIT_PRIVATE, 0, &ts, nullptr, 0);
+        _flag.store(0, std::memory_order_release);
+    }
+
+private:
+    static_assert(sizeof(std::atomic<int>) == sizeof(int));
+    std::atomic<int> _flag{0};
+};
+
 // The global volume and its fade, written by the UI thread only and read by the mixer and the UI
 // thread through a sequence lock: readers retry instead of ever blocking the writer.
 class VolumeRamp {
@@ -178,7 +205,7 @@ public:
         wake();
     }
 
-    void wake() { _wakeups.release(); }
+    void wake() { _wakeups.notify(); }
 
     VolumeRamp volume;
     int rate() const { return _rate; }
@@ -200,10 +227,7 @@ private:
             handToMixer();
             updateStream(seeked);
             const auto timeout = _corkAt ? std::chrono::milliseconds(50) : std::chrono::milliseconds(1000);
-            if (_wakeups.try_acquire_for(timeout)) {
-                while (_wakeups.try_acquire()) {
-                }
-            }
+            _wakeups.wait(timeout);
         }
         // Drop the voices we still decode for; the mixer has no pointers left once the renderer
         // is cleared, which the destructor does next.
@@ -452,7 +476,7 @@ private:
     std::thread _thread;
     std::atomic<bool> _quit{false};
     std::atomic<bool> _stopSeen{false};
-    std::counting_semaphore<> _wakeups{0};
+    WakeFlag _wakeups;
     std::atomic<Command *> _commands{nullptr};
 
     // Engine thread.
@@ -545,7 +569,7 @@ QCoro::Task<void> AudioEngine::init() {
         co_return;
     QPointer<AudioEngine> self(this);
     std::shared_ptr<PulseOutput> output = _output;
-    const QString failure = co_await QtConcurrent::run([output]() -> QString {
+    QFuture<QString> opened = QtConcurrent::run([output]() -> QString {
         try {
             output->open();
             return {};
@@ -553,6 +577,8 @@ QCoro::Task<void> AudioEngine::init() {
             return QString::fromUtf8(e.what());
         }
     });
+    // The future is awaited as a named value: GCC 12 mishandles temporaries inside co_await.
+    const QString failure = co_await opened;
     if (!self)
         co_return;
     if (!failure.isEmpty())
@@ -582,7 +608,8 @@ void AudioEngine::deinit() {
 QCoro::Task<AudioSource> AudioEngine::loadFile(const QString &path) {
     QPointer<AudioEngine> self(this);
     const int rate = _rate > 0 ? _rate : 48000;
-    Loaded loaded = co_await QtConcurrent::run(&readAndProbe, path, rate);
+    QFuture<Loaded> reading = QtConcurrent::run(&readAndProbe, path, rate);
+    Loaded loaded = co_await reading;
     if (!loaded.error.isEmpty())
         throw AudioEngineError(loaded.error);
     if (!self)

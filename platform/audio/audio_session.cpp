@@ -36,7 +36,8 @@ QCoro::Task<void> PulseAudioSession::configure(AudioSessionConfiguration configu
     const QString role = configuration.streamRole.isEmpty() ? QString::fromLatin1(PulseOutput::defaultRole)
                                                             : configuration.streamRole;
     // Renaming the role of an open stream takes the sound server's lock: not on the UI thread.
-    co_await QtConcurrent::run([output, role] { output->setRole(role); });
+    QFuture<void> renamed = QtConcurrent::run([output, role] { output->setRole(role); });
+    co_await renamed;
     if (self)
         _configuration = std::move(configuration);
 }
@@ -49,7 +50,7 @@ QCoro::Task<bool> PulseAudioSession::setActive(bool active) {
         co_return true;
     }
     std::shared_ptr<PulseOutput> output = _output;
-    const QString failure = co_await QtConcurrent::run([output]() -> QString {
+    QFuture<QString> opened = QtConcurrent::run([output]() -> QString {
         try {
             output->open();
             return {};
@@ -57,6 +58,8 @@ QCoro::Task<bool> PulseAudioSession::setActive(bool active) {
             return QString::fromUtf8(e.what());
         }
     });
+    // The future is awaited as a named value: GCC 12 mishandles temporaries inside co_await.
+    const QString failure = co_await opened;
     if (!self)
         co_return false;
     if (!failure.isEmpty()) {
