@@ -96,9 +96,11 @@ QCoro::Task<std::optional<QString>> PlaylistsCubit::create(Creation what, QStrin
         parent = state()->rootFolder()->id;
     if (!parent)
         co_return QStringLiteral("Invalid parent folder");
-    co_return co_await finishChange(what == Creation::Playlist
-                                        ? _repository.createPlaylist(name, *parent)
-                                        : _repository.createPlaylistFolder(name, *parent));
+    // Two statements, not one conditional: g++ 12 destroys the temporaries of a conditional inside
+    // co_await twice.
+    if (what == Creation::Playlist)
+        co_return co_await finishChange(_repository.createPlaylist(name, *parent));
+    co_return co_await finishChange(_repository.createPlaylistFolder(name, *parent));
 }
 
 QCoro::Task<std::optional<QString>> PlaylistsCubit::createPlaylist(QString name,

@@ -1,0 +1,102 @@
+#include "api_harness.h"
+
+#include "app/main.h"
+#include "app/service/api/auth/auth_cubit.h"
+#include "app/service/api/status/server_status_cubit.h"
+#include "platform/paths/path_provider.h"
+
+using namespace orvelle;
+using namespace orvelle::test;
+
+namespace {
+
+class TempPaths : public platform::PathProvider {
+public:
+    explicit TempPaths(QString dir)
+        : _dir(std::move(dir)) {}
+    [[nodiscard]] QString applicationSupportDirectory() const override { return _dir; }
+
+private:
+    QString _dir;
+};
+
+} // namespace
+
+// Start-up with a stored login: the server info is fetched, and waited for, before start-up goes on.
+class TestApiStartup : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _tmp;
+    ReferenceServer _server;
+    int _runs = 0;
+
+    struct Run {
+        platform::ServiceRegistry services;
+        std::shared_ptr<platform::PreferencesStore> store;
+        std::shared_ptr<platform::Keychain> keychain;
+    };
+
+    // A stored login (entry and keyring token) and a server address, as a previous run left them.
+    Run storedLogin(const QString &serverUrl, const QString &token) {
+        const QString dir = _tmp.filePath(QStringLiteral("run%1").arg(++_runs));
+        Run run;
+        run.store = std::make_shared<platform::PreferencesStore>(dir + QStringLiteral("/settings.json"));
+        run.keychain = std::make_shared<platform::Keychain>(LoginPlace().keychainService);
+        QCoro::waitFor(run.store->setString(settings_keys::serverUrl, serverUrl));
+        QCoro::waitFor(run.store->setString(settings_keys::loggedInUser,
+                                            QStringLiteral(R"({"id":"user-tester","username":"tester"})")));
+        QCoro::waitFor(run.keychain->write(AuthRepository::tokenKey, token));
+        run.services.registerService<platform::PathProvider>(
+            QStringLiteral("path_provider"), std::make_shared<TempPaths>(dir + QStringLiteral("/data")));
+        run.services.registerService<platform::PreferencesStore>(QStringLiteral("shared_preferences"),
+                                                                 run.store);
+        run.services.registerService<platform::Keychain>(QStringLiteral("keychain"), run.keychain);
+        return run;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(_server.start(), qPrintable(_server.errorString())); }
+
+    void storedLoginFetchesServerInfoWithItsToken() {
+        const QString token = _server.login(ReferenceServer::testUserName(), ReferenceServer::testPassword());
+        QVERIFY(!token.isEmpty());
+        Run run = storedLogin(_server.baseUrl(), token);
+        _server.resetRequestLog();
+        auto app = QCoro::waitFor(Application::create(run.services));
+        QVERIFY(app);
+        // Already finished when start-up returned.
+        QCOMPARE(app->serverStatusCubit().kind(), QStringLiteral("ServerStatusLoaded"));
+        QCOMPARE(app->authCubit().kind(), QStringLiteral("AuthAuthenticated"));
+        const QJsonArray infos = requestsTo(_server, QStringLiteral("/api/info"));
+        QCOMPARE(infos.size(), 1);
+        QCOMPARE(infos[0].toObject().value(QStringLiteral("authorization")).toString(),
+                 QStringLiteral("Bearer ") + token);
+        QCoro::waitFor(run.keychain->remove(AuthRepository::tokenKey));
+    }
+
+    void storedLoginAndUnreachableServerStillStarts() {
+        Run run = storedLogin(unreachableBaseUrl(), QStringLiteral("some-token"));
+        auto app = QCoro::waitFor(Application::create(run.services));
+        QVERIFY(app);
+        QCOMPARE(app->serverStatusCubit().kind(), QStringLiteral("ServerStatusError"));
+        QCOMPARE(app->authCubit().kind(), QStringLiteral("AuthAuthenticated"));
+        // The failure changed nothing that was stored.
+        QCOMPARE(run.store->getString(settings_keys::loggedInUser),
+                 QStringLiteral(R"({"id":"user-tester","username":"tester"})"));
+        QCOMPARE(QCoro::waitFor(run.keychain->read(AuthRepository::tokenKey)),
+                 std::optional<QString>(QStringLiteral("some-token")));
+        QCoro::waitFor(run.keychain->remove(AuthRepository::tokenKey));
+    }
+
+    void serverInfoOfTheWrongShapeStillStarts() {
+        _server.injectFault(fault(QStringLiteral("/api/info"), {{"status", 200}, {"body", QJsonArray{1}}}));
+        Run run = storedLogin(_server.baseUrl(), QStringLiteral("whatever"));
+        auto app = QCoro::waitFor(Application::create(run.services));
+        QVERIFY(app);
+        QCOMPARE(app->serverStatusCubit().kind(), QStringLiteral("ServerStatusError"));
+        QCoro::waitFor(run.keychain->remove(AuthRepository::tokenKey));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiStartup)
+#include "test_api_startup.moc"
