@@ -385,8 +385,11 @@ Outgoing outgoing(const HttpRequest &request) {
 
     const QString base = request.baseUrl.trimmed();
     const QUrl baseUrl(base, QUrl::StrictMode);
-    const QUrl absolute(request.path, QUrl::StrictMode);
-    if (!request.path.isEmpty() && !absolute.isRelative()) {
+    // Only an http(s) address counts as full; "user:1/x" is a relative path with a colon in it.
+    const bool isAbsolute = request.path.startsWith(u"http://", Qt::CaseInsensitive) ||
+                            request.path.startsWith(u"https://", Qt::CaseInsensitive);
+    if (isAbsolute) {
+        const QUrl absolute(request.path);
         if (!isHttpUrl(absolute)) {
             throw HttpException(QStringLiteral("Invalid request address"));
         }

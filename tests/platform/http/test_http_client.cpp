@@ -137,6 +137,9 @@ private Q_SLOTS:
         QTest::newRow("absolute, no base") << ""
                                            << "http://other:81/c.jpg"
                                            << "http://other:81/c.jpg";
+        QTest::newRow("colon in path") << "http://h/api"
+                                       << "users/u:1/lists"
+                                       << "http://h/api/users/u:1/lists";
         QTest::newRow("no base") << ""
                                  << "songs"
                                  << "!No server address set";
