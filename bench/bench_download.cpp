@@ -82,8 +82,7 @@ private:
             const std::string head =
                 "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
                 std::to_string(_size) + "\r\nConnection: close\r\n\r\n";
-            ::write(fd, head.data(), head.size());
-            off_t offset = 0;
+            off_t offset = ::write(fd, head.data(), head.size()) == ssize_t(head.size()) ? 0 : _size;
             while (offset < _size) {
                 if (::sendfile(fd, _fileFd, &offset, size_t(_size - offset)) <= 0) {
                     break;
