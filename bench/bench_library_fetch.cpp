@@ -94,6 +94,19 @@ QCoro::Task<Figures> bareFetch(QNetworkAccessManager &nam, QUrl url, QByteArray 
     co_return Figures{total, meter.stop()};
 }
 
+// The shared client's transfer alone, without reading the answer.
+QCoro::Task<Figures> clientFetch(platform::HttpClient &http, QString path) {
+    StallMeter meter;
+    QElapsedTimer clock;
+    meter.start();
+    clock.start();
+    const platform::HttpResponse response = co_await http.get(path);
+    const double total = double(clock.nsecsElapsed()) / 1e6;
+    if (response.body.isEmpty())
+        std::fprintf(stderr, "client fetch read nothing\n");
+    co_return Figures{total, meter.stop()};
+}
+
 QCoro::Task<Figures> cubitFetch(PlaylistsCubit &cubit) {
     StallMeter meter;
     QElapsedTimer clock;
@@ -155,13 +168,31 @@ QCoro::Task<int> run(QStringList args) {
     const QUrl treeUrl(baseUrl + QStringLiteral("/api/users/") + login.value().id +
                        QStringLiteral("/folders"));
 
+    // What the machine alone does to the loop: the longest gap while nothing at all is running.
+    std::vector<double> idleStall;
+    for (int i = 0; i < runs; ++i) {
+        StallMeter meter;
+        meter.start();
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(500);
+        co_await qCoro(&pause, &QTimer::timeout);
+        idleStall.push_back(meter.stop());
+    }
+
     qint64 bytes = 0;
     co_await bareFetch(nam, treeUrl, login.value().token.toLatin1(), &bytes); // warm-up
-    std::vector<double> bareTotal, bareStall, firstTotal, firstStall, reloadTotal, reloadStall;
+    std::vector<double> clientTotal, clientStall, bareTotal, bareStall, firstTotal, firstStall, reloadTotal,
+        reloadStall;
     for (int i = 0; i < runs; ++i) {
         const Figures bare = co_await bareFetch(nam, treeUrl, login.value().token.toLatin1(), &bytes);
         bareTotal.push_back(bare.totalMs);
         bareStall.push_back(bare.stallMs);
+
+        const Figures client = co_await clientFetch(http, QStringLiteral("/api/users/") + login.value().id +
+                                                              QStringLiteral("/folders"));
+        clientTotal.push_back(client.totalMs);
+        clientStall.push_back(client.stallMs);
 
         PlaylistsCubit cubit(repository);
         const Figures first = co_await cubitFetch(cubit); // from the initial state
@@ -172,19 +203,21 @@ QCoro::Task<int> run(QStringList args) {
         reloadStall.push_back(reload.stallMs);
     }
 
-    std::printf(
-        "library: %d songs, %d playlists, %d folders; answer %.1f MiB; %d runs (medians, stall = max)\n",
-        songs, playlists, folders, double(bytes) / (1024.0 * 1024.0), runs);
-    std::printf("bare transfer + parse on the event loop: total %8.1f ms, longest stall %7.1f ms\n",
-                median(bareTotal), *std::max_element(bareStall.begin(), bareStall.end()));
-    std::printf(
-        "PlaylistsCubit fetch, first load:        total %8.1f ms, longest stall %7.1f ms (%.2fx bare)\n",
-        median(firstTotal), *std::max_element(firstStall.begin(), firstStall.end()),
-        median(firstTotal) / median(bareTotal));
-    std::printf(
-        "PlaylistsCubit fetch, reload:            total %8.1f ms, longest stall %7.1f ms (%.2fx bare)\n",
-        median(reloadTotal), *std::max_element(reloadStall.begin(), reloadStall.end()),
-        median(reloadTotal) / median(bareTotal));
+    auto report = [](const char *what, const std::vector<double> &total, const std::vector<double> &stall,
+                     double bare) {
+        std::printf("%-40s total %8.1f ms, longest stall %7.1f ms, median stall %6.1f ms", what,
+                    median(total), *std::max_element(stall.begin(), stall.end()), median(stall));
+        if (bare > 0)
+            std::printf(", %.2fx bare", median(total) / bare);
+        std::printf("\n");
+    };
+    std::printf("library: %d songs, %d playlists, %d folders; answer %.1f MiB; %d runs (total = median)\n",
+                songs, playlists, folders, double(bytes) / (1024.0 * 1024.0), runs);
+    report("idle event loop (500 ms)", std::vector<double>(runs, 500.0), idleStall, 0);
+    report("bare transfer + parse on the loop", bareTotal, bareStall, 0);
+    report("HttpClient transfer alone", clientTotal, clientStall, 0);
+    report("PlaylistsCubit fetch, first load", firstTotal, firstStall, median(bareTotal));
+    report("PlaylistsCubit fetch, reload", reloadTotal, reloadStall, median(bareTotal));
 
     try {
         co_await keychain.remove(AuthRepository::tokenKey);

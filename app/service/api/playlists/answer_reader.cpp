@@ -1,5 +1,6 @@
 #include "app/service/api/playlists/answer_reader.h"
 
+#include <QThread>
 #include <QThreadPool>
 
 namespace orvelle::detail {
@@ -13,6 +14,19 @@ QThreadPool &answerReaders() {
         return p;
     }();
     return *pool;
+}
+
+void releaseInBackground(std::shared_ptr<const void> garbage) {
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool();
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(30'000);
+        return p;
+    }();
+    pool->start([garbage = std::move(garbage)]() mutable {
+        QThread::currentThread()->setPriority(QThread::IdlePriority);
+        garbage.reset();
+    });
 }
 
 } // namespace orvelle::detail

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -23,6 +24,10 @@ QCoro::Task<T> readAnswerOffThread(platform::HttpResponse response, Read read);
 namespace detail {
 
 QThreadPool &answerReaders();
+
+// Drops `garbage` on a worker thread that runs only when a core would otherwise idle, so freeing a
+// large tree neither stalls nor competes with the event loop.
+void releaseInBackground(std::shared_ptr<const void> garbage);
 
 template <typename T> struct ReadOutcome {
     std::optional<T> value;

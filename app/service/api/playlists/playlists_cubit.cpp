@@ -1,9 +1,11 @@
 #include "app/service/api/playlists/playlists_cubit.h"
 
+#include "app/service/api/playlists/answer_reader.h"
 #include "app/service/api/playlists/playlists_repository.h"
 #include "app/util/detach.h"
 
 #include <QPointer>
+#include <QThreadPool>
 
 namespace orvelle {
 
@@ -48,6 +50,15 @@ PlaylistsCubit::PlaylistsCubit(PlaylistsRepository &repository, QObject *parent)
     : StateHolder(std::make_shared<const PlaylistsInitial>(), parent)
     , _repository(repository) {}
 
+void PlaylistsCubit::replaceState(std::shared_ptr<const PlaylistsState> next) {
+    std::shared_ptr<const PlaylistsState> previous = state();
+    emitState(std::move(next));
+    if (previous && previous != state() && previous->rootFolder() && previous.use_count() == 1) {
+        // The last reference goes with the task; the shared lists count their references atomically.
+        detail::releaseInBackground(std::move(previous));
+    }
+}
+
 QVariant PlaylistsCubit::rootFolderValue() const {
     const auto &root = state()->rootFolder();
     return root ? QVariant::fromValue(*root) : QVariant();
@@ -56,7 +67,7 @@ QVariant PlaylistsCubit::rootFolderValue() const {
 QCoro::Task<void> PlaylistsCubit::fetchPlaylists() {
     QPointer<PlaylistsCubit> self(this);
     const quint64 ticket = ++_latestTreeRequest;
-    emitState(std::make_shared<const PlaylistsLoading>());
+    replaceState(std::make_shared<const PlaylistsLoading>());
     std::optional<Result<PlaylistFolder>> outcome;
     try {
         outcome = co_await _repository.getRootPlaylistFolder();
@@ -66,9 +77,9 @@ QCoro::Task<void> PlaylistsCubit::fetchPlaylists() {
     if (!self || ticket != _latestTreeRequest)
         co_return;
     if (outcome->isOk())
-        emitState(std::make_shared<const PlaylistsLoaded>(outcome->takeValue()));
+        replaceState(std::make_shared<const PlaylistsLoaded>(outcome->takeValue()));
     else
-        emitState(std::make_shared<const PlaylistsError>(outcome->error().toString()));
+        replaceState(std::make_shared<const PlaylistsError>(outcome->error().toString()));
 }
 
 template <typename T>
@@ -171,7 +182,7 @@ QCoro::Task<std::optional<QString>> PlaylistsCubit::addSongToPlaylist(QString pl
         co_return outcome->error().toString();
     // The server's answer is the whole tree after the change, unless a newer request owns the tree.
     if (self && ticket == _latestTreeRequest)
-        emitState(std::make_shared<const PlaylistsLoaded>(outcome->takeValue()));
+        replaceState(std::make_shared<const PlaylistsLoaded>(outcome->takeValue()));
     co_return std::nullopt;
 }
 

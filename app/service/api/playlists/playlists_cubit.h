@@ -76,6 +76,10 @@ private:
     // Waits for a change; when it succeeded, for a full fetch.
     template <typename T> QCoro::Task<std::optional<QString>> finishChange(QCoro::Task<Result<T>> pending);
 
+    // Emits `next`; the tree it replaces is freed on a worker thread, as freeing tens of thousands
+    // of songs would stall the event loop.
+    void replaceState(std::shared_ptr<const PlaylistsState> next);
+
     PlaylistsRepository &_repository;
     // Every request whose answer may replace the tree takes the next number; only the newest one's
     // answer is shown, so a slow early answer never overwrites a later one.
