@@ -22,7 +22,7 @@ std::optional<std::chrono::milliseconds> MetadataReader::duration(const QString 
     }
 
     // Extension first, then content sniffing, so a mislabelled file still resolves. Accurate mode
-    // makes MP3 without a Xing header and Ogg take their length from the stream, not a guess.
+    // lets the readers look further into the stream where the first headers only give an estimate.
     const QByteArray encoded = QFile::encodeName(path);
     const TagLib::FileRef ref(encoded.constData(), true, TagLib::AudioProperties::Accurate);
     if (ref.isNull() || !ref.file()->isValid())
@@ -32,6 +32,10 @@ std::optional<std::chrono::milliseconds> MetadataReader::duration(const QString 
     if (!properties)
         return std::nullopt;
     const int ms = properties->lengthInMilliseconds();
+    // The MPEG reader accepts any bytes under an .mp3 name; with no stream parameters at all it found
+    // no audio, which is not the same as audio whose headers lack a length.
+    if (ms <= 0 && properties->sampleRate() <= 0 && properties->channels() <= 0)
+        throw MetadataError(QStringLiteral("No audio stream found in %1").arg(path));
     if (ms <= 0)
         return std::nullopt;
     return std::chrono::milliseconds(ms);

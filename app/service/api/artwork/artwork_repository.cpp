@@ -67,7 +67,8 @@ QCoro::Task<Result<QString>> ArtworkRepository::getArtworkFile(QString albumId, 
         const std::shared_ptr<detail::PendingArtwork> pending = *it;
         if (!pending->isDone())
             co_await qCoro(pending.get(), &detail::PendingArtwork::done);
-        co_return *pending->file;
+        // A copy on purpose: co_return of an lvalue would move the shared answer away.
+        co_return Result<QString>(*pending->file);
     }
 
     QPointer<ArtworkRepository> self(this);
@@ -112,7 +113,7 @@ QCoro::Task<Result<ArtworkData>> ArtworkRepository::getArtworkData(QString album
             co_await qCoro(pending.get(), &detail::PendingArtwork::done);
         if (pending->failure)
             std::rethrow_exception(pending->failure);
-        co_return *pending->data;
+        co_return Result<ArtworkData>(*pending->data); // a copy, as above
     }
 
     QPointer<ArtworkRepository> self(this);
