@@ -1,6 +1,7 @@
 #include "host/register_generated_plugins.h"
 
 #include "host/main_window.h"
+#include "platform/audio/audio_session.h"
 #include "platform/database/database_service.h"
 #include "platform/media_session/media_session_service.h"
 #include "platform/paths/path_provider.h"
@@ -21,7 +22,8 @@ void registerGeneratedPlugins(platform::ServiceRegistry &registry, MainWindow &w
         window.requestActivate();
     });
     registry.registerService<platform::MediaSessionService>(QStringLiteral("media_session"), mediaSession);
-    // 1. media session, 2. audio session: registered here once they exist.
+    registry.registerService<platform::AudioSession>(QStringLiteral("audio_session"),
+                                                     std::make_shared<platform::PulseAudioSession>());
     registry.registerService<platform::PathProvider>(QStringLiteral("path_provider"),
                                                      std::make_shared<platform::PathProvider>());
     registry.registerService<platform::PreferencesStore>(
