@@ -5,9 +5,12 @@
 #include "app/screens/messenger.h"
 #include "app/screens/router.h"
 #include "app/theme.h"
+#include "app/service/api/artwork/artwork_repository.h"
 #include "app/service/api/auth/auth_api.h"
 #include "app/service/api/auth/auth_cubit.h"
 #include "app/service/api/auth/auth_repository.h"
+#include "app/service/api/download/download_cubit.h"
+#include "app/service/api/download/download_repository.h"
 #include "app/service/api/playlist/playlist_api.h"
 #include "app/service/api/playlist/playlist_repository.h"
 #include "app/service/api/playlists/auth_tree_reloader.h"
@@ -111,6 +114,8 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     // 12. Songs API, downloads, search.
     app->_songsApi = std::make_unique<SongsApi>(*app->_httpClient);
     // [step 12]
+    app->_downloadRepository = std::make_unique<DownloadRepository>(*app->_httpClient);
+    app->_downloadCubit = std::make_unique<DownloadCubit>(*app->_downloadRepository);
     app->_searchRepository = std::make_unique<SearchRepository>(*app->_songsApi);
     app->_searchCubit = std::make_unique<SearchCubit>(*app->_searchRepository);
 
@@ -127,6 +132,7 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
 
     // 15. Cover art cache.
     // [step 15]
+    app->_artworkRepository = std::make_unique<ArtworkRepository>(ArtworkRepository::Cache(), *app->_httpClient);
 
     // 16. Music requests.
     // [step 16]
@@ -161,12 +167,14 @@ void Application::startInterface(QQmlEngine &engine, QQuickView &view)
     registerForQml("SettingsRepository", _settingsRepository.get());
     registerForQml("PlaylistRepository", _playlistRepository.get());
     // [scope: services ArtworkRepository]
+    registerForQml("ArtworkRepository", _artworkRepository.get());
     registerForQml("SettingsCubit", _settingsCubit.get());
     registerForQml("AuthCubit", _authCubit.get());
     registerForQml("PlaylistsCubit", _playlistsCubit.get());
     registerForQml("ServerStatusCubit", _serverStatusCubit.get());
     registerForQml("SearchCubit", _searchCubit.get());
     // [scope: state holders DownloadCubit]
+    registerForQml("DownloadCubit", _downloadCubit.get());
     registerForQml("RequestsCubit", _requestsCubit.get());
     // [scope: state holders MusicPlayerCubit, PositionCubit]
 

@@ -34,6 +34,8 @@ class AuthCubit;
 class ServerStatusApi;
 class ServerStatusCubit;
 class SongsApi;
+class DownloadRepository;
+class DownloadCubit;
 class SearchRepository;
 class SearchCubit;
 class PlaylistsApi;
@@ -41,6 +43,7 @@ class PlaylistsRepository;
 class PlaylistsCubit;
 class PlaylistApi;
 class PlaylistRepository;
+class ArtworkRepository;
 class RequestsRepository;
 class RequestsCubit;
 class AuthTreeReloader;
@@ -72,6 +75,9 @@ public:
     [[nodiscard]] PlaylistsCubit &playlistsCubit() const { return *_playlistsCubit; }
     [[nodiscard]] PlaylistRepository &playlistRepository() const { return *_playlistRepository; }
     [[nodiscard]] RequestsCubit &requestsCubit() const { return *_requestsCubit; }
+    [[nodiscard]] DownloadRepository &downloadRepository() const { return *_downloadRepository; }
+    [[nodiscard]] DownloadCubit &downloadCubit() const { return *_downloadCubit; }
+    [[nodiscard]] ArtworkRepository &artworkRepository() const { return *_artworkRepository; }
 
     // Sets base address and authorization of every request from the current settings.
     void applyRequestRule(platform::HttpRequest &request) const;
@@ -96,6 +102,8 @@ private:
     std::unique_ptr<ServerStatusApi> _serverStatusApi;
     std::unique_ptr<ServerStatusCubit> _serverStatusCubit;
     std::unique_ptr<SongsApi> _songsApi;
+    std::unique_ptr<DownloadRepository> _downloadRepository;
+    std::unique_ptr<DownloadCubit> _downloadCubit;
     std::unique_ptr<SearchRepository> _searchRepository;
     std::unique_ptr<SearchCubit> _searchCubit;
     std::unique_ptr<PlaylistsApi> _playlistsApi;
@@ -103,6 +111,7 @@ private:
     std::unique_ptr<PlaylistsCubit> _playlistsCubit;
     std::unique_ptr<PlaylistApi> _playlistApi;
     std::unique_ptr<PlaylistRepository> _playlistRepository;
+    std::unique_ptr<ArtworkRepository> _artworkRepository;
     std::unique_ptr<RequestsRepository> _requestsRepository;
     std::unique_ptr<RequestsCubit> _requestsCubit;
     std::unique_ptr<AuthTreeReloader> _authTreeReloader;
