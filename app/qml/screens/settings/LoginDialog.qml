@@ -10,12 +10,12 @@ import "../../components"
 AppDialog {
     id: root
 
-    property var result: null
+    property var outcome: null
 
     signal finished(var result)
 
     function openEmpty() {
-        root.result = null;
+        root.outcome = null;
         username.text = "";
         password.text = "";
         root.open();
@@ -24,7 +24,7 @@ AppDialog {
     function submit() {
         const name = username.text.trim();
         const secret = password.text.trim();
-        root.result = name.length > 0 && secret.length > 0 ? { "username": name, "password": secret } : null;
+        root.outcome = name.length > 0 && secret.length > 0 ? { "username": name, "password": secret } : null;
         root.close();
     }
 
@@ -35,8 +35,8 @@ AppDialog {
     onOpened: username.forceActiveFocus()
     // The texts do not outlive the dialog.
     onClosed: {
-        const outcome = root.result;
-        root.result = null;
+        const outcome = root.outcome;
+        root.outcome = null;
         username.text = "";
         password.text = "";
         root.finished(outcome);

@@ -12,16 +12,16 @@ AppDialog {
 
     property string currentUrl
     property bool loggedIn
-    property var result: null
+    property var outcome: null
     readonly property string sampleUrl: "https://music.example.com"
 
-    // `done` receives the new address, or null.
+    // The new address, or null when the dialog closed without one.
     signal finished(var result)
 
     function openWith(url, wasLoggedIn) {
         root.currentUrl = url;
         root.loggedIn = wasLoggedIn;
-        root.result = null;
+        root.outcome = null;
         field.text = url;
         root.open();
     }
@@ -34,7 +34,7 @@ AppDialog {
         field.forceActiveFocus();
         field.selectAll();
     }
-    onClosed: root.finished(root.result)
+    onClosed: root.finished(root.outcome)
 
     ColumnLayout {
         anchors.left: parent.left
@@ -75,7 +75,7 @@ AppDialog {
             objectName: "serverUrlSave"
             text: "Save"
             onClicked: {
-                root.result = field.text.trim();
+                root.outcome = field.text.trim();
                 root.close();
             }
         }
