@@ -24,9 +24,12 @@
 #include "app/service/api/songs/songs_api.h"
 #include "app/service/api/status/server_status_api.h"
 #include "app/service/api/status/server_status_cubit.h"
+#include "app/service/music/app_audio_handler.h"
+#include "app/service/music/music_player_controller.h"
 #include "app/service/preferences/settings_cubit.h"
 #include "app/service/preferences/settings_repository.h"
 #include "app/util/app_paths.h"
+#include "platform/media_session/media_session_service.h"
 #include "platform/http/http_client.h"
 #include "platform/keychain/keychain.h"
 #include "platform/paths/path_provider.h"
@@ -150,6 +153,15 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
 
     // 20. OS media session with the handler builder; awaited until ready.
     // [step 20]
+    {
+        app->_mediaSession = require<platform::MediaSessionService>(services, "media session");
+        platform::MediaSessionConfig mediaConfig;
+        mediaConfig.androidNotificationChannelId = QStringLiteral("net.quillmark.orvelle.channel.audio");
+        mediaConfig.androidNotificationChannelName = QStringLiteral("Music playback");
+        MusicPlayerController *player = &MusicPlayerController::instance();
+        co_await app->_mediaSession->init(
+            [player, mediaConfig] { return std::make_unique<AppAudioHandler>(*player, mediaConfig); }, mediaConfig);
+    }
 
     co_return app;
 }

@@ -18,6 +18,7 @@ class HttpClient;
 class Keychain;
 class PathProvider;
 class PreferencesStore;
+class MediaSessionService;
 struct HttpRequest;
 } // namespace platform
 
@@ -65,6 +66,7 @@ public:
     [[nodiscard]] SettingsRepository &settingsRepository() const { return *_settingsRepository; }
     [[nodiscard]] SettingsCubit &settingsCubit() const { return *_settingsCubit; }
     [[nodiscard]] platform::HttpClient &httpClient() const { return *_httpClient; }
+    [[nodiscard]] platform::MediaSessionService &mediaSession() const { return *_mediaSession; }
     // Built by startInterface.
     [[nodiscard]] Router &router() const { return *_router; }
     [[nodiscard]] Messenger &messenger() const { return *_messenger; }
@@ -115,6 +117,8 @@ private:
     std::unique_ptr<RequestsRepository> _requestsRepository;
     std::unique_ptr<RequestsCubit> _requestsCubit;
     std::unique_ptr<AuthTreeReloader> _authTreeReloader;
+    // Holds the AppAudioHandler for the rest of the process.
+    std::shared_ptr<platform::MediaSessionService> _mediaSession;
 };
 
 // The entry the host calls once: start-up, then the interface inside `view`.
