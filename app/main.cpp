@@ -26,9 +26,14 @@
 #include "app/service/api/status/server_status_cubit.h"
 #include "app/service/music/app_audio_handler.h"
 #include "app/service/music/music_player_controller.h"
+#include "app/service/music/music_player_cubit.h"
+#include "app/service/music/position_cubit.h"
 #include "app/service/preferences/settings_cubit.h"
 #include "app/service/preferences/settings_repository.h"
 #include "app/util/app_paths.h"
+#include "platform/audio/audio_engine.h"
+#include "platform/audio/audio_session.h"
+#include "platform/discord/discord_rpc.h"
 #include "platform/media_session/media_session_service.h"
 #include "platform/http/http_client.h"
 #include "platform/keychain/keychain.h"
@@ -79,6 +84,8 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     // 3. Blur shaders are compiled at build time (qt_add_shaders); nothing to do here.
     // 4. Discord presence client: initialise.
     // [step 4]
+    app->_discordRpc = std::make_unique<platform::DiscordRpc>();
+    app->_discordRpc->initialize(QStringLiteral(ORVELLE_DISCORD_APP_ID));
 
     // 5–6. Settings.
     app->_preferences = require<platform::PreferencesStore>(services, "preferences store");
@@ -144,12 +151,26 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
 
     // 17. Audio engine.
     // [step 17]
+    app->_audioEngine = std::make_unique<platform::AudioEngine>();
+    co_await app->_audioEngine->init();
 
     // 18. Player controller.
     // [step 18]
+    // The audio session may be substituted through the registry (tests); otherwise PulseAudio's.
+    app->_audioSession = services.get<platform::AudioSession>();
+    if (!app->_audioSession)
+        app->_audioSession = std::make_shared<platform::PulseAudioSession>();
+    {
+        MusicPlayerController &player = MusicPlayerController::instance();
+        player.attach(app->_audioEngine.get(), app->_audioSession, app->_discordRpc.get());
+        co_await player.init(*app->_artworkRepository, *app->_settingsRepository);
+    }
 
     // 19. Player and position state holders.
     // [step 19]
+    app->_musicPlayerCubit = std::make_unique<MusicPlayerCubit>(MusicPlayerController::instance());
+    app->_positionCubit =
+        std::make_unique<PositionCubit>(MusicPlayerController::instance(), *app->_musicPlayerCubit);
 
     // 20. OS media session with the handler builder; awaited until ready.
     // [step 20]
@@ -189,6 +210,8 @@ void Application::startInterface(QQmlEngine &engine, QQuickView &view)
     registerForQml("DownloadCubit", _downloadCubit.get());
     registerForQml("RequestsCubit", _requestsCubit.get());
     // [scope: state holders MusicPlayerCubit, PositionCubit]
+    registerForQml("MusicPlayerCubit", _musicPlayerCubit.get());
+    registerForQml("PositionCubit", _positionCubit.get());
 
     // 22–23. The root app, beneath the authentication listener: a plain connection, as it draws nothing.
     _authTreeReloader = std::make_unique<AuthTreeReloader>(*_authCubit, *_playlistsCubit);
@@ -196,7 +219,7 @@ void Application::startInterface(QQmlEngine &engine, QQuickView &view)
     _theme = std::make_unique<Theme>();
     _appInfo = std::make_unique<AppInfo>();
     _messenger = std::make_unique<Messenger>();
-    _discordPresence = std::make_unique<DiscordPresence>(nullptr);
+    _discordPresence = std::make_unique<DiscordPresence>(_discordRpc.get());
     Theme::installFonts();
     const auto shell = [](const char *name, QObject *object) {
         qmlRegisterSingletonInstance("Orvelle.Shell", 1, 0, name, object);

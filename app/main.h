@@ -19,6 +19,9 @@ class Keychain;
 class PathProvider;
 class PreferencesStore;
 class MediaSessionService;
+class AudioEngine;
+class AudioSession;
+class DiscordRpc;
 struct HttpRequest;
 } // namespace platform
 
@@ -48,6 +51,8 @@ class ArtworkRepository;
 class RequestsRepository;
 class RequestsCubit;
 class AuthTreeReloader;
+class MusicPlayerCubit;
+class PositionCubit;
 
 // Everything start-up builds, in construction order. Lives until the process ends.
 class Application : public QObject {
@@ -80,6 +85,10 @@ public:
     [[nodiscard]] DownloadRepository &downloadRepository() const { return *_downloadRepository; }
     [[nodiscard]] DownloadCubit &downloadCubit() const { return *_downloadCubit; }
     [[nodiscard]] ArtworkRepository &artworkRepository() const { return *_artworkRepository; }
+    [[nodiscard]] platform::DiscordRpc &discordRpc() const { return *_discordRpc; }
+    [[nodiscard]] platform::AudioEngine &audioEngine() const { return *_audioEngine; }
+    [[nodiscard]] MusicPlayerCubit &musicPlayerCubit() const { return *_musicPlayerCubit; }
+    [[nodiscard]] PositionCubit &positionCubit() const { return *_positionCubit; }
 
     // Sets base address and authorization of every request from the current settings.
     void applyRequestRule(platform::HttpRequest &request) const;
@@ -116,6 +125,11 @@ private:
     std::unique_ptr<ArtworkRepository> _artworkRepository;
     std::unique_ptr<RequestsRepository> _requestsRepository;
     std::unique_ptr<RequestsCubit> _requestsCubit;
+    std::unique_ptr<platform::DiscordRpc> _discordRpc;
+    std::unique_ptr<platform::AudioEngine> _audioEngine;
+    std::shared_ptr<platform::AudioSession> _audioSession;
+    std::unique_ptr<MusicPlayerCubit> _musicPlayerCubit;
+    std::unique_ptr<PositionCubit> _positionCubit;
     std::unique_ptr<AuthTreeReloader> _authTreeReloader;
     // Holds the AppAudioHandler for the rest of the process.
     std::shared_ptr<platform::MediaSessionService> _mediaSession;

@@ -1,0 +1,431 @@
+#include "app/service/music/music_player_controller.h"
+
+#include "app/service/api/artwork/artwork_repository.h"
+#include "app/service/preferences/settings_repository.h"
+#include "app/util/app_paths.h"
+#include "app/util/detach.h"
+#include "platform/audio/audio_session.h"
+#include "platform/discord/discord_rpc.h"
+
+#include <QCoroFuture>
+#include <QCoroSignal>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace orvelle {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double duckedVolume = 0.1;
+constexpr auto duckFade = 300ms;
+const QString defaultCoverAsset = QStringLiteral(":/Orvelle/assets/default-cover.png");
+
+// Copies the bundled cover next to the other files once; never rewrites an existing one.
+QString writeDefaultCover(const QString &path) {
+    if (QFileInfo::exists(path))
+        return {};
+    QFile asset(defaultCoverAsset);
+    if (!asset.open(QIODevice::ReadOnly))
+        return QStringLiteral("The default cover is missing from the application");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(asset.readAll()) < 0 || !out.commit())
+        return QStringLiteral("Cannot write %1: %2").arg(path, out.errorString());
+    return {};
+}
+
+} // namespace
+
+// ---- ControllerState ----
+
+const std::shared_ptr<const ControllerState> &ControllerState::initial() {
+    static const auto state = std::make_shared<const ControllerState>();
+    return state;
+}
+
+std::shared_ptr<const ControllerState> ControllerState::copyWith(Changes changes) const {
+    auto next = std::make_shared<ControllerState>(*this);
+    if (changes.currentSong)
+        next->_currentSong = std::move(changes.currentSong);
+    if (changes.mediaItem)
+        next->_mediaItem = std::move(changes.mediaItem);
+    if (changes.queue)
+        next->_queue = std::move(*changes.queue);
+    if (changes.queueIndex)
+        next->_queueIndex = *changes.queueIndex;
+    if (changes.position)
+        next->_position = *changes.position;
+    if (changes.isPlaying)
+        next->_isPlaying = *changes.isPlaying;
+    if (changes.artworkData)
+        next->_artworkData = *changes.artworkData;
+    if (changes.processingState)
+        next->_processingState = *changes.processingState;
+    return next;
+}
+
+// ---- MusicPlayerController ----
+
+MusicPlayerController::MusicPlayerController() {
+    qRegisterMetaType<ControllerStatePtr>();
+}
+
+MusicPlayerController::~MusicPlayerController() = default;
+
+MusicPlayerController &MusicPlayerController::instance() {
+    static MusicPlayerController *controller = new MusicPlayerController(); // lives until the process ends
+    return *controller;
+}
+
+std::unique_ptr<MusicPlayerController> MusicPlayerController::createDetached() {
+    return std::unique_ptr<MusicPlayerController>(new MusicPlayerController());
+}
+
+void MusicPlayerController::attach(platform::AudioEngine *engine,
+                                   std::shared_ptr<platform::AudioSession> session,
+                                   platform::DiscordRpc *discord) {
+    if (_engine != engine)
+        _voice.reset(); // a handle of another engine means nothing here
+    _engine = engine;
+    if (_processSession != session) {
+        if (_session)
+            _session->disconnect(this);
+        _session.reset();
+        _processSession = std::move(session);
+    }
+    _discord = discord;
+}
+
+QCoro::Task<void> MusicPlayerController::init(ArtworkRepository &artworkRepository,
+                                              SettingsRepository &settingsRepository) {
+    _artworkRepository = &artworkRepository;
+    _settingsRepository = &settingsRepository;
+    if (!_silent())
+        co_await _ensureSession();
+}
+
+bool MusicPlayerController::_silent() const {
+    return _settingsRepository && _settingsRepository->dummySoundEnabled();
+}
+
+QString MusicPlayerController::defaultCoverPath() {
+    return QDir::cleanPath(appSupportDirectory() + QStringLiteral("/default-cover.png"));
+}
+
+void MusicPlayerController::_emitState(ControllerStatePtr state) {
+    _state = state;
+    // Posted, so that receivers run after the emitting step and in emission order.
+    QMetaObject::invokeMethod(
+        this, [this, state = std::move(state)] { Q_EMIT stateChanged(state); }, Qt::QueuedConnection);
+}
+
+QList<platform::MediaItem> MusicPlayerController::_queueItems() const {
+    QList<platform::MediaItem> items;
+    items.reserve(_queue.size());
+    for (const auto &entry : _queue)
+        items.append(entry.mediaItem);
+    return items;
+}
+
+QCoro::Task<std::shared_ptr<platform::AudioSession>> MusicPlayerController::_ensureSession() {
+    if (_session)
+        co_return _session;
+    if (!_processSession)
+        throw PlayerError(QStringLiteral("No audio session"));
+    QPointer<MusicPlayerController> self(this);
+    std::shared_ptr<platform::AudioSession> session = _processSession;
+    co_await session->configure(platform::AudioSessionConfiguration::music());
+    if (!self)
+        co_return session;
+    if (!_session) {
+        _handleInterruptions(*session);
+        _session = session;
+    }
+    co_return _session;
+}
+
+void MusicPlayerController::_handleInterruptions(platform::AudioSession &session) {
+    connect(&session, &platform::AudioSession::becomingNoisy, this, [this] { detach(pause()); });
+    // Beginning and end of an interruption are handled alike; nothing ever raises the volume again
+    // or resumes on its own.
+    connect(&session, &platform::AudioSession::interruptionEvent, this,
+            [this](bool, platform::AudioInterruptionType type) {
+                if (type == platform::AudioInterruptionType::duck) {
+                    if (_engine)
+                        _engine->fadeGlobalVolume(duckedVolume, duckFade);
+                } else {
+                    detach(pause());
+                }
+            });
+}
+
+QCoro::Task<void> MusicPlayerController::_waitForTurn() {
+    QPointer<MusicPlayerController> self(this);
+    while (self && _starting)
+        co_await qCoro(this, &MusicPlayerController::startReleased);
+    if (self)
+        _starting = true;
+}
+
+void MusicPlayerController::_releaseTurn() {
+    _starting = false;
+    Q_EMIT startReleased();
+}
+
+namespace {
+
+// Lets the next start go when a start ends, however it ends.
+class TurnGuard {
+public:
+    explicit TurnGuard(MusicPlayerController *owner, std::function<void()> release)
+        : _owner(owner)
+        , _release(std::move(release)) {}
+    ~TurnGuard() {
+        if (_owner)
+            _release();
+    }
+    TurnGuard(const TurnGuard &) = delete;
+    TurnGuard &operator=(const TurnGuard &) = delete;
+
+private:
+    QPointer<MusicPlayerController> _owner;
+    std::function<void()> _release;
+};
+
+} // namespace
+
+QCoro::Task<void> MusicPlayerController::playSong(Song song, QString fileId) {
+    if (song.songFiles.isEmpty())
+        throw PlayerError(QStringLiteral("The song has no files"));
+    QPointer<MusicPlayerController> self(this);
+    detail::QueueEntry entry = co_await _buildQueueEntry(song, fileId);
+    if (!self)
+        co_return;
+    // Overlapping starts take turns, so the sound and the kept handle are those of the start
+    // that completes last.
+    co_await _waitForTurn();
+    if (!self)
+        co_return;
+    TurnGuard turn(this, [this] { _releaseTurn(); });
+    _queue = {entry};
+    co_await _startEntry(entry, 0);
+    if (!self)
+        co_return;
+    detach(_applyArtwork(song.albumId));
+}
+
+QCoro::Task<void> MusicPlayerController::_applyArtwork(QString albumId) {
+    QPointer<MusicPlayerController> self(this);
+    if (!_artworkRepository)
+        co_return;
+    Result<ArtworkData> result = co_await _artworkRepository->getArtworkData(albumId, ArtQuality::hq);
+    if (!self)
+        co_return;
+    // Applied to whatever state is current by now, possibly a later song's.
+    _emitState(_state->copyWith({.artworkData = result.isOk() ? result.value() : ArtworkData::empty()}));
+}
+
+QCoro::Task<detail::QueueEntry> MusicPlayerController::_buildQueueEntry(Song song, QString fileId) {
+    const RemoteFile file = song.songFiles.first();
+    const QString localPath = file.localPath();
+    platform::MediaItem item = co_await _buildMediaItem(song, file, localPath);
+    co_return detail::QueueEntry{song, file, fileId, localPath, std::move(item)};
+}
+
+QCoro::Task<platform::MediaItem> MusicPlayerController::_buildMediaItem(Song song, RemoteFile file,
+                                                                        QString localPath) {
+    if (!_artworkRepository)
+        throw PlayerError(QStringLiteral("The player is not initialised"));
+    QPointer<MusicPlayerController> self(this);
+    Result<QString> cover = co_await _artworkRepository->getArtworkFile(song.albumId, ArtQuality::hq);
+    if (!self)
+        throw PlayerError(QStringLiteral("The player is gone"));
+    QUrl artUri;
+    if (cover.isOk())
+        artUri = QUrl::fromLocalFile(cover.value());
+    else
+        artUri = co_await _getArtUriFromAsset();
+    // Fails for a file that is not on disk; nothing has changed yet.
+    const std::chrono::milliseconds duration = file.getDuration().value_or(0ms);
+
+    platform::MediaItem item;
+    item.id = song.id;
+    item.title = song.title;
+    item.album = song.album;
+    item.artist = song.artist;
+    item.duration = duration;
+    item.artUri = artUri;
+    item.playable = true;
+    item.extras = QVariantMap{{QStringLiteral("songId"), song.id},
+                              {QStringLiteral("fileId"), file.id},
+                              {QStringLiteral("localPath"), localPath}};
+    co_return item;
+}
+
+QCoro::Task<QUrl> MusicPlayerController::_getArtUriFromAsset() {
+    const QString path = defaultCoverPath();
+    QFuture<QString> writing = QtConcurrent::run(&writeDefaultCover, path);
+    const QString failure = co_await writing;
+    if (!failure.isEmpty())
+        qWarning("%s", qPrintable(failure));
+    co_return QUrl::fromLocalFile(path);
+}
+
+QCoro::Task<void> MusicPlayerController::_startEntry(detail::QueueEntry entry, int index) {
+    QString path;
+    if (entry.localPath)
+        path = *entry.localPath;
+    else if (entry.mediaItem.extras.contains(QStringLiteral("localPath")))
+        path = entry.mediaItem.extras.value(QStringLiteral("localPath")).toString();
+    if (path.isEmpty())
+        co_return;
+
+    QPointer<MusicPlayerController> self(this);
+    _stopHandleOnly();
+    if (!_silent()) {
+        if (!_engine)
+            throw PlayerError(QStringLiteral("No audio engine"));
+        std::shared_ptr<platform::AudioSession> session = co_await _ensureSession();
+        if (!self)
+            co_return;
+        co_await session->setActive(true);
+        if (!self || !_engine)
+            co_return;
+        platform::AudioSource source = co_await _engine->loadFile(path);
+        if (!self || !_engine)
+            co_return;
+        _voice = _engine->play(source);
+    }
+
+    ControllerState::Changes changes{.mediaItem = entry.mediaItem,
+                                     .queue = _queueItems(),
+                                     .queueIndex = index,
+                                     .position = 0ms,
+                                     .isPlaying = true,
+                                     .processingState = platform::ProcessingState::ready};
+    if (entry.song)
+        changes.currentSong = entry.song;
+    _emitState(_state->copyWith(std::move(changes)));
+    _publishPresence(entry);
+}
+
+void MusicPlayerController::_publishPresence(const detail::QueueEntry &entry) {
+    if (!_discord || !_discord->isConnected() || !entry.song)
+        return;
+    if (_settingsRepository && !_settingsRepository->discordRPCEnabled())
+        return;
+    const Song &song = *entry.song;
+    platform::DiscordActivity activity;
+    activity.type = platform::DiscordActivity::Type::listening;
+    activity.details = song.title;
+    activity.startTimestamp = QDateTime::currentMSecsSinceEpoch();
+    const qint64 duration = entry.file ? entry.mediaItem.durationOrZero().count() : 0;
+    activity.endTimestamp = QDateTime::currentMSecsSinceEpoch() + duration;
+    if (_artworkRepository)
+        activity.largeImage = _artworkRepository->fullApiURL(song.albumId);
+    activity.largeText = song.artist + QStringLiteral(" \u2013 ") + song.title;
+    activity.buttons = {{QStringLiteral("\u266C Play on Orvelle"), QStringLiteral(ORVELLE_PROJECT_URL)}};
+    _discord->setActivity(activity);
+}
+
+void MusicPlayerController::_stopHandleOnly() {
+    if (!_voice)
+        return;
+    if (_engine) {
+        _engine->stop(*_voice);
+        _engine->disposeAllSources();
+    }
+    _voice.reset();
+}
+
+QCoro::Task<void> MusicPlayerController::playFromQueueIndex(int index) {
+    if (index < 0 || index >= _queue.size())
+        co_return;
+    QPointer<MusicPlayerController> self(this);
+    co_await _waitForTurn();
+    if (!self)
+        co_return;
+    TurnGuard turn(this, [this] { _releaseTurn(); });
+    if (index >= _queue.size())
+        co_return; // the queue was replaced while waiting
+    detail::QueueEntry entry = _queue[index];
+    if (!entry.localPath && entry.file) {
+        entry = entry.copyWith(entry.file->localPath());
+        _queue[index] = entry;
+    }
+    co_await _startEntry(entry, index);
+}
+
+QCoro::Task<void> MusicPlayerController::registerExternalQueueItem(platform::MediaItem item) {
+    _queue.append(
+        detail::QueueEntry{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::move(item)});
+    _emitState(_state->copyWith({.queue = _queueItems()}));
+    co_return;
+}
+
+QCoro::Task<void> MusicPlayerController::play() {
+    if (!_voice) {
+        if (_state->queueIndex() >= 0)
+            co_await playFromQueueIndex(_state->queueIndex());
+        co_return;
+    }
+    if (_engine)
+        _engine->setPause(*_voice, false);
+    _emitState(_state->copyWith({.isPlaying = true, .processingState = platform::ProcessingState::ready}));
+}
+
+QCoro::Task<void> MusicPlayerController::pause() {
+    if (!_voice)
+        co_return;
+    if (_engine)
+        _engine->setPause(*_voice, true);
+    _emitState(_state->copyWith({.isPlaying = false}));
+}
+
+QCoro::Task<void> MusicPlayerController::togglePlayPause() {
+    if (_state->isPlaying())
+        co_await pause();
+    else
+        co_await play();
+}
+
+QCoro::Task<void> MusicPlayerController::seek(std::chrono::milliseconds position) {
+    if (!_voice || !_engine || !_engine->isValidVoiceHandle(*_voice))
+        co_return;
+    _engine->seek(*_voice, position);
+    _emitState(_state->copyWith({.position = position}));
+}
+
+QCoro::Task<void> MusicPlayerController::stop() {
+    QPointer<MusicPlayerController> self(this);
+    _stopHandleOnly();
+    if (_session) {
+        std::shared_ptr<platform::AudioSession> session = _session;
+        co_await session->setActive(false);
+        if (!self)
+            co_return;
+    }
+    _emitState(_state->copyWith({.queue = _queueItems(),
+                                 .position = 0ms,
+                                 .isPlaying = false,
+                                 .processingState = platform::ProcessingState::idle}));
+}
+
+std::chrono::milliseconds MusicPlayerController::currentPosition() const {
+    if (!_voice || !_engine)
+        return 0ms;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(_engine->position(*_voice));
+}
+
+bool MusicPlayerController::isFileAvailableLocally(const RemoteFile &file) const {
+    return file.isDownloaded();
+}
+
+} // namespace orvelle

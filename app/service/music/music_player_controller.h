@@ -1,0 +1,190 @@
+#pragma once
+
+#include "app/model/remote_file.h"
+#include "app/model/song.h"
+#include "app/service/api/artwork/artwork_data.h"
+#include "platform/audio/audio_engine.h"
+#include "platform/media_session/media_item.h"
+#include "platform/media_session/playback_state.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace orvelle {
+
+namespace platform {
+class AudioSession;
+class DiscordRpc;
+} // namespace platform
+
+class ArtworkRepository;
+class SettingsRepository;
+
+class PlayerError : public std::runtime_error {
+public:
+    explicit PlayerError(const QString &message)
+        : std::runtime_error(message.toStdString()) {}
+};
+
+// The player's immutable snapshot. No equality of its own: every emission is a change.
+class ControllerState {
+public:
+    // Every field optional: what is not given keeps the current value.
+    struct Changes {
+        std::optional<Song> currentSong{};
+        std::optional<platform::MediaItem> mediaItem{};
+        std::optional<QList<platform::MediaItem>> queue{};
+        std::optional<int> queueIndex{};
+        std::optional<std::chrono::milliseconds> position{};
+        std::optional<bool> isPlaying{};
+        std::optional<ArtworkData> artworkData{};
+        std::optional<platform::ProcessingState> processingState{};
+    };
+
+    ControllerState() = default;
+
+    // The shared first state: nothing started.
+    [[nodiscard]] static const std::shared_ptr<const ControllerState> &initial();
+
+    [[nodiscard]] std::shared_ptr<const ControllerState> copyWith(Changes changes) const;
+
+    [[nodiscard]] const std::optional<Song> &currentSong() const { return _currentSong; }
+    [[nodiscard]] const std::optional<platform::MediaItem> &mediaItem() const { return _mediaItem; }
+    [[nodiscard]] const QList<platform::MediaItem> &queue() const { return _queue; }
+    [[nodiscard]] int queueIndex() const { return _queueIndex; }
+    // As last set by a start (zero), a seek (its target) or a stop (zero); not the live position.
+    [[nodiscard]] std::chrono::milliseconds position() const { return _position; }
+    [[nodiscard]] bool isPlaying() const { return _isPlaying; }
+    [[nodiscard]] const ArtworkData &artworkData() const { return _artworkData; }
+    [[nodiscard]] platform::ProcessingState processingState() const { return _processingState; }
+
+private:
+    std::optional<Song> _currentSong;
+    std::optional<platform::MediaItem> _mediaItem;
+    QList<platform::MediaItem> _queue;
+    int _queueIndex = -1;
+    std::chrono::milliseconds _position{0};
+    bool _isPlaying = false;
+    ArtworkData _artworkData = ArtworkData::empty();
+    platform::ProcessingState _processingState = platform::ProcessingState::idle;
+};
+
+using ControllerStatePtr = std::shared_ptr<const ControllerState>;
+
+namespace detail {
+
+// One element of the play queue. Entries registered by the OS media session hold only their
+// media item.
+struct QueueEntry {
+    std::optional<Song> song;
+    std::optional<RemoteFile> file;
+    std::optional<QString> fileId;
+    std::optional<QString> localPath;
+    platform::MediaItem mediaItem;
+
+    [[nodiscard]] QueueEntry copyWith(std::optional<QString> newLocalPath) const {
+        QueueEntry copy = *this;
+        copy.localPath = std::move(newLocalPath);
+        return copy;
+    }
+};
+
+} // namespace detail
+
+// The one object that plays sound: the queue, the audio engine and session, the published state,
+// and the Discord activity of the song being played. Everything runs on the UI thread.
+//
+// States are delivered through stateChanged asynchronously and in order, whatever the connection
+// type; state() is already the newest when a receiver runs.
+class MusicPlayerController : public QObject {
+    Q_OBJECT
+
+public:
+    // The process-wide controller, created on first use.
+    static MusicPlayerController &instance();
+    // A controller apart from the process-wide one, for tests and measurements.
+    static std::unique_ptr<MusicPlayerController> createDetached();
+
+    ~MusicPlayerController() override;
+
+    // The platform parts it plays through; set by start-up before init. The session is
+    // configured on first need; the Discord client may be absent.
+    void attach(platform::AudioEngine *engine, std::shared_ptr<platform::AudioSession> session,
+                platform::DiscordRpc *discord);
+
+    // Once, before anything else. Configures the audio session now unless silent mode is on.
+    QCoro::Task<void> init(ArtworkRepository &artworkRepository, SettingsRepository &settingsRepository);
+
+    [[nodiscard]] const ControllerStatePtr &state() const { return _state; }
+
+    // Replaces the queue by this song and starts it. Fails for a song without files or whose
+    // first file is not on disk, changing nothing.
+    QCoro::Task<void> playSong(Song song, QString fileId);
+    // Starts the queue entry at index; other indices are ignored.
+    QCoro::Task<void> playFromQueueIndex(int index);
+    QCoro::Task<void> registerExternalQueueItem(platform::MediaItem item);
+
+    QCoro::Task<void> play();
+    QCoro::Task<void> pause();
+    QCoro::Task<void> togglePlayPause();
+    QCoro::Task<void> seek(std::chrono::milliseconds position);
+    QCoro::Task<void> stop();
+
+    // Zero when nothing is loaded; the engine's position otherwise (also of a sound that ran out).
+    [[nodiscard]] std::chrono::milliseconds currentPosition() const;
+    [[nodiscard]] bool isFileAvailableLocally(const RemoteFile &file) const;
+
+    // The voice of the sound last started, if any.
+    [[nodiscard]] std::optional<platform::VoiceHandle> voiceHandle() const { return _voice; }
+    [[nodiscard]] platform::AudioEngine *engine() const { return _engine; }
+
+    // The file the media item points to when the album cover cannot be had.
+    [[nodiscard]] static QString defaultCoverPath();
+
+Q_SIGNALS:
+    void stateChanged(orvelle::ControllerStatePtr state);
+    // Internal: a start finished and the next may go.
+    void startReleased();
+
+private:
+    MusicPlayerController();
+
+    QCoro::Task<detail::QueueEntry> _buildQueueEntry(Song song, QString fileId);
+    QCoro::Task<platform::MediaItem> _buildMediaItem(Song song, RemoteFile file, QString localPath);
+    QCoro::Task<QUrl> _getArtUriFromAsset();
+    QCoro::Task<void> _startEntry(detail::QueueEntry entry, int index);
+    QCoro::Task<void> _waitForTurn();
+    void _releaseTurn();
+    void _stopHandleOnly();
+    QCoro::Task<std::shared_ptr<platform::AudioSession>> _ensureSession();
+    void _handleInterruptions(platform::AudioSession &session);
+    QCoro::Task<void> _applyArtwork(QString albumId);
+    void _publishPresence(const detail::QueueEntry &entry);
+    void _emitState(ControllerStatePtr state);
+    [[nodiscard]] QList<platform::MediaItem> _queueItems() const;
+    [[nodiscard]] bool _silent() const;
+
+    ControllerStatePtr _state = ControllerState::initial();
+    QList<detail::QueueEntry> _queue;
+    std::shared_ptr<platform::AudioSession> _session; // kept once configured
+    std::optional<platform::VoiceHandle> _voice;
+    ArtworkRepository *_artworkRepository = nullptr;
+    SettingsRepository *_settingsRepository = nullptr;
+
+    QPointer<platform::AudioEngine> _engine;
+    std::shared_ptr<platform::AudioSession> _processSession; // given, not yet configured
+    QPointer<platform::DiscordRpc> _discord;
+    bool _starting = false;
+};
+
+} // namespace orvelle
+
+Q_DECLARE_METATYPE(orvelle::ControllerStatePtr)

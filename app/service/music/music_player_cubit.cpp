@@ -1,0 +1,60 @@
+#include "app/service/music/music_player_cubit.h"
+
+#include "app/util/detach.h"
+
+namespace orvelle {
+
+MusicPlayerCubit::MusicPlayerCubit(MusicPlayerController &controller, QObject *parent)
+    : StateHolder<ControllerState>(controller.state(), parent)
+    , _controller(controller) {
+    connect(&_controller, &MusicPlayerController::stateChanged, this,
+            [this](const ControllerStatePtr &state) { emitState(state); });
+}
+
+QCoro::Task<void> MusicPlayerCubit::playSong(Song song, QString fileId) {
+    return _controller.playSong(std::move(song), std::move(fileId));
+}
+
+QCoro::Task<void> MusicPlayerCubit::togglePlayPause() {
+    return _controller.togglePlayPause();
+}
+
+QCoro::Task<void> MusicPlayerCubit::seek(std::chrono::milliseconds position) {
+    return _controller.seek(position);
+}
+
+bool MusicPlayerCubit::isFileAvailableLocally(const RemoteFile &file) const {
+    return _controller.isFileAvailableLocally(file);
+}
+
+void MusicPlayerCubit::requestPlaySong(const Song &song, const QString &fileId) {
+    detach(playSong(song, fileId));
+}
+
+void MusicPlayerCubit::requestTogglePlayPause() {
+    detach(togglePlayPause());
+}
+
+void MusicPlayerCubit::requestSeek(qint64 positionMs) {
+    detach(seek(std::chrono::milliseconds(positionMs)));
+}
+
+QString MusicPlayerCubit::processingState() const {
+    switch (state()->processingState()) {
+    case platform::ProcessingState::idle:
+        return QStringLiteral("idle");
+    case platform::ProcessingState::loading:
+        return QStringLiteral("loading");
+    case platform::ProcessingState::buffering:
+        return QStringLiteral("buffering");
+    case platform::ProcessingState::ready:
+        return QStringLiteral("ready");
+    case platform::ProcessingState::completed:
+        return QStringLiteral("completed");
+    case platform::ProcessingState::error:
+        return QStringLiteral("error");
+    }
+    return QStringLiteral("idle");
+}
+
+} // namespace orvelle
