@@ -1,0 +1,404 @@
+// The media session bridge end to end: the real player controller playing generated songs on the
+// test environment's PulseAudio sink, the media session on the real session bus, and desktop
+// clients (playerctl, plain D-Bus) driving it.
+
+#include "app/service/api/artwork/artwork_repository.h"
+#include "app/service/music/app_audio_handler.h"
+#include "app/service/music/music_player_controller.h"
+#include "app/service/preferences/settings_repository.h"
+#include "app/util/app_paths.h"
+#include "platform/audio/audio_engine.h"
+#include "platform/audio/audio_session.h"
+#include "platform/http/http_client.h"
+#include "platform/media_session/media_session_service.h"
+#include "platform/media_session/mpris_player.h"
+#include "platform/preferences/preferences_store.h"
+
+#include <QCoroProcess>
+#include <QCoroTask>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusReply>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orvelle;
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+
+namespace {
+
+const QString playerPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+constexpr int waitMs = 15000;
+
+struct ProcessResult {
+    int exitCode = -1;
+    QString out;
+};
+
+QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments) {
+    QProcess process;
+    auto coro = qCoro(process);
+    ProcessResult result;
+    if (!co_await coro.start(program, arguments))
+        co_return result;
+    co_await coro.waitForFinished(60000);
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    co_return result;
+}
+
+// playerctl runs as a child process while this thread keeps serving the bus.
+ProcessResult playerctl(const QStringList &arguments) {
+    return QCoro::waitFor(
+        runProcess(QStringLiteral("playerctl"),
+                   QStringList{QStringLiteral("-p"), QStringLiteral("orvelle")} + arguments));
+}
+
+// QCoro::waitFor never returns from a task that throws, so failures are turned into a flag.
+QCoro::Task<bool> succeeds(QCoro::Task<void> task) {
+    try {
+        co_await std::move(task);
+        co_return true;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+QVariant unwrap(const QVariant &value) {
+    if (value.userType() == qMetaTypeId<QDBusArgument>())
+        return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
+    return value;
+}
+
+// A client on a connection of its own: reads properties, calls methods, records signals.
+class Client : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QVariantMap> changes;
+    QList<qlonglong> seeks;
+
+    explicit Client(QDBusConnection connection)
+        : _connection(std::move(connection)) {
+        _connection.connect(QString(), playerPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                            QStringLiteral("PropertiesChanged"), this,
+                            SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+        _connection.connect(QString(), playerPath, playerInterface, QStringLiteral("Seeked"), this,
+                            SLOT(onSeeked(qlonglong)));
+    }
+
+    QVariantMap properties(const QString &service) {
+        auto call = QDBusMessage::createMethodCall(
+            service, playerPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+        call << playerInterface;
+        QDBusReply<QVariantMap> reply = _connection.call(call, QDBus::BlockWithGui);
+        QVariantMap map = reply.value();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            it.value() = unwrap(it.value());
+        return map;
+    }
+
+    void call(const QString &service, const QString &method) {
+        _connection.call(QDBusMessage::createMethodCall(service, playerPath, playerInterface, method),
+                         QDBus::BlockWithGui);
+    }
+
+    bool sawStatus(const QString &status) const {
+        return std::any_of(changes.cbegin(), changes.cend(), [&](const QVariantMap &m) {
+            return m.value(QStringLiteral("PlaybackStatus")).toString() == status;
+        });
+    }
+
+public Q_SLOTS:
+    void onPropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &) {
+        if (interface != playerInterface)
+            return;
+        QVariantMap map = changed;
+        for (auto it = map.begin(); it != map.end(); ++it)
+            it.value() = unwrap(it.value());
+        changes.append(map);
+    }
+    void onSeeked(qlonglong position) { seeks.append(position); }
+
+private:
+    QDBusConnection _connection;
+};
+
+} // namespace
+
+class TestMprisBridge : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir _dir;
+    std::unique_ptr<platform::PreferencesStore> _preferences;
+    std::unique_ptr<SettingsRepository> _settings;
+    std::unique_ptr<platform::HttpClient> _http;
+    std::unique_ptr<ArtworkRepository> _artwork;
+    std::unique_ptr<platform::AudioEngine> _engine;
+    std::unique_ptr<MusicPlayerController> _controller;
+    std::unique_ptr<platform::MediaSessionService> _session;
+    std::unique_ptr<Client> _client;
+    Song _long;
+    Song _other;
+    Song _noDuration;
+
+    MusicPlayerController &controller() { return *_controller; }
+    AppAudioHandler &handler() { return *static_cast<AppAudioHandler *>(_session->handler()); }
+    QString name() const { return _session->busName(); }
+
+    static Song songWithFile(const QString &id, const QString &format) {
+        Song song;
+        song.id = id;
+        song.title = QStringLiteral("Title ") + id;
+        song.artist = QStringLiteral("Artist ") + id;
+        song.album = QStringLiteral("Album ") + id;
+        song.albumId = QStringLiteral("album-") + id;
+        song.songFiles = {RemoteFile{QStringLiteral("file-") + id, format}};
+        return song;
+    }
+
+    // Starts a song and waits until the session has published it as playing.
+    void start(const Song &song) {
+        QVERIFY(QCoro::waitFor(succeeds(controller().playSong(song, song.songFiles.first().id))));
+        QTRY_VERIFY_WITH_TIMEOUT(handler().mediaItem() && handler().mediaItem()->id == song.id &&
+                                     handler().playbackState().playing,
+                                 waitMs);
+    }
+
+    [[nodiscard]] milliseconds publishedPosition() const {
+        return milliseconds(_client->properties(name()).value(QStringLiteral("Position")).toLongLong() /
+                            1000);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(_dir.isValid());
+        setAppSupportDirectory(_dir.path() + QLatin1Char('/'));
+        QVERIFY(QDir().mkpath(_dir.filePath(QStringLiteral("downloaded"))));
+
+        // A song long enough to seek in, one without a length in its metadata, and a short one.
+        _long = songWithFile(QStringLiteral("long"), QStringLiteral("flac"));
+        const auto made = QCoro::waitFor(runProcess(
+            QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+             QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=60"), QStringLiteral("-ac"),
+             QStringLiteral("2"), QStringLiteral("-y"), _long.songFiles.first().localPath()}));
+        QCOMPARE(made.exitCode, 0);
+        _noDuration = songWithFile(QStringLiteral("nodur"), QStringLiteral("flac"));
+        QVERIFY(QFile::copy(QStringLiteral(ORVELLE_FIXTURES_DIR "/audio/no_duration.flac"),
+                            _noDuration.songFiles.first().localPath()));
+        _other = songWithFile(QStringLiteral("other"), QStringLiteral("flac"));
+        QVERIFY(QFile::copy(QStringLiteral(ORVELLE_FIXTURES_DIR "/audio/melody.flac"),
+                            _other.songFiles.first().localPath()));
+
+        _preferences =
+            std::make_unique<platform::PreferencesStore>(_dir.filePath(QStringLiteral("settings.json")));
+        _settings = std::make_unique<SettingsRepository>(*_preferences);
+        QCoro::waitFor(_settings->setDiscordRPCEnabled(false));
+        // No server: covers fall back to the default cover file.
+        _http = std::make_unique<platform::HttpClient>();
+        _http->setBaseUrl(QStringLiteral("http://127.0.0.1:1"));
+        _artwork = std::make_unique<ArtworkRepository>(ArtworkRepository::Cache(), *_http);
+        _engine = std::make_unique<platform::AudioEngine>();
+        QVERIFY(QCoro::waitFor(succeeds(_engine->init())));
+        _controller = MusicPlayerController::createDetached();
+        _controller->attach(_engine.get(), std::make_shared<platform::PulseAudioSession>(), nullptr);
+        QVERIFY(QCoro::waitFor(succeeds(controller().init(*_artwork, *_settings))));
+
+        _client = std::make_unique<Client>(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client")));
+        _session = std::make_unique<platform::MediaSessionService>();
+        platform::MediaSessionConfig config;
+        config.androidNotificationChannelId = QStringLiteral("net.quillmark.orvelle.channel.audio");
+        config.androidNotificationChannelName = QStringLiteral("Music playback");
+        auto &player = controller();
+        QVERIFY(QCoro::waitFor(succeeds(_session->init(
+            [&player, config] { return std::make_unique<AppAudioHandler>(player, config); }, config))));
+    }
+
+    void cleanupTestCase() {
+        _session.reset();
+        _client.reset();
+        _controller.reset();
+        _engine.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+    }
+
+    // Runs first: nothing has been started yet.
+    void startsStoppedWithTheControls() {
+        QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"));
+        const auto props = _client->properties(name());
+        QCOMPARE(props.value(QStringLiteral("Metadata")).toMap(), QVariantMap());
+        QCOMPARE(props.value(QStringLiteral("Position")).toLongLong(), 0);
+        QCOMPARE(props.value(QStringLiteral("CanPlay")).toBool(), true);
+        QCOMPARE(props.value(QStringLiteral("CanGoNext")).toBool(), false);
+        QCOMPARE(props.value(QStringLiteral("CanGoPrevious")).toBool(), false);
+        QCOMPARE(props.value(QStringLiteral("CanSeek")).toBool(), false);
+
+        const auto &state = handler().playbackState();
+        QStringList labels;
+        for (const auto &control : state.controls)
+            labels << control.label;
+        QCOMPARE(labels, (QStringList{"Previous", "Play", "Stop", "Next"}));
+        QCOMPARE(state.processingState, platform::ProcessingState::idle);
+        QVERIFY(!state.queueIndex);
+        QVERIFY(handler().queue().isEmpty());
+        QVERIFY(!handler().mediaItem());
+    }
+
+    void showsTheStartedSong() {
+        start(_long);
+        const auto out =
+            playerctl({QStringLiteral("metadata"), QStringLiteral("--format"),
+                       QStringLiteral("{{mpris:trackid}}|{{mpris:length}}|{{mpris:artUrl}}|"
+                                      "{{xesam:title}}|{{xesam:album}}|{{xesam:artist}}|{{status}}")})
+                .out;
+        const QString cover = QUrl::fromLocalFile(appSupportDirectory() + QStringLiteral("default-cover.png"))
+                                  .toString(QUrl::FullyEncoded);
+        QCOMPARE(out, QStringLiteral("'/net/quillmark/orvelle/track/tlong'|60000000|%1|Title long|Album long|"
+                                     "Artist long|Playing")
+                          .arg(cover));
+        QTRY_VERIFY_WITH_TIMEOUT(_client->sawStatus(QStringLiteral("Playing")), waitMs);
+    }
+
+    void transportCommands() {
+        start(_long);
+        QVERIFY(playerctl({QStringLiteral("play-pause")}).exitCode == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller().state()->isPlaying(), waitMs);
+        QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Paused"));
+        QVERIFY(playerctl({QStringLiteral("play-pause")}).exitCode == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(controller().state()->isPlaying(), waitMs);
+
+        _client->seeks.clear();
+        QVERIFY(playerctl({QStringLiteral("position"), QStringLiteral("5")}).exitCode == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(controller().state()->position(), milliseconds(5000), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!_client->seeks.isEmpty(), waitMs);
+        QVERIFY(_client->seeks.last() >= 5000000);
+
+        const milliseconds before = controller().currentPosition();
+        QVERIFY(playerctl({QStringLiteral("position"), QStringLiteral("10+")}).exitCode == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(controller().state()->position() >= before + 10s, waitMs);
+        QVERIFY(controller().state()->position() < 60s);
+
+        QVERIFY(playerctl({QStringLiteral("stop")}).exitCode == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"),
+                                  waitMs);
+        // The stopped song stays on show.
+        QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("title")}).out,
+                 QStringLiteral("Title long"));
+        QCOMPARE(publishedPosition(), milliseconds(0));
+    }
+
+    void nextAndPreviousWithOneEntryChangeNothing() {
+        start(_long);
+        QSignalSpy states(&controller(), &MusicPlayerController::stateChanged);
+        const auto voice = controller().voiceHandle();
+        QVERIFY(voice);
+        playerctl({QStringLiteral("next")});
+        playerctl({QStringLiteral("previous")});
+        // The bus itself, whatever playerctl makes of CanGoNext being false.
+        _client->call(name(), QStringLiteral("Next"));
+        _client->call(name(), QStringLiteral("Previous"));
+        QCoreApplication::processEvents();
+        // Nothing was started again: the same sound plays, and no state moved off the one entry.
+        QCOMPARE(controller().voiceHandle(), voice);
+        for (const auto &args : states) {
+            const auto state = args.first().value<ControllerStatePtr>();
+            QCOMPARE(state->queueIndex(), 0);
+            QCOMPARE(state->queue().size(), 1);
+        }
+        QCOMPARE(controller().state()->queueIndex(), 0);
+        QVERIFY(controller().state()->isPlaying());
+        QCOMPARE(controller().state()->mediaItem()->id, _long.id);
+    }
+
+    void positionAfterPauseAndResume() {
+        start(_long);
+        QTRY_VERIFY_WITH_TIMEOUT(controller().currentPosition() >= 1500ms, waitMs);
+        QVERIFY(playerctl({QStringLiteral("pause")}).exitCode == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!handler().playbackState().playing, waitMs);
+        // While paused the system shows where the sound stopped, not where it began.
+        const milliseconds paused = controller().currentPosition();
+        QVERIFY(paused >= 1500ms);
+        QCOMPARE(publishedPosition(), paused);
+        QCOMPARE(publishedPosition(), paused);
+
+        QVERIFY(playerctl({QStringLiteral("play")}).exitCode == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(handler().playbackState().playing, waitMs);
+        // And counts on from there.
+        QVERIFY(publishedPosition() >= paused);
+        QTRY_VERIFY_WITH_TIMEOUT(publishedPosition() >= paused + 500ms, waitMs);
+    }
+
+    void fastForwardWithoutDurationSeeksToTheStart() {
+        start(_noDuration);
+        QCOMPARE(handler().mediaItem()->durationOrZero(), milliseconds(0));
+        QVERIFY(QCoro::waitFor(succeeds(controller().seek(700ms))));
+        QTRY_COMPARE_WITH_TIMEOUT(controller().state()->position(), milliseconds(700), waitMs);
+        QVERIFY(QCoro::waitFor(succeeds(handler().fastForward())));
+        QTRY_COMPARE_WITH_TIMEOUT(controller().state()->position(), milliseconds(0), waitMs);
+    }
+
+    void fastForwardAndRewindStayInsideTheSong_data() {
+        QTest::addColumn<milliseconds>("from");
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<milliseconds>("expected");
+        QTest::newRow("forward") << milliseconds(20000) << true << milliseconds(30000);
+        QTest::newRow("forward near the end") << milliseconds(55000) << true << milliseconds(60000);
+        QTest::newRow("rewind") << milliseconds(30000) << false << milliseconds(20000);
+        QTest::newRow("rewind near the start") << milliseconds(4000) << false << milliseconds(0);
+    }
+
+    void fastForwardAndRewindStayInsideTheSong() {
+        QFETCH(milliseconds, from);
+        QFETCH(bool, forward);
+        QFETCH(milliseconds, expected);
+        start(_long);
+        QVERIFY(QCoro::waitFor(succeeds(controller().pause())));
+        QVERIFY(QCoro::waitFor(succeeds(controller().seek(from))));
+        QTRY_COMPARE_WITH_TIMEOUT(handler().playbackState().currentPosition(), from, waitMs);
+        QVERIFY(QCoro::waitFor(succeeds(forward ? handler().fastForward() : handler().rewind())));
+        QTRY_COMPARE_WITH_TIMEOUT(controller().state()->position(), expected, waitMs);
+    }
+
+    void heldSeekRepeatsEverySecondUntilReleased() {
+        start(_long);
+        QVERIFY(QCoro::waitFor(succeeds(controller().pause())));
+        QVERIFY(QCoro::waitFor(succeeds(controller().seek(1000ms))));
+        QTRY_COMPARE_WITH_TIMEOUT(handler().playbackState().currentPosition(), milliseconds(1000), waitMs);
+
+        QVERIFY(QCoro::waitFor(succeeds(handler().seekForward(true))));
+        QVERIFY(handler().isSeekingContinuously());
+        QTRY_COMPARE_WITH_TIMEOUT(controller().state()->position(), milliseconds(11000), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(controller().state()->position(), milliseconds(21000), waitMs);
+        QVERIFY(QCoro::waitFor(succeeds(handler().seekForward(false))));
+        QVERIFY(!handler().isSeekingContinuously());
+
+        QVERIFY(QCoro::waitFor(succeeds(handler().seekBackward(true))));
+        QTRY_COMPARE_WITH_TIMEOUT(controller().state()->position(), milliseconds(11000), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(controller().state()->position(), milliseconds(1000), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(controller().state()->position(), milliseconds(0), waitMs);
+        QVERIFY(QCoro::waitFor(succeeds(handler().seekBackward(false))));
+        QVERIFY(!handler().isSeekingContinuously());
+    }
+
+    void dismissingTheSessionStops() {
+        start(_other);
+        QVERIFY(QCoro::waitFor(succeeds(handler().onSessionDismissed())));
+        QTRY_COMPARE_WITH_TIMEOUT(handler().playbackState().processingState, platform::ProcessingState::idle,
+                                  waitMs);
+        QVERIFY(!controller().state()->isPlaying());
+    }
+};
+
+QTEST_MAIN(TestMprisBridge)
+#include "test_mpris_bridge.moc"
