@@ -175,7 +175,10 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     // 20. OS media session with the handler builder; awaited until ready.
     // [step 20]
     {
-        app->_mediaSession = require<platform::MediaSessionService>(services, "media session");
+        // The host registers the media session; a registry without one (tests) gets a plain one.
+        app->_mediaSession = services.get<platform::MediaSessionService>();
+        if (!app->_mediaSession)
+            app->_mediaSession = std::make_shared<platform::MediaSessionService>();
         platform::MediaSessionConfig mediaConfig;
         mediaConfig.androidNotificationChannelId = QStringLiteral("net.quillmark.orvelle.channel.audio");
         mediaConfig.androidNotificationChannelName = QStringLiteral("Music playback");

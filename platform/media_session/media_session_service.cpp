@@ -12,11 +12,24 @@ Q_LOGGING_CATEGORY(lcMediaSession, "orvelle.media_session")
 
 namespace orvelle::platform {
 
-MediaSessionService::MediaSessionService(QDBusConnection connection, QObject *parent)
+namespace {
+
+QString nextConnectionName() {
+    static int counter = 0;
+    return QStringLiteral("orvelle-media-session-%1").arg(++counter);
+}
+
+} // namespace
+
+MediaSessionService::MediaSessionService(std::optional<QDBusConnection> connection, QObject *parent)
     : QObject(parent)
-    , _connection(std::move(connection))
+    , _connection(connection ? *connection : QDBusConnection(QString()))
     , _artworkFolder(QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
                          .filePath(QStringLiteral("media_session_art"))) {
+    if (!connection) {
+        _ownConnectionName = nextConnectionName();
+        _connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, _ownConnectionName);
+    }
     qRegisterMetaType<MediaItem>();
     qRegisterMetaType<PlaybackState>();
 }
@@ -26,6 +39,8 @@ MediaSessionService::~MediaSessionService() {
     _player.reset();
     _artwork.reset();
     _handler.reset();
+    if (!_ownConnectionName.isEmpty())
+        QDBusConnection::disconnectFromBus(_ownConnectionName);
 }
 
 void MediaSessionService::setRaiseHandler(std::function<void()> raise) {

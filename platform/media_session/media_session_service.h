@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace orvelle::platform {
@@ -32,7 +33,9 @@ class MediaSessionService : public QObject {
 public:
     using HandlerBuilder = std::function<std::unique_ptr<MediaSessionHandler>()>;
 
-    explicit MediaSessionService(QDBusConnection connection = QDBusConnection::sessionBus(),
+    // Without a connection the service opens one of its own to the session bus, so that several
+    // services in one process (tests, restarts) never compete for the same object path.
+    explicit MediaSessionService(std::optional<QDBusConnection> connection = std::nullopt,
                                  QObject *parent = nullptr);
     ~MediaSessionService() override;
 
@@ -54,6 +57,7 @@ public:
 
 private:
     QDBusConnection _connection;
+    QString _ownConnectionName; // set when the connection is the service's own
     std::function<void()> _raise;
     std::shared_ptr<DatabaseService> _databases;
     QString _artworkFolder;

@@ -378,21 +378,19 @@ private Q_SLOTS:
     }
 
     void secondInstanceTakesItsOwnName() {
-        auto connection =
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"));
-        {
-            MediaSessionService second(connection);
-            QCoro::waitFor(second.init([] { return std::make_unique<SubstituteHandler>(); }, {}));
-            QCOMPARE(second.busName(), QStringLiteral("org.mpris.MediaPlayer2.orvelle.instance%1")
-                                           .arg(QCoreApplication::applicationPid()));
-            const auto listed =
-                QCoro::waitFor(runProcess(QStringLiteral("playerctl"), {QStringLiteral("-l")})).out;
-            QVERIFY2(
-                listed.split(QLatin1Char('\n'))
-                    .contains(QStringLiteral("orvelle.instance%1").arg(QCoreApplication::applicationPid())),
-                qPrintable(listed));
-        }
-        QDBusConnection::disconnectFromBus(QStringLiteral("second"));
+        // Another session in the same process, as a second program would be: the well-known name
+        // is taken, so it falls back to the instance name.
+        MediaSessionService second;
+        QCoro::waitFor(second.init([] { return std::make_unique<SubstituteHandler>(); }, {}));
+        QVERIFY(second.isReady());
+        QCOMPARE(second.busName(), QStringLiteral("org.mpris.MediaPlayer2.orvelle.instance%1")
+                                       .arg(QCoreApplication::applicationPid()));
+        const auto listed =
+            QCoro::waitFor(runProcess(QStringLiteral("playerctl"), {QStringLiteral("-l")})).out;
+        QVERIFY2(listed.split(QLatin1Char('\n'))
+                     .contains(QStringLiteral("orvelle.instance%1").arg(QCoreApplication::applicationPid())),
+                 qPrintable(listed));
+        QCOMPARE(name(), QStringLiteral("org.mpris.MediaPlayer2.orvelle"));
     }
 
     void remoteCoverIsFetchedOnceIntoTheCache() {
