@@ -700,6 +700,12 @@ bool AudioEngine::isValidVoiceHandle(VoiceHandle handle) const {
     return v && v->alive();
 }
 
+int AudioEngine::activeVoiceCount() const
+{
+    return static_cast<int>(std::count_if(_voices.begin(), _voices.end(),
+                                          [](const auto &entry) { return entry.second->alive(); }));
+}
+
 void AudioEngine::stopVoice(const std::shared_ptr<Voice> &v) {
     v->stopRequested.store(true, std::memory_order_release);
     if (_core)

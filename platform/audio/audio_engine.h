@@ -100,6 +100,8 @@ public:
     // The position of the sound last handed to the server; zero for an unknown handle.
     [[nodiscard]] std::chrono::microseconds position(VoiceHandle handle) const;
     [[nodiscard]] bool isValidVoiceHandle(VoiceHandle handle) const;
+    // Voices neither stopped nor run out.
+    [[nodiscard]] int activeVoiceCount() const;
     void stop(VoiceHandle handle);
 
     // Forgets every loaded source and stops the voices playing them.

@@ -135,8 +135,10 @@ QList<platform::MediaItem> MusicPlayerController::_queueItems() const {
 }
 
 QCoro::Task<std::shared_ptr<platform::AudioSession>> MusicPlayerController::_ensureSession() {
-    if (_session)
-        co_return _session;
+    // Always a copy: QCoro 0.8 moves from an lvalue given to co_return, which would empty the member.
+    std::shared_ptr<platform::AudioSession> kept = _session;
+    if (kept)
+        co_return kept;
     if (!_processSession)
         throw PlayerError(QStringLiteral("No audio session"));
     QPointer<MusicPlayerController> self(this);
@@ -148,7 +150,8 @@ QCoro::Task<std::shared_ptr<platform::AudioSession>> MusicPlayerController::_ens
         _handleInterruptions(*session);
         _session = session;
     }
-    co_return _session;
+    kept = _session;
+    co_return kept;
 }
 
 void MusicPlayerController::_handleInterruptions(platform::AudioSession &session) {

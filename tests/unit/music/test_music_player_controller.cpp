@@ -1,0 +1,520 @@
+// The player controller with real sound: the audio engine on the test session's null sink, covers
+// from the reference server, and an audio session substitute (the real one where the sound
+// server's own cork request is the point).
+#include "player_fixture.h"
+
+#include "platform/discord/discord_fake.h"
+#include "platform/metadata/metadata_reader.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QProcess>
+#include <QSignalSpy>
+
+using namespace std::chrono_literals;
+using orvelle::ArtQuality;
+using orvelle::ArtworkData;
+using orvelle::ArtworkRepository;
+using orvelle::ControllerState;
+using orvelle::MusicPlayerController;
+using orvelle::PlayerError;
+using orvelle::Song;
+using orvelle::platform::AudioInterruptionType;
+using orvelle::platform::ProcessingState;
+using orvelle::test::MonitorRecorder;
+using orvelle::test::PlayerRig;
+using orvelle::test::PlayerWorld;
+using orvelle::test::wait;
+
+namespace {
+
+QCoro::Task<void> noteCompletion(QCoro::Task<void> task, int &slot, int &counter) {
+    co_await std::move(task);
+    slot = ++counter;
+}
+
+QJsonObject activityOf(const QJsonObject &message) {
+    return message.value("args").toObject().value("activity").toObject();
+}
+
+} // namespace
+
+class TestMusicPlayerController : public QObject {
+    Q_OBJECT
+
+private:
+    PlayerWorld _world;
+    Song _a, _b, _short, _bare, _missing, _noFiles, _noDuration;
+
+    static void settle() { QTest::qWait(50); } // lets posted states reach their receivers
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(_world.start());
+        _a = PlayerWorld::song(QStringLiteral("a"), QStringLiteral("album-blue"), _world.toneA,
+                               QStringLiteral("flac"));
+        _b = PlayerWorld::song(QStringLiteral("b"), QStringLiteral("album-green"), _world.toneB,
+                               QStringLiteral("mp3"));
+        _short = PlayerWorld::song(QStringLiteral("s"), QStringLiteral("album-blue"), _world.shortTone,
+                                   QStringLiteral("wav"));
+        _bare = PlayerWorld::song(QStringLiteral("bare"), QStringLiteral("album-bare"), _world.toneA,
+                                  QStringLiteral("flac"));
+        _missing = PlayerWorld::song(QStringLiteral("gone"), QStringLiteral("album-blue"), {},
+                                     QStringLiteral("flac"));
+        _noFiles = _a;
+        _noFiles.id = QStringLiteral("nofiles");
+        _noFiles.songFiles.clear();
+        _noDuration = PlayerWorld::song(QStringLiteral("nd"), QStringLiteral("album-blue"),
+                                        QStringLiteral(ORVELLE_FIXTURES_DIR "/audio/no_duration.flac"),
+                                        QStringLiteral("flac"));
+    }
+
+    void cleanup() {
+        _world.engine->disposeAllSources();
+        _world.engine->setGlobalVolume(1.0);
+    }
+
+    void initConfiguresTheSessionUnlessSilent() {
+        PlayerRig loud(_world);
+        QCOMPARE(loud.session->configureCalls, 1);
+        QCOMPARE(loud.session->configuration()->streamRole, QStringLiteral("music"));
+        PlayerRig silent(_world, true);
+        QCOMPARE(silent.session->configureCalls, 0);
+    }
+
+    void playSongStartsAudibly() {
+        PlayerRig rig(_world);
+        MonitorRecorder monitor;
+        QVERIFY(monitor.start());
+        QSignalSpy states(rig.controller.get(), &MusicPlayerController::stateChanged);
+        wait(rig.controller->playSong(_a, QStringLiteral("given-id")));
+
+        const auto state = rig.controller->state();
+        QCOMPARE(state->currentSong()->id, _a.id);
+        QCOMPARE(state->queue().size(), 1);
+        QCOMPARE(state->queueIndex(), 0);
+        QCOMPARE(state->position(), 0ms);
+        QVERIFY(state->isPlaying());
+        QCOMPARE(state->processingState(), ProcessingState::ready);
+        QVERIFY(state->artworkData().isSameValue(ArtworkData::empty()));
+        const auto &item = *state->mediaItem();
+        QCOMPARE(item.id, _a.id);
+        QCOMPARE(item.title, _a.title);
+        QCOMPARE(item.album, _a.album);
+        QCOMPARE(item.artist, _a.artist);
+        QVERIFY(qAbs(item.durationOrZero().count() - 40000) < 100);
+        QCOMPARE(item.artUri,
+                 QUrl::fromLocalFile(ArtworkRepository::getAbsolutePath(_a.albumId, ArtQuality::hq)));
+        QVERIFY(item.playable);
+        QCOMPARE(item.extras, (QVariantMap{{"songId", _a.id},
+                                           {"fileId", _a.songFiles[0].id},
+                                           {"localPath", _a.songFiles[0].localPath()}}));
+        QCOMPARE(rig.session->activations, QList<bool>{true});
+
+        // Delivered later, in order, and the cover data arrives after the start.
+        QVERIFY(states.isEmpty());
+        QTRY_VERIFY(rig.controller->state()->artworkData().hqFile().has_value());
+        QCOMPARE(states.size(), 2);
+        QCOMPARE(states[0][0].value<orvelle::ControllerStatePtr>(), state);
+        QCOMPARE(states[1][0].value<orvelle::ControllerStatePtr>(), rig.controller->state());
+
+        QTRY_VERIFY(rig.controller->currentPosition() > 300ms);
+        QVERIFY(monitor.levelOver(0.5) > orvelle::test::audibleLevel);
+    }
+
+    void startingBWhileAPlays() {
+        PlayerRig rig(_world);
+        wait(rig.controller->playSong(_a, QString()));
+        QTRY_VERIFY(rig.controller->state()->artworkData().hqFile().has_value());
+        const ArtworkData artA = rig.controller->state()->artworkData();
+        const auto voiceA = *rig.controller->voiceHandle();
+
+        wait(rig.controller->playSong(_b, QString()));
+        QVERIFY(!_world.engine->isValidVoiceHandle(voiceA));
+        QCOMPARE(_world.engine->activeVoiceCount(), 1);
+        const auto state = rig.controller->state();
+        QCOMPARE(state->queue().size(), 1);
+        QCOMPARE(state->queue()[0].id, _b.id);
+        QCOMPARE(state->queueIndex(), 0);
+        QCOMPARE(state->currentSong()->id, _b.id);
+        QVERIFY(state->artworkData().isSameValue(artA));
+        QTRY_COMPARE(rig.controller->state()->artworkData().hqFilePath(),
+                     ArtworkRepository::getAbsolutePath(_b.albumId, ArtQuality::hq));
+    }
+
+    // Two starts in quick succession: the sound and the handle are those of the one that
+    // completes last.
+    void overlappingStartsKeepTheLastOne() {
+        PlayerRig rig(_world);
+        int counter = 0, doneA = 0, doneB = 0;
+        auto a = noteCompletion(rig.controller->playSong(_a, QString()), doneA, counter);
+        auto b = noteCompletion(rig.controller->playSong(_b, QString()), doneB, counter);
+        wait(std::move(a));
+        wait(std::move(b));
+        QVERIFY(doneA > 0 && doneB > 0);
+        const Song &last = doneA > doneB ? _a : _b;
+        QCOMPARE(rig.controller->state()->currentSong()->id, last.id);
+        QCOMPARE(rig.controller->state()->queue().size(), 1);
+        QCOMPARE(rig.controller->state()->queue()[0].id, last.id);
+        QCOMPARE(_world.engine->activeVoiceCount(), 1);
+        QVERIFY(_world.engine->isValidVoiceHandle(*rig.controller->voiceHandle()));
+    }
+
+    void stopThenPlayStartsFromZero() {
+        PlayerRig rig(_world);
+        MonitorRecorder monitor;
+        QVERIFY(monitor.start());
+        wait(rig.controller->playSong(_a, QString()));
+        wait(rig.controller->seek(20s));
+        QCOMPARE(rig.controller->state()->position(), 20s);
+        QTRY_VERIFY(rig.controller->currentPosition() > 20s);
+
+        wait(rig.controller->stop());
+        auto state = rig.controller->state();
+        QVERIFY(!state->isPlaying());
+        QCOMPARE(state->processingState(), ProcessingState::idle);
+        QCOMPARE(state->position(), 0ms);
+        QCOMPARE(state->mediaItem()->id, _a.id);
+        QCOMPARE(state->currentSong()->id, _a.id);
+        QCOMPARE(state->queueIndex(), 0);
+        QCOMPARE(rig.controller->currentPosition(), 0ms);
+        QCOMPARE(rig.session->activations.last(), false);
+        QTest::qWait(200);
+        QVERIFY(monitor.levelOver(0.3) < orvelle::test::silentLevel);
+
+        wait(rig.controller->play());
+        state = rig.controller->state();
+        QVERIFY(state->isPlaying());
+        QCOMPARE(state->processingState(), ProcessingState::ready);
+        QTRY_VERIFY(rig.controller->currentPosition() > 100ms);
+        QVERIFY(rig.controller->currentPosition() < 10s);
+        QVERIFY(monitor.levelOver(0.3) > orvelle::test::audibleLevel);
+    }
+
+    void transportBeforeAnySongEmitsNothing() {
+        PlayerRig rig(_world);
+        QSignalSpy states(rig.controller.get(), &MusicPlayerController::stateChanged);
+        wait(rig.controller->play());
+        wait(rig.controller->pause());
+        wait(rig.controller->togglePlayPause());
+        wait(rig.controller->seek(5s));
+        wait(rig.controller->playFromQueueIndex(0));
+        settle();
+        QVERIFY(states.isEmpty());
+        QCOMPARE(rig.controller->state(), ControllerState::initial());
+        QCOMPARE(rig.controller->currentPosition(), 0ms);
+    }
+
+    void pauseAndResume() {
+        PlayerRig rig(_world);
+        MonitorRecorder monitor;
+        QVERIFY(monitor.start());
+        wait(rig.controller->playSong(_a, QString()));
+        QTRY_VERIFY(rig.controller->currentPosition() > 200ms);
+        wait(rig.controller->togglePlayPause());
+        QVERIFY(!rig.controller->state()->isPlaying());
+        QCOMPARE(rig.controller->state()->processingState(), ProcessingState::ready);
+        QTest::qWait(300);
+        const auto paused = rig.controller->currentPosition();
+        QVERIFY(monitor.levelOver(0.4) < orvelle::test::silentLevel);
+        QCOMPARE(rig.controller->currentPosition(), paused);
+        wait(rig.controller->togglePlayPause());
+        QVERIFY(rig.controller->state()->isPlaying());
+        QTRY_VERIFY(rig.controller->currentPosition() > paused + 200ms);
+        QVERIFY(monitor.levelOver(0.3) > orvelle::test::audibleLevel);
+    }
+
+    // The sound ran out: the player still says playing, seeking is ignored, pausing and playing
+    // only change the flag.
+    void afterTheSoundRanOut() {
+        PlayerRig rig(_world);
+        wait(rig.controller->playSong(_short, QString()));
+        const auto voice = *rig.controller->voiceHandle();
+        QTRY_VERIFY_WITH_TIMEOUT(!_world.engine->isValidVoiceHandle(voice), 10000);
+        settle();
+        QVERIFY(rig.controller->state()->isPlaying());
+        QVERIFY(rig.controller->currentPosition() > 900ms);
+
+        QSignalSpy states(rig.controller.get(), &MusicPlayerController::stateChanged);
+        const auto before = rig.controller->state();
+        wait(rig.controller->seek(300ms));
+        settle();
+        QVERIFY(states.isEmpty());
+        QCOMPARE(rig.controller->state(), before);
+
+        wait(rig.controller->pause());
+        QVERIFY(!rig.controller->state()->isPlaying());
+        wait(rig.controller->play());
+        QVERIFY(rig.controller->state()->isPlaying());
+        QCOMPARE(rig.controller->voiceHandle(), voice); // the dead handle is kept
+        QCOMPARE(_world.engine->activeVoiceCount(), 0);
+    }
+
+    void registeredEntryPlaysItsExtrasPath() {
+        orvelle::test::FakeDiscord discordApp;
+        QVERIFY(
+            discordApp.listen(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/discord-ipc-0")));
+        PlayerRig rig(_world);
+        rig.discord.initialize(QStringLiteral("42"));
+        QVERIFY(wait(rig.discord.connectToDiscord()));
+        wait(rig.controller->playSong(_a, QString()));
+        QTRY_COMPARE(discordApp.frames.size(), 2);
+
+        orvelle::platform::MediaItem item;
+        item.id = QStringLiteral("external");
+        item.title = QStringLiteral("From the desktop");
+        item.extras = {{QStringLiteral("localPath"), _world.toneB}};
+        wait(rig.controller->registerExternalQueueItem(item));
+        QCOMPARE(rig.controller->state()->queue().size(), 2);
+        QCOMPARE(rig.controller->state()->queueIndex(), 0);
+
+        MonitorRecorder monitor;
+        QVERIFY(monitor.start());
+        wait(rig.controller->playFromQueueIndex(1));
+        const auto state = rig.controller->state();
+        QCOMPARE(state->queueIndex(), 1);
+        QCOMPARE(state->mediaItem()->id, QStringLiteral("external"));
+        QCOMPARE(state->currentSong()->id, _a.id);
+        QTRY_VERIFY(rig.controller->currentPosition() > 200ms);
+        QVERIFY(monitor.levelOver(0.3) > orvelle::test::audibleLevel);
+        QTest::qWait(200);
+        QCOMPARE(discordApp.frames.size(), 2); // no presence for an entry without a song
+
+        // Indices outside the queue are ignored; an entry without any path plays nothing.
+        wait(rig.controller->playFromQueueIndex(2));
+        wait(rig.controller->playFromQueueIndex(-1));
+        orvelle::platform::MediaItem pathless;
+        pathless.id = QStringLiteral("nothing");
+        wait(rig.controller->registerExternalQueueItem(pathless));
+        const auto voice = rig.controller->voiceHandle();
+        wait(rig.controller->playFromQueueIndex(2));
+        QCOMPARE(rig.controller->voiceHandle(), voice);
+        QCOMPARE(rig.controller->state()->queueIndex(), 1);
+    }
+
+    void silentModeGoesThroughTheStates() {
+        PlayerRig rig(_world, true);
+        MonitorRecorder monitor;
+        QVERIFY(monitor.start());
+        wait(rig.controller->playSong(_a, QString()));
+        QVERIFY(rig.controller->state()->isPlaying());
+        QCOMPARE(rig.controller->state()->processingState(), ProcessingState::ready);
+        QVERIFY(!rig.controller->voiceHandle());
+        QCOMPARE(rig.session->configureCalls, 0);
+        QVERIFY(rig.session->activations.isEmpty());
+        QVERIFY(monitor.levelOver(0.5) < orvelle::test::silentLevel);
+        QCOMPARE(rig.controller->currentPosition(), 0ms);
+
+        const auto before = rig.controller->state();
+        wait(rig.controller->togglePlayPause());
+        wait(rig.controller->seek(3s));
+        QCOMPARE(rig.controller->state(), before);
+        QVERIFY(rig.controller->state()->isPlaying());
+
+        wait(rig.controller->stop());
+        QVERIFY(!rig.controller->state()->isPlaying());
+        QCOMPARE(rig.controller->state()->processingState(), ProcessingState::idle);
+
+        // The switch counts at the next start.
+        wait(rig.settings.setDummySoundEnabled(false));
+        wait(rig.controller->play());
+        QVERIFY(rig.controller->voiceHandle().has_value());
+        QCOMPARE(rig.session->configureCalls, 1);
+        QVERIFY(monitor.levelOver(0.4) > orvelle::test::audibleLevel);
+    }
+
+    void songWithoutACoverGetsTheDefaultOne() {
+        PlayerRig rig(_world);
+        QFile::remove(MusicPlayerController::defaultCoverPath());
+        wait(rig.controller->playSong(_bare, QString()));
+        const QString cover = MusicPlayerController::defaultCoverPath();
+        QCOMPARE(rig.controller->state()->mediaItem()->artUri, QUrl::fromLocalFile(cover));
+        QFile asset(QStringLiteral(":/Orvelle/assets/default-cover.png"));
+        QVERIFY(asset.open(QIODevice::ReadOnly));
+        QFile written(cover);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), asset.readAll());
+        QTRY_VERIFY(rig.controller->state()->artworkData().isSameValue(ArtworkData::empty()));
+        QVERIFY(rig.controller->state()->isPlaying());
+    }
+
+    void fileWithoutDurationIsPlayedWithZero() {
+        QVERIFY(
+            !orvelle::platform::MetadataReader::duration(_noDuration.songFiles[0].localPath()).has_value());
+        orvelle::test::FakeDiscord discordApp;
+        QVERIFY(
+            discordApp.listen(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/discord-ipc-0")));
+        PlayerRig rig(_world);
+        rig.discord.initialize(QStringLiteral("42"));
+        QVERIFY(wait(rig.discord.connectToDiscord()));
+        wait(rig.controller->playSong(_noDuration, QString()));
+        QCOMPARE(rig.controller->state()->mediaItem()->duration, std::optional(0ms));
+        QTRY_COMPARE(discordApp.frames.size(), 2);
+        const QJsonObject timestamps = activityOf(discordApp.frames[1].json).value("timestamps").toObject();
+        const qint64 start = timestamps["start"].toInteger();
+        const qint64 end = timestamps["end"].toInteger();
+        QVERIFY(end >= start);
+        QVERIFY2(end - start < 1000, "nothing is added to the end time"); // the file lasts 1.2 s
+        QTRY_VERIFY(rig.controller->currentPosition() > 100ms);
+    }
+
+    void failedStartsChangeNothing_data() {
+        QTest::addColumn<bool>("withoutFiles");
+        QTest::newRow("no files") << true;
+        QTest::newRow("file not on disk") << false;
+    }
+
+    void failedStartsChangeNothing() {
+        QFETCH(bool, withoutFiles);
+        PlayerRig rig(_world);
+        wait(rig.controller->playSong(_a, QString()));
+        QTRY_VERIFY(rig.controller->state()->artworkData().hqFile().has_value());
+        settle();
+        const auto before = rig.controller->state();
+        const auto voice = rig.controller->voiceHandle();
+        QSignalSpy states(rig.controller.get(), &MusicPlayerController::stateChanged);
+        if (withoutFiles)
+            QVERIFY_THROWS_EXCEPTION(PlayerError, wait(rig.controller->playSong(_noFiles, QString())));
+        else
+            QVERIFY_THROWS_EXCEPTION(orvelle::platform::MetadataError,
+                                     wait(rig.controller->playSong(_missing, QString())));
+        settle();
+        QVERIFY(states.isEmpty());
+        QCOMPARE(rig.controller->state(), before);
+        QCOMPARE(rig.controller->voiceHandle(), voice);
+        QVERIFY(_world.engine->isValidVoiceHandle(*voice));
+    }
+
+    // A file the engine cannot play (reached through an external entry, whose start reads no
+    // metadata): the old sound is already stopped, nothing is emitted, the start fails, and the
+    // next good start recovers.
+    void undecodableFileFailsTheStart() {
+        PlayerRig rig(_world);
+        wait(rig.controller->playSong(_a, QString()));
+        orvelle::platform::MediaItem item;
+        item.id = QStringLiteral("text");
+        item.extras = {
+            {QStringLiteral("localPath"), QStringLiteral(ORVELLE_FIXTURES_DIR "/audio/not_audio.mp3")}};
+        wait(rig.controller->registerExternalQueueItem(item));
+        settle();
+        const auto before = rig.controller->state();
+        QSignalSpy states(rig.controller.get(), &MusicPlayerController::stateChanged);
+        QVERIFY_THROWS_EXCEPTION(orvelle::platform::AudioEngineError,
+                                 wait(rig.controller->playFromQueueIndex(1)));
+        settle();
+        QVERIFY(states.isEmpty());
+        QCOMPARE(rig.controller->state(), before);
+        QCOMPARE(_world.engine->activeVoiceCount(), 0);
+        wait(rig.controller->playSong(_b, QString()));
+        QCOMPARE(rig.controller->state()->currentSong()->id, _b.id);
+        QCOMPARE(_world.engine->activeVoiceCount(), 1);
+    }
+
+    void interruptions() {
+        PlayerRig rig(_world);
+        wait(rig.controller->playSong(_a, QString()));
+        QTRY_VERIFY(rig.controller->currentPosition() > 100ms);
+
+        Q_EMIT rig.session->interruptionEvent(true, AudioInterruptionType::duck);
+        QVERIFY(_world.engine->globalVolume() > 0.1);
+        QTRY_COMPARE(_world.engine->globalVolume(), 0.1);
+        Q_EMIT rig.session->interruptionEvent(false, AudioInterruptionType::duck);
+        QTest::qWait(350);
+        QCOMPARE(_world.engine->globalVolume(), 0.1); // stays down after the end
+        QVERIFY(rig.controller->state()->isPlaying());
+
+        Q_EMIT rig.session->interruptionEvent(true, AudioInterruptionType::pause);
+        QTRY_VERIFY(!rig.controller->state()->isPlaying());
+        QVERIFY(_world.engine->getPause(*rig.controller->voiceHandle()));
+        Q_EMIT rig.session->interruptionEvent(false, AudioInterruptionType::pause);
+        settle();
+        QVERIFY(!rig.controller->state()->isPlaying()); // nothing resumes on its own
+
+        wait(rig.controller->play());
+        Q_EMIT rig.session->becomingNoisy();
+        QTRY_VERIFY(!rig.controller->state()->isPlaying());
+        wait(rig.controller->play());
+        Q_EMIT rig.session->interruptionEvent(true, AudioInterruptionType::unknown);
+        QTRY_VERIFY(!rig.controller->state()->isPlaying());
+    }
+
+    // The sound server's own cork request (module-role-cork, when a phone stream starts) pauses.
+    void phoneStreamPausesPlayback() {
+        PlayerRig rig(_world);
+        rig.controller->attach(_world.engine.get(), std::make_shared<orvelle::platform::PulseAudioSession>(),
+                               &rig.discord);
+        wait(rig.controller->playSong(_a, QString()));
+        QTRY_VERIFY(rig.controller->currentPosition() > 100ms);
+        const QString ring =
+            orvelle::test::makeTone(_world.dir.path(), QStringLiteral("ring.wav"), 1, {}, 880);
+        QProcess phone;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_PROP"), QStringLiteral("media.role=phone"));
+        phone.setProcessEnvironment(env);
+        phone.start(QStringLiteral("paplay"), {ring});
+        QVERIFY(phone.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.controller->state()->isPlaying(), 10000);
+        QVERIFY(_world.engine->getPause(*rig.controller->voiceHandle()));
+        QTRY_COMPARE_WITH_TIMEOUT(phone.state(), QProcess::NotRunning, 10000);
+        settle();
+        QVERIFY(!rig.controller->state()->isPlaying());
+    }
+
+    void presenceActivity_data() {
+        QTest::addColumn<bool>("settingOn");
+        QTest::addColumn<bool>("connect");
+        QTest::addColumn<bool>("published");
+        QTest::newRow("on and connected") << true << true << true;
+        QTest::newRow("setting off") << false << true << false;
+        QTest::newRow("not connected") << true << false << false;
+    }
+
+    void presenceActivity() {
+        QFETCH(bool, settingOn);
+        QFETCH(bool, connect);
+        QFETCH(bool, published);
+        orvelle::test::FakeDiscord discordApp;
+        QVERIFY(
+            discordApp.listen(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/discord-ipc-0")));
+        PlayerRig rig(_world);
+        wait(rig.settings.setDiscordRPCEnabled(settingOn));
+        rig.discord.initialize(QStringLiteral(ORVELLE_DISCORD_APP_ID));
+        if (connect)
+            QVERIFY(wait(rig.discord.connectToDiscord()));
+        const int framesBefore = int(discordApp.frames.size());
+
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        wait(rig.controller->playSong(_a, QString()));
+        const qint64 after = QDateTime::currentMSecsSinceEpoch();
+        wait(rig.controller->pause());
+        wait(rig.controller->seek(1s));
+        QTest::qWait(200);
+        if (!published) {
+            QCOMPARE(discordApp.frames.size(), framesBefore);
+            return;
+        }
+        QCOMPARE(discordApp.frames.size(), framesBefore + 1); // pausing and seeking publish nothing
+        const QJsonObject message = discordApp.frames.last().json;
+        QCOMPARE(message["cmd"].toString(), QStringLiteral("SET_ACTIVITY"));
+        QJsonObject activity = activityOf(message);
+        const QJsonObject timestamps = activity.value("timestamps").toObject();
+        const qint64 start = timestamps["start"].toInteger();
+        const qint64 end = timestamps["end"].toInteger();
+        QVERIFY(start >= before && start <= after);
+        const qint64 duration = rig.controller->state()->mediaItem()->durationOrZero().count();
+        QVERIFY(end - start >= duration && end - start <= duration + (after - before));
+        activity.remove(QStringLiteral("timestamps"));
+        const QJsonObject expected{
+            {"type", 2},
+            {"details", _a.title},
+            {"assets",
+             QJsonObject{{"large_image", _world.server.baseUrl() + "/api/images/covers/album-blue/hq"},
+                         {"large_text", _a.artist + QStringLiteral(" \u2013 ") + _a.title}}},
+            {"buttons", QJsonArray{QJsonObject{{"label", QStringLiteral("\u266C Play on Orvelle")},
+                                               {"url", QStringLiteral(ORVELLE_PROJECT_URL)}}}}};
+        QCOMPARE(activity, expected);
+    }
+};
+
+QTEST_MAIN(TestMusicPlayerController)
+#include "test_music_player_controller.moc"
