@@ -159,7 +159,10 @@ private Q_SLOTS:
     void failuresLeaveNothing_data() {
         QTest::addColumn<QString>("fileId");
         QTest::addColumn<QJsonObject>("fault"); // empty: none
-        const QJsonObject any{{QStringLiteral("path"), QStringLiteral("/api/songs/download/*")}};
+        // Until cleared: Qt quietly re-sends a request whose reused connection closes early, and the
+        // second attempt must meet the fault too.
+        const QJsonObject any{{QStringLiteral("path"), QStringLiteral("/api/songs/download/*")},
+                              {QStringLiteral("times"), 0}};
         auto with = [any](const QString &key, const QJsonValue &v) {
             QJsonObject o = any;
             o.insert(key, v);

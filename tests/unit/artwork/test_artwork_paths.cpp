@@ -3,6 +3,7 @@
 #include "app/util/app_paths.h"
 #include "platform/http/http_client.h"
 
+#include <QJSEngine>
 #include <QTest>
 
 using namespace orvelle;
@@ -73,6 +74,23 @@ private Q_SLOTS:
         QFETCH(QColor, dominant);
         QFETCH(QColor, contrast);
         QCOMPARE(ArtworkData::contrastFor(dominant), contrast);
+    }
+
+    // Screens make their own list-image holders through the repository.
+    void scriptsCreateCubits() {
+        platform::HttpClient http;
+        ArtworkRepository repository({}, http);
+        QObject owner;
+        QJSEngine js;
+        // Objects wrapped without a parent would otherwise belong to the engine.
+        QJSEngine::setObjectOwnership(&repository, QJSEngine::CppOwnership);
+        QJSEngine::setObjectOwnership(&owner, QJSEngine::CppOwnership);
+        js.globalObject().setProperty(QStringLiteral("repository"), js.newQObject(&repository));
+        js.globalObject().setProperty(QStringLiteral("owner"), js.newQObject(&owner));
+        const QJSValue kind = js.evaluate(QStringLiteral("repository.createCubit(owner).kind"));
+        QVERIFY2(!kind.isError(), qPrintable(kind.toString()));
+        QCOMPARE(kind.toString(), QStringLiteral("ArtworkInitial"));
+        QCOMPARE(owner.findChildren<ArtworkCubit *>().size(), 1);
     }
 
     void emptyValue() {

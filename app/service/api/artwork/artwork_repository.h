@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/service/api/artwork/artwork_cubit.h"
 #include "app/service/api/artwork/artwork_data.h"
 #include "app/util/errors.h"
 #include "platform/http/http_client.h"
@@ -14,8 +15,6 @@
 #include <optional>
 
 namespace orvelle {
-
-class ArtworkCubit;
 
 namespace detail {
 
