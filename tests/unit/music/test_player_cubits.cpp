@@ -1,0 +1,166 @@
+// The player and position state holders over a real controller and engine.
+#include "player_fixture.h"
+
+#include "app/service/music/music_player_cubit.h"
+#include "app/service/music/position_cubit.h"
+
+#include <QSignalSpy>
+
+using namespace std::chrono_literals;
+using orvelle::ControllerStatePtr;
+using orvelle::MusicPlayerController;
+using orvelle::MusicPlayerCubit;
+using orvelle::PositionCubit;
+using orvelle::Song;
+using orvelle::test::PlayerRig;
+using orvelle::test::PlayerWorld;
+using orvelle::test::wait;
+
+namespace {
+
+// Every position the holder emits, in order.
+struct PositionLog {
+    explicit PositionLog(PositionCubit &cubit) {
+        QObject::connect(&cubit, &PositionCubit::stateChanged, &cubit,
+                         [this, &cubit] { values.append(cubit.state()); });
+    }
+    QList<std::chrono::milliseconds> values;
+};
+
+} // namespace
+
+class TestPlayerCubits : public QObject {
+    Q_OBJECT
+
+private:
+    PlayerWorld _world;
+    Song _a, _short;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(_world.start());
+        _a = PlayerWorld::song(QStringLiteral("a"), QStringLiteral("album-blue"), _world.toneA,
+                               QStringLiteral("flac"));
+        _short = PlayerWorld::song(QStringLiteral("s"), QStringLiteral("album-blue"), _world.shortTone,
+                                   QStringLiteral("wav"));
+    }
+
+    void cleanup() { _world.engine->disposeAllSources(); }
+
+    void playerCubitMirrorsEveryState() {
+        PlayerRig rig(_world);
+        MusicPlayerCubit cubit(*rig.controller);
+        QCOMPARE(cubit.state(), rig.controller->state());
+        QCOMPARE(cubit.kind(), QStringLiteral("ControllerState"));
+        QList<ControllerStatePtr> mirrored;
+        connect(&cubit, &MusicPlayerCubit::stateChanged, this, [&] { mirrored.append(cubit.state()); });
+        QSignalSpy emitted(rig.controller.get(), &MusicPlayerController::stateChanged);
+
+        wait(cubit.playSong(_a, QStringLiteral("f")));
+        QVERIFY(cubit.isFileAvailableLocally(_a.songFiles[0]));
+        QVERIFY(!cubit.isFileAvailableLocally(
+            orvelle::RemoteFile{QStringLiteral("never"), QStringLiteral("mp3")}));
+        wait(cubit.togglePlayPause());
+        wait(cubit.seek(5s));
+        wait(cubit.togglePlayPause());
+        QTRY_COMPARE(emitted.size(),
+                     5); // start, cover data, pause, seek, play (in some order of the first two)
+        QTRY_COMPARE(mirrored.size(), 5);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(mirrored[i], emitted[i][0].value<ControllerStatePtr>());
+        QCOMPARE(cubit.state(), rig.controller->state());
+
+        // What QML reads.
+        QCOMPARE(cubit.property("title").toString(), _a.title);
+        QCOMPARE(cubit.property("artist").toString(), _a.artist);
+        QCOMPARE(cubit.property("isPlaying").toBool(), true);
+        QCOMPARE(cubit.property("positionMs").toLongLong(), 5000);
+        QCOMPARE(cubit.property("queueLength").toInt(), 1);
+        QCOMPARE(cubit.property("processingState").toString(), QStringLiteral("ready"));
+        QVERIFY(qAbs(cubit.property("durationMs").toLongLong() - 40000) < 100);
+        QCOMPARE(cubit.property("currentSong").value<Song>().id, _a.id);
+    }
+
+    // About ten positions a second while playing; one more on pause, then none.
+    void positionFollowsPlayback() {
+        PlayerRig rig(_world);
+        MusicPlayerCubit player(*rig.controller);
+        PositionCubit position(*rig.controller, player);
+        PositionLog log(position);
+        QCOMPARE(position.state(), 0ms);
+
+        wait(player.playSong(_a, QString()));
+        QTRY_VERIFY(position.isPolling());
+        QTRY_VERIFY(log.values.size() >= 3);
+        const qsizetype from = log.values.size();
+        QTest::qWait(1000);
+        const qsizetype perSecond = log.values.size() - from;
+        QVERIFY2(perSecond >= 5 && perSecond <= 12, qPrintable(QString::number(perSecond)));
+        for (qsizetype i = 1; i < log.values.size(); ++i)
+            QVERIFY(log.values[i] > log.values[i - 1]);
+
+        wait(player.togglePlayPause());
+        QTRY_VERIFY(!position.isPolling());
+        const qsizetype atPause = log.values.size();
+        QCOMPARE(position.state(), rig.controller->currentPosition());
+        QTest::qWait(400);
+        QCOMPARE(log.values.size(), atPause);
+
+        wait(rig.controller->stop());
+        QTRY_COMPARE(position.state(), 0ms);
+        const qsizetype atStop = log.values.size();
+        QTest::qWait(300);
+        QCOMPARE(log.values.size(), atStop);
+    }
+
+    void silentModePositionStaysZero() {
+        PlayerRig rig(_world, true);
+        MusicPlayerCubit player(*rig.controller);
+        PositionCubit position(*rig.controller, player);
+        PositionLog log(position);
+        wait(player.playSong(_a, QString()));
+        QTRY_VERIFY(position.isPolling());
+        QTRY_COMPARE(log.values.size(), 1);
+        QCOMPARE(log.values[0], 0ms);
+        QTest::qWait(400);
+        QCOMPARE(log.values.size(), 1);
+        QVERIFY(player.state()->isPlaying());
+    }
+
+    // The sound ran out but the player still says playing: polling goes on, and an unchanged
+    // position is not emitted again.
+    void runOutKeepsPolling() {
+        PlayerRig rig(_world);
+        MusicPlayerCubit player(*rig.controller);
+        PositionCubit position(*rig.controller, player);
+        PositionLog log(position);
+        wait(player.playSong(_short, QString()));
+        QTRY_VERIFY_WITH_TIMEOUT(!_world.engine->isValidVoiceHandle(*rig.controller->voiceHandle()), 10000);
+        QTest::qWait(300);
+        QVERIFY(position.isPolling());
+        const qsizetype settled = log.values.size();
+        QTest::qWait(300);
+        QCOMPARE(log.values.size(), settled);
+        QVERIFY(position.state() > 900ms);
+    }
+
+    void closeStopsEverything() {
+        PlayerRig rig(_world);
+        MusicPlayerCubit player(*rig.controller);
+        PositionCubit position(*rig.controller, player);
+        PositionLog log(position);
+        wait(player.playSong(_a, QString()));
+        QTRY_VERIFY(log.values.size() >= 2);
+        position.close();
+        QVERIFY(!position.isPolling());
+        const qsizetype atClose = log.values.size();
+        wait(player.togglePlayPause());
+        wait(player.togglePlayPause());
+        QTest::qWait(300);
+        QCOMPARE(log.values.size(), atClose);
+        QVERIFY(!position.isPolling());
+    }
+};
+
+QTEST_MAIN(TestPlayerCubits)
+#include "test_player_cubits.moc"
