@@ -5,6 +5,7 @@
 #include "platform/paths/path_provider.h"
 #include "platform/preferences/preferences_store.h"
 #include "reference_server_process.h"
+#include "await.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -41,7 +42,7 @@ class TestStartup : public QObject {
             std::make_shared<TempPaths>(_tmp.filePath(name + QStringLiteral("/data/Orvelle"))));
         auto store = std::make_shared<platform::PreferencesStore>(_tmp.filePath(name + QStringLiteral("/settings.json")));
         if (!serverUrl.isEmpty())
-            QCoro::waitFor(store->setString(settings_keys::serverUrl, serverUrl));
+            test::await(store->setString(settings_keys::serverUrl, serverUrl));
         r.registerService<platform::PreferencesStore>(QStringLiteral("shared_preferences"), store);
         return r;
     }
@@ -50,7 +51,7 @@ private Q_SLOTS:
     void appSupportDirectoryEndsInSlashAndExists()
     {
         const auto services = registry(QStringLiteral("first-run"));
-        auto app = QCoro::waitFor(Application::create(services));
+        auto app = test::await(Application::create(services));
         QVERIFY(app);
         QVERIFY(appSupportDirectory().endsWith(QLatin1Char('/')));
         QVERIFY(QFileInfo(appSupportDirectory()).isDir());
@@ -63,7 +64,7 @@ private Q_SLOTS:
         QVERIFY(server.start());
         server.resetRequestLog();
         const auto services = registry(QStringLiteral("no-login"), server.baseUrl());
-        auto app = QCoro::waitFor(Application::create(services));
+        auto app = test::await(Application::create(services));
         QVERIFY(app);
         QTest::qWait(200);
         QCOMPARE(server.requestLog().size(), 0);
@@ -76,18 +77,18 @@ private Q_SLOTS:
         QVERIFY(first.start());
         QVERIFY(second.start());
         const auto services = registry(QStringLiteral("switch"), first.baseUrl());
-        auto app = QCoro::waitFor(Application::create(services));
+        auto app = test::await(Application::create(services));
         first.resetRequestLog();
         second.resetRequestLog();
         try {
-            QCoro::waitFor(app->httpClient().get(QStringLiteral("/api/info")));
+            test::await(app->httpClient().get(QStringLiteral("/api/info")));
         } catch (const platform::HttpException &) {
             // An answer of any kind will do: only where the request went matters here.
         }
         QCOMPARE(first.requestCount(QStringLiteral("/api/info")), 1);
-        QCoro::waitFor(app->settingsRepository().setServerURL(second.baseUrl()));
+        test::await(app->settingsRepository().setServerURL(second.baseUrl()));
         try {
-            QCoro::waitFor(app->httpClient().get(QStringLiteral("/api/info")));
+            test::await(app->httpClient().get(QStringLiteral("/api/info")));
         } catch (const platform::HttpException &) {
         }
         QCOMPARE(first.requestCount(QStringLiteral("/api/info")), 1);

@@ -1,6 +1,7 @@
 #include "app/service/preferences/settings_cubit.h"
 #include "app/service/preferences/settings_repository.h"
 #include "platform/preferences/preferences_store.h"
+#include "await.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -45,9 +46,9 @@ private Q_SLOTS:
             PreferencesStore store(path());
             SettingsRepository repo(store);
             SettingsCubit cubit(repo);
-            QCoro::waitFor(cubit.setDiscordRPCEnabled(false));
-            QCoro::waitFor(cubit.setServerURL(QStringLiteral("http://music.local:4533")));
-            QCoro::waitFor(cubit.setHasAcceptedEula(true));
+            test::await(cubit.setDiscordRPCEnabled(false));
+            test::await(cubit.setServerURL(QStringLiteral("http://music.local:4533")));
+            test::await(cubit.setHasAcceptedEula(true));
         }
         PreferencesStore store(path());
         SettingsRepository repo(store);
@@ -68,10 +69,10 @@ private Q_SLOTS:
         // The store's memory sees the value at once, before the write completes.
         auto pending = repo.setDummySoundEnabled(true);
         QCOMPARE(repo.dummySoundEnabled(), true);
-        QCoro::waitFor(std::move(pending));
-        QCoro::waitFor(cubit.setDummySoundEnabled(true));
+        test::await(std::move(pending));
+        test::await(cubit.setDummySoundEnabled(true));
         const auto second = cubit.state();
-        QCoro::waitFor(cubit.setDummySoundEnabled(true));
+        test::await(cubit.setDummySoundEnabled(true));
         QCOMPARE(spy.count(), 2);
         QVERIFY(cubit.state() != second);
         QVERIFY(second != first);
@@ -89,8 +90,8 @@ private Q_SLOTS:
         PreferencesStore store(path());
         SettingsRepository repo(store);
         SettingsCubit cubit(repo);
-        QCoro::waitFor(cubit.setServerURL(QStringLiteral("http://x")));
-        QCoro::waitFor(cubit.setServerURL(QString()));
+        test::await(cubit.setServerURL(QStringLiteral("http://x")));
+        test::await(cubit.setServerURL(QString()));
         QCOMPARE(cubit.serverURL(), QString());
         QVERIFY(store.contains(QStringLiteral("server_url")));
     }
@@ -118,7 +119,7 @@ private Q_SLOTS:
         QCOMPARE(kept.readAll(), content);
         SettingsRepository repo(store);
         QCOMPARE(repo.discordRPCEnabled(), true);
-        QCoro::waitFor(repo.setHasAcceptedEula(true));
+        test::await(repo.setHasAcceptedEula(true));
         PreferencesStore reopened(path());
         QVERIFY(reopened.quarantinedPath().isEmpty());
         QCOMPARE(reopened.getBool(QStringLiteral("has_accepted_eula")), std::optional<bool>(true));
@@ -141,15 +142,18 @@ private Q_SLOTS:
 
     void failedWriteEmitsNothing()
     {
-        // The settings path is a directory: every write must fail.
-        QDir().mkpath(path());
-        PreferencesStore store(path());
+        // The settings folder is a plain file: every write must fail.
+        const QString blocker = _dir.filePath(QStringLiteral("blocker"));
+        QFile f(blocker);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        PreferencesStore store(blocker + QStringLiteral("/settings.json"));
         SettingsRepository repo(store);
         SettingsCubit cubit(repo);
         QSignalSpy spy(&cubit, &SettingsCubit::stateChanged);
         bool threw = false;
         try {
-            QCoro::waitFor(cubit.setDiscordRPCEnabled(false));
+            test::await(cubit.setDiscordRPCEnabled(false));
         } catch (const platform::PreferencesWriteError &) {
             threw = true;
         }
@@ -165,7 +169,7 @@ private Q_SLOTS:
         SettingsCubit cubit(repo);
         QSignalSpy spy(&cubit, &SettingsCubit::stateChanged);
         cubit.close();
-        QCoro::waitFor(cubit.setDummySoundEnabled(true));
+        test::await(cubit.setDummySoundEnabled(true));
         QCOMPARE(spy.count(), 0);
         QCOMPARE(repo.dummySoundEnabled(), true);
     }
