@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Orvelle.Shell
 
 // A centred modal dialog: a title, its content, and a row of actions at the bottom right.
@@ -10,6 +11,11 @@ Dialog {
     property real preferredWidth: 400
 
     parent: Overlay.overlay
+    // The overlay is not below the root item, so the colours are set here again.
+    Material.theme: Material.Dark
+    Material.accent: Theme.primary
+    Material.background: "#242424"
+    Material.foreground: Theme.onSurface
     anchors.centerIn: parent
     width: Math.min(Math.max(preferredWidth, 280), parent ? parent.width - 48 : preferredWidth)
     modal: true

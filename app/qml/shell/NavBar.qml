@@ -53,7 +53,7 @@ Rectangle {
                 text: modelData.label
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                focusPolicy: Qt.StrongFocus
+                focusPolicy: Qt.TabFocus
                 hoverEnabled: true
                 Accessible.role: Accessible.PageTab
                 onClicked: root.tapped(destination.index)

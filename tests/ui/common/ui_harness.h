@@ -5,6 +5,9 @@
 #include "app/main.h"
 #include "app/screens/router.h"
 #include "app/service/preferences/settings_repository.h"
+#include "platform/audio/audio_session.h"
+#include "platform/database/database_service.h"
+#include "platform/media_session/media_session_service.h"
 #include "platform/paths/path_provider.h"
 #include "platform/preferences/preferences_store.h"
 
@@ -41,11 +44,20 @@ public:
         : _folder(folder) {
         if (QQuickStyle::name() != QLatin1String("Material"))
             QQuickStyle::setStyle(QStringLiteral("Material"));
-        _store = std::make_shared<platform::PreferencesStore>(folder + QStringLiteral("/settings.json"));
+        // The host's services, in the host's order.
+        auto database = std::make_shared<platform::DatabaseService>();
+        auto mediaSession = std::make_shared<platform::MediaSessionService>();
+        mediaSession->setDatabaseService(database);
+        _registry.registerService<platform::MediaSessionService>(QStringLiteral("media_session"),
+                                                                 mediaSession);
+        _registry.registerService<platform::AudioSession>(QStringLiteral("audio_session"),
+                                                          std::make_shared<platform::PulseAudioSession>());
         _registry.registerService<platform::PathProvider>(
             QStringLiteral("path_provider"),
             std::make_shared<TempPaths>(folder + QStringLiteral("/support")));
+        _store = std::make_shared<platform::PreferencesStore>(folder + QStringLiteral("/settings.json"));
         _registry.registerService<platform::PreferencesStore>(QStringLiteral("shared_preferences"), _store);
+        _registry.registerService<platform::DatabaseService>(QStringLiteral("database"), database);
     }
 
     ~UiApp() { stop(); }

@@ -132,8 +132,16 @@ private Q_SLOTS:
         // The keyboard reaches the tabs, and the focused one is marked.
         ui.click(QStringLiteral("navDestination3"));
         QTRY_COMPARE(topPage(ui), QStringLiteral("settingsScreen"));
-        ui.item(QStringLiteral("navDestination3"))->forceActiveFocus(Qt::TabFocusReason);
+        // The keyboard reaches the tabs (a click does not focus them), the focused one is marked,
+        // and Space selects it.
+        QQuickItem *requestTab = ui.item(QStringLiteral("navDestination2"));
+        for (int i = 0; i < 40 && !requestTab->hasActiveFocus(); ++i)
+            ui.key(Qt::Key_Tab);
+        QVERIFY(requestTab->hasActiveFocus());
+        QVERIFY(requestTab->property("visualFocus").toBool());
         ui.screenshot(QStringLiteral("tab-focus.png"));
+        ui.key(Qt::Key_Space);
+        QTRY_COMPARE(topPage(ui), QStringLiteral("requestsScreen"));
     }
 
     void routesShowTheirPages_data() {

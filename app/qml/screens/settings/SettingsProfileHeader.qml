@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Orvelle.Services
 import Orvelle.Shell
 
@@ -24,32 +23,11 @@ Item {
         anchors.rightMargin: 16
         spacing: 20
 
-        Item {
+        RoundImage {
+            objectName: "profileAvatar"
             Layout.preferredWidth: 80
             Layout.preferredHeight: 80
-
-            Image {
-                id: avatar
-                anchors.fill: parent
-                source: "qrc:/Orvelle/assets/default-avatar.jpg"
-                sourceSize: Qt.size(160, 160)
-                fillMode: Image.PreserveAspectCrop
-                smooth: true
-                visible: false
-            }
-
-            Rectangle {
-                id: circle
-                anchors.fill: parent
-                radius: width / 2
-                visible: false
-            }
-
-            OpacityMask {
-                anchors.fill: parent
-                source: avatar
-                maskSource: circle
-            }
+            source: "qrc:/Orvelle/assets/default-avatar.jpg"
         }
 
         ColumnLayout {

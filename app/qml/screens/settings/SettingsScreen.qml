@@ -132,7 +132,7 @@ AppPage {
                 title: "Enable Discord RPC"
                 chevron: false
                 onClicked: SettingsCubit.requestDiscordRPCEnabled(!SettingsCubit.discordRPCEnabled)
-                trailing: Switch {
+                trailing: AppSwitch {
                     id: discordSwitch
                     objectName: "discordSwitch"
                     focusPolicy: Qt.NoFocus
@@ -150,7 +150,7 @@ AppPage {
                 title: "Don't play sound"
                 chevron: false
                 onClicked: SettingsCubit.requestDummySoundEnabled(!SettingsCubit.dummySoundEnabled)
-                trailing: Switch {
+                trailing: AppSwitch {
                     id: soundSwitch
                     objectName: "soundSwitch"
                     focusPolicy: Qt.NoFocus
