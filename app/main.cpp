@@ -1,5 +1,6 @@
 #include "app/main.h"
 
+#include "app/components/round_image.h"
 #include "app/screens/app_info.h"
 #include "app/screens/discord_presence.h"
 #include "app/screens/messenger.h"
@@ -232,6 +233,7 @@ void Application::startInterface(QQmlEngine &engine, QQuickView &view)
     shell("AppInfo", _appInfo.get());
     shell("Messenger", _messenger.get());
     shell("DiscordPresence", _discordPresence.get());
+    qmlRegisterType<RoundImage>("Orvelle.Shell", 1, 0, "RoundImage");
     Q_UNUSED(engine);
     view.setTitle(AppInfo::name());
     view.setSource(QUrl(QStringLiteral("qrc:/Orvelle/qml/Main.qml")));
