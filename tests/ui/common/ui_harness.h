@@ -107,6 +107,18 @@ public:
         return o ? o->property(prop) : QVariant();
     }
 
+    // The texts under `from` that are elided or cut off: none should be at a sensible size.
+    [[nodiscard]] static QStringList truncatedTexts(QQuickItem *from) {
+        QStringList out;
+        if (!from || !from->isVisible())
+            return out;
+        if (from->inherits("QQuickText") && from->property("truncated").toBool())
+            out.append(from->property("text").toString());
+        for (QQuickItem *child : from->childItems())
+            out += truncatedTexts(child);
+        return out;
+    }
+
     // Waits until the item has stayed in place for a few frames (layouts, page transitions).
     void settle(QQuickItem *target) const {
         QPointF last(-1e9, -1e9);

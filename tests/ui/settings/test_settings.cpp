@@ -281,6 +281,15 @@ private Q_SLOTS:
         QTRY_VERIFY(!_ui->item(QStringLiteral("aboutVersion")));
     }
 
+    void smallestWindowCutsNoText() {
+        // The host's minimum window size.
+        _ui->view().resize(720, 560);
+        _ui->waitFrames();
+        QCOMPARE(UiApp::truncatedTexts(_ui->view().contentItem()), QStringList());
+        _ui->screenshot(QStringLiteral("settings-min-size.png"));
+        _ui->view().resize(1120, 780);
+    }
+
     void cleanupTestCase() { _ui.reset(); }
 };
 
