@@ -14,12 +14,14 @@
 
 #include <linux/futex.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <thread>
 
@@ -524,6 +526,47 @@ struct Loaded {
     QString error;
 };
 
+// Reads the whole file into memory that asks the kernel for huge pages: faulting in thousands of
+// small fresh pages costs more than the read itself (about 60 ms for 20 MB on a small VM against
+// 3 ms). Falls back to an ordinary buffer where that memory cannot be had.
+std::shared_ptr<const QByteArray> readWhole(QFile &file) {
+    const qint64 size = file.size();
+    constexpr std::size_t huge = std::size_t(2) << 20;
+    const std::size_t length = (std::size_t(std::max<qint64>(size, 1)) + huge - 1) / huge * huge;
+    void *raw = mmap(nullptr, length + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) {
+        auto bytes = std::make_shared<QByteArray>(file.readAll());
+        return file.error() == QFileDevice::NoError ? bytes : nullptr;
+    }
+    auto *base = static_cast<char *>(raw);
+    auto *aligned =
+        reinterpret_cast<char *>((reinterpret_cast<std::uintptr_t>(base) + huge - 1) & ~(huge - 1));
+    if (aligned > base)
+        munmap(base, std::size_t(aligned - base));
+    char *end = base + length + huge;
+    if (end > aligned + length)
+        munmap(aligned + length, std::size_t(end - (aligned + length)));
+    madvise(aligned, length, MADV_HUGEPAGE); // a hint; fine if refused
+
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = file.read(aligned + got, size - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        munmap(aligned, length);
+        return nullptr;
+    }
+    // The array only borrows the memory; the last owner of the pointer gives it back.
+    return std::shared_ptr<const QByteArray>(new QByteArray(QByteArray::fromRawData(aligned, got)),
+                                             [aligned, length](const QByteArray *bytes) {
+                                                 delete bytes;
+                                                 munmap(aligned, length);
+                                             });
+}
+
 Loaded readAndProbe(const QString &path, int rate) {
     Loaded loaded;
     QFile file(path);
@@ -535,8 +578,8 @@ Loaded readAndProbe(const QString &path, int rate) {
         loaded.error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
         return loaded;
     }
-    auto bytes = std::make_shared<QByteArray>(file.readAll());
-    if (file.error() != QFileDevice::NoError) {
+    std::shared_ptr<const QByteArray> bytes = readWhole(file);
+    if (!bytes) {
         loaded.error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
         return loaded;
     }
@@ -700,8 +743,7 @@ bool AudioEngine::isValidVoiceHandle(VoiceHandle handle) const {
     return v && v->alive();
 }
 
-int AudioEngine::activeVoiceCount() const
-{
+int AudioEngine::activeVoiceCount() const {
     return static_cast<int>(std::count_if(_voices.begin(), _voices.end(),
                                           [](const auto &entry) { return entry.second->alive(); }));
 }

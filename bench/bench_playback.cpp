@@ -1,0 +1,252 @@
+// Playback figures: time from playSong to the first sound handed to the server (5-minute FLAC),
+// resident memory while a 10-minute FLAC plays, and CPU time per minute of playback compared
+// with paplay playing the same decoded audio. Needs a PulseAudio server (scripts/test's, or the
+// desktop's).
+#include "app/model/song.h"
+#include "app/service/api/artwork/artwork_repository.h"
+#include "app/service/music/music_player_controller.h"
+#include "app/service/preferences/settings_repository.h"
+#include "app/util/app_paths.h"
+#include "platform/audio/audio_engine.h"
+#include "platform/audio/audio_session.h"
+#include "platform/http/http_client.h"
+#include "platform/preferences/preferences_store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+template <typename T>
+QCoro::Task<void> settle(QCoro::Task<T> task, std::optional<T> &out, std::exception_ptr &error, bool &done) {
+    try {
+        out.emplace(co_await std::move(task));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+}
+QCoro::Task<void> settle(QCoro::Task<void> task, std::exception_ptr &error, bool &done, QEventLoop &loop) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+}
+
+// Runs the event loop until the task ends (sleeping, not spinning, in between).
+void run(QCoro::Task<void> task) {
+    QEventLoop loop;
+    std::exception_ptr error;
+    bool done = false;
+    settle(std::move(task), error, done, loop);
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+qint64 residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+void spin(std::chrono::milliseconds time) {
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// One player over a scratch app support directory, with a cached cover so no network is involved.
+struct Rig {
+    QTemporaryDir dir;
+    std::unique_ptr<orvelle::platform::PreferencesStore> store;
+    std::unique_ptr<orvelle::SettingsRepository> settings;
+    std::unique_ptr<orvelle::platform::HttpClient> http;
+    std::unique_ptr<orvelle::ArtworkRepository> artwork;
+    std::unique_ptr<orvelle::platform::AudioEngine> engine;
+    std::unique_ptr<orvelle::MusicPlayerController> controller;
+
+    Rig() {
+        orvelle::setAppSupportDirectory(dir.path() + QStringLiteral("/"));
+        store = std::make_unique<orvelle::platform::PreferencesStore>(
+            dir.filePath(QStringLiteral("settings.json")));
+        settings = std::make_unique<orvelle::SettingsRepository>(*store);
+        http = std::make_unique<orvelle::platform::HttpClient>();
+        artwork = std::make_unique<orvelle::ArtworkRepository>(orvelle::ArtworkRepository::Cache(), *http);
+        engine = std::make_unique<orvelle::platform::AudioEngine>();
+        run(engine->init());
+        controller = orvelle::MusicPlayerController::createDetached();
+        controller->attach(engine.get(), std::make_shared<orvelle::platform::PulseAudioSession>(), nullptr);
+        run(controller->init(*artwork, *settings));
+    }
+
+    orvelle::Song song(const QString &source, const QString &id) {
+        orvelle::Song s;
+        s.id = id;
+        s.title = id;
+        s.artist = QStringLiteral("Bench");
+        s.album = QStringLiteral("Bench");
+        s.albumId = QStringLiteral("bench-album");
+        const orvelle::RemoteFile file{id, QStringLiteral("flac")};
+        s.songFiles = {file};
+        QDir().mkpath(orvelle::RemoteFile::getDownloadDirectory());
+        if (!QFileInfo::exists(file.localPath()))
+            QFile::copy(source, file.localPath());
+        const QString cover = orvelle::ArtworkRepository::getAbsolutePath(s.albumId, orvelle::ArtQuality::hq);
+        if (!QFileInfo::exists(cover)) {
+            QDir().mkpath(QFileInfo(cover).absolutePath());
+            QImage image(600, 600, QImage::Format_RGB32);
+            image.fill(Qt::darkBlue);
+            image.save(cover, "JPG");
+        }
+        return s;
+    }
+};
+
+const QString fiveMinutes = QStringLiteral(ORVELLE_FIXTURES_DIR "/bench/bench_5min.flac");
+const QString tenMinutes = QStringLiteral(ORVELLE_FIXTURES_DIR "/bench/bench_10min.flac");
+
+// playSong to the first frames of the new voice handed to the sound server.
+void BM_PlaySongToStreamStart(benchmark::State &state) {
+    if (!QFileInfo::exists(fiveMinutes)) {
+        state.SkipWithError("bench fixtures missing: build the bench_fixtures target");
+        return;
+    }
+    Rig rig;
+    const orvelle::Song song = rig.song(fiveMinutes, QStringLiteral("five"));
+    run(rig.controller->playSong(song, QString())); // warm-up: page cache, decoder, stream
+    spin(300ms);
+    for (auto _ : state) {
+        run(rig.controller->stop());
+        spin(200ms);
+        const auto start = std::chrono::steady_clock::now();
+        run(rig.controller->playSong(song, QString()));
+        const auto voice = *rig.controller->voiceHandle();
+        while (!rig.engine->firstOutputTime(voice))
+            spin(1ms);
+        const auto elapsed = *rig.engine->firstOutputTime(voice) - start;
+        state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+    }
+    run(rig.controller->stop());
+}
+BENCHMARK(BM_PlaySongToStreamStart)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// Resident memory of the whole process while a 10-minute FLAC plays and is sought around.
+void BM_ResidentWhilePlaying(benchmark::State &state) {
+    if (!QFileInfo::exists(tenMinutes)) {
+        state.SkipWithError("bench fixtures missing: build the bench_fixtures target");
+        return;
+    }
+    Rig rig;
+    const orvelle::Song song = rig.song(tenMinutes, QStringLiteral("ten"));
+    const qint64 before = residentKiB();
+    qint64 peak = 0;
+    for (auto _ : state) {
+        run(rig.controller->playSong(song, QString()));
+        for (int i = 0; i < 10; ++i) {
+            spin(500ms);
+            run(rig.controller->seek(std::chrono::milliseconds(i * 55'000)));
+            peak = std::max(peak, residentKiB());
+        }
+        run(rig.controller->stop());
+    }
+    const double fileMiB = double(QFileInfo(tenMinutes).size()) / (1024 * 1024);
+    state.counters["file_MiB"] = fileMiB;
+    state.counters["rss_before_MiB"] = double(before) / 1024;
+    state.counters["rss_peak_MiB"] = double(peak) / 1024;
+    state.counters["rss_over_file_MiB"] = double(peak) / 1024 - fileMiB;
+}
+BENCHMARK(BM_ResidentWhilePlaying)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// CPU of this process per minute of playback, against paplay playing the same audio decoded to
+// WAV (paplay only has to copy samples, so it is the floor for any player).
+void BM_CpuPerMinute(benchmark::State &state) {
+    if (!QFileInfo::exists(tenMinutes)) {
+        state.SkipWithError("bench fixtures missing: build the bench_fixtures target");
+        return;
+    }
+    constexpr auto window = 30s;
+    Rig rig;
+    const orvelle::Song song = rig.song(tenMinutes, QStringLiteral("cpu"));
+    const QString wav = rig.dir.filePath(QStringLiteral("decoded.wav"));
+    QProcess::execute(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                                 QStringLiteral("-y"), QStringLiteral("-i"), tenMinutes,
+                                                 QStringLiteral("-c:a"), QStringLiteral("pcm_f32le"), wav});
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        // Idle cost of the event loop spinning here, taken off our figure.
+        const double idleStart = cpuSeconds(RUSAGE_SELF);
+        spin(5s);
+        const double idlePerSecond = (cpuSeconds(RUSAGE_SELF) - idleStart) / 5.0;
+
+        run(rig.controller->playSong(song, QString()));
+        spin(1s);
+        const double start = cpuSeconds(RUSAGE_SELF);
+        spin(window);
+        const double used = cpuSeconds(RUSAGE_SELF) - start - idlePerSecond * double(window.count());
+        run(rig.controller->stop());
+        ours = std::max(used, 0.0) / double(window.count()) * 60.0;
+
+        const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
+        QProcess paplay;
+        paplay.start(QStringLiteral("paplay"), {wav});
+        paplay.waitForStarted();
+        spin(window + 1s);
+        paplay.terminate();
+        paplay.waitForFinished(5000);
+        theirs = (cpuSeconds(RUSAGE_CHILDREN) - childrenBefore) / double(window.count() + 1) * 60.0;
+    }
+    state.counters["orvelle_cpu_s_per_min"] = ours;
+    state.counters["orvelle_core_pct"] = ours / 60.0 * 100.0;
+    state.counters["paplay_cpu_s_per_min"] = theirs;
+    state.counters["paplay_core_pct"] = theirs / 60.0 * 100.0;
+}
+BENCHMARK(BM_CpuPerMinute)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
