@@ -313,6 +313,10 @@ public:
 
     // Makes the complete file durable, then moves it into place in one step.
     QCoro::Task<void> commit() {
+        // A body shorter or longer than announced is a cut or re-sent transfer, never a complete file.
+        if (_total >= 0 && _received != _total) {
+            throw HttpException(QStringLiteral("Connection closed"));
+        }
         // fsync can take seconds for a large file; keep it off the event loop.
         const int fd = _file.handle();
         const int syncError = co_await QtConcurrent::run([fd] { return ::fsync(fd) == 0 ? 0 : errno; });
