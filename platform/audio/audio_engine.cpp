@@ -348,6 +348,8 @@ private:
             sounding = sounding || voice->sounding();
             paused = paused || (voice->alive() && voice->paused.load(std::memory_order_acquire));
         }
+        if (sounding && !_output->isOpen())
+            reconnect();
         if (sounding) {
             _corkAt.reset();
             // A new voice or a jump must not wait behind what the server still holds.
@@ -382,6 +384,23 @@ private:
                 _corked = true;
                 _corkAt.reset();
             }
+        }
+    }
+
+    // The sound server went away (restarted, crashed): try again, at most once a second, while
+    // something should sound. The new stream starts corked.
+    void reconnect() {
+        const auto now = std::chrono::steady_clock::now();
+        if (_lastReconnect && now - *_lastReconnect < std::chrono::seconds(1))
+            return;
+        _lastReconnect = now;
+        try {
+            _output->open();
+            _corked = true;
+            if (_output->sampleRate() != _rate)
+                qWarning("The sound server's rate changed; sound plays at the wrong speed until restart");
+        } catch (const AudioOutputError &e) {
+            qDebug("Sound server still unreachable: %s", e.what());
         }
     }
 
@@ -488,6 +507,7 @@ private:
     bool _corked = true;
     bool _freshVoice = false;
     std::optional<std::chrono::steady_clock::time_point> _corkAt;
+    std::optional<std::chrono::steady_clock::time_point> _lastReconnect;
 
     // Between the two.
     SpscRing<Voice *, maxMixedVoices> _toMixer;
