@@ -164,14 +164,14 @@ void PulseOutput::open() {
         this);
     pa_operation_unref(pa_context_subscribe(_context, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr));
 
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, rate, channels};
+    pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, rate, channels};
     props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_MEDIA_NAME, "Music");
     {
         std::lock_guard roleGuard(_roleMutex);
         pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, _role.toUtf8().constData());
     }
-    _stream = pa_stream_new_with_proplist(_context, "Music", &spec, nullptr, props);
+    _stream = pa_stream_new_with_proplist(_context, "Music", &sampleSpec, nullptr, props);
     pa_proplist_free(props);
     if (!_stream) {
         const QString why = errorText(_context);
@@ -185,7 +185,7 @@ void PulseOutput::open() {
 
     pa_buffer_attr attr;
     std::memset(&attr, 0xff, sizeof attr); // (uint32_t)-1: server default
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(targetLatencyUs, &spec));
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(targetLatencyUs, &sampleSpec));
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
                                                       PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_playback(_stream, nullptr, &attr, flags, nullptr, nullptr) < 0) {

@@ -160,13 +160,13 @@ std::optional<Library> Library::fromSeed(const QJsonObject &seed, QString *error
     return lib;
 }
 
-bool Library::readFolderSeed(const QJsonObject &spec, const QString &ownerId, const QString &parentId,
+bool Library::readFolderSeed(const QJsonObject &seed, const QString &ownerId, const QString &parentId,
                              int depth, QString *error) {
     if (depth > maxSeedDepth) {
         *error = QStringLiteral("folder tree deeper than %1 levels").arg(maxSeedDepth);
         return false;
     }
-    Folder f{str(spec, "id"), str(spec, "name"), parentId, ownerId, {}, {}};
+    Folder f{str(seed, "id"), str(seed, "name"), parentId, ownerId, {}, {}};
     if (f.id.isEmpty() || f.name.isEmpty() || idInUse(f.id)) {
         *error = QStringLiteral("folder needs a unique id and a name (%1)").arg(f.id);
         return false;
@@ -175,7 +175,7 @@ bool Library::readFolderSeed(const QJsonObject &spec, const QString &ownerId, co
     if (!parentId.isEmpty())
         _folders[parentId].folderIds.append(f.id);
 
-    const QJsonArray playlists = spec.value(QLatin1String("playlists")).toArray();
+    const QJsonArray playlists = seed.value(QLatin1String("playlists")).toArray();
     for (const QJsonValue &v : playlists) {
         const QJsonObject o = v.toObject();
         Playlist p{str(o, "id"), str(o, "name"), f.id, ownerId, {}};
@@ -194,7 +194,7 @@ bool Library::readFolderSeed(const QJsonObject &spec, const QString &ownerId, co
         _playlists.insert(p.id, p);
         _folders[f.id].playlistIds.append(p.id);
     }
-    const QJsonArray folders = spec.value(QLatin1String("folders")).toArray();
+    const QJsonArray folders = seed.value(QLatin1String("folders")).toArray();
     for (const QJsonValue &v : folders) {
         if (!readFolderSeed(v.toObject(), ownerId, f.id, depth + 1, error))
             return false;

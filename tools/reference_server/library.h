@@ -132,7 +132,7 @@ private:
     void checkNewId(const QString &id) const;
     void removeFolderRecursive(const QString &folderId);
     [[nodiscard]] QJsonObject folderSeed(const QString &folderId) const;
-    bool readFolderSeed(const QJsonObject &spec, const QString &ownerId, const QString &parentId, int depth,
+    bool readFolderSeed(const QJsonObject &seed, const QString &ownerId, const QString &parentId, int depth,
                         QString *error);
 
     QHash<QString, User> _users;
