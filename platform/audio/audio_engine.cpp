@@ -397,8 +397,6 @@ private:
         try {
             _output->open();
             _corked = true;
-            if (_output->sampleRate() != _rate)
-                qWarning("The sound server's rate changed; sound plays at the wrong speed until restart");
         } catch (const AudioOutputError &e) {
             qDebug("Sound server still unreachable: %s", e.what());
         }

@@ -154,7 +154,12 @@ void PulseOutput::open() {
             pa_threaded_mainloop_signal(info->self->_loop, 0);
         },
         &info));
-    const std::uint32_t rate = info.rate >= 8000 && info.rate <= 384000 ? info.rate : 48000;
+    // A reconnect keeps the first rate: the engine's decoders and positions are built on it, and
+    // the server resamples should its own rate have changed meanwhile.
+    const int known = _rate.load(std::memory_order_acquire);
+    const std::uint32_t rate = known > 0                                  ? std::uint32_t(known)
+                               : info.rate >= 8000 && info.rate <= 384000 ? info.rate
+                                                                          : 48000;
 
     pa_context_set_subscribe_callback(
         _context,

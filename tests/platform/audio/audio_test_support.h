@@ -107,15 +107,18 @@ public:
 
     ~MonitorRecorder() { stop(); }
 
-    bool start() {
+    // `server` empty means the session's sound server.
+    bool start(const QString &device = QStringLiteral("orvelle_null.monitor"), const QString &server = {}) {
         _data.clear();
         _process.setProcessChannelMode(QProcess::SeparateChannels);
         QObject::connect(&_process, &QProcess::readyReadStandardOutput,
                          [this] { _data.append(_process.readAllStandardOutput()); });
-        _process.start(QStringLiteral("parec"),
-                       {QStringLiteral("-d"), QStringLiteral("orvelle_null.monitor"), QStringLiteral("--raw"),
-                        QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
-                        QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=20")});
+        QStringList args{QStringLiteral("-d"), device, QStringLiteral("--raw"),
+                         QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
+                         QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=20")};
+        if (!server.isEmpty())
+            args << QStringLiteral("--server=") + server;
+        _process.start(QStringLiteral("parec"), args);
         return _process.waitForStarted(10000);
     }
 
