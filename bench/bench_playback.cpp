@@ -77,16 +77,21 @@ double cpuSeconds(int who) {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-qint64 residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
+// A field of /proc/self/smaps_rollup in KiB: "Rss" for everything resident, "Anonymous" for the
+// process's own memory without the pages of the shared libraries it maps.
+qint64 rollupKiB(const QByteArray &field) {
+    QFile status(QStringLiteral("/proc/self/smaps_rollup"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray key = field + ':';
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
     }
     return -1;
 }
+qint64 residentKiB() { return rollupKiB("Rss"); }
+qint64 anonymousKiB() { return rollupKiB("Anonymous"); }
 
 void spin(std::chrono::milliseconds time) {
     QEventLoop loop;
@@ -178,13 +183,15 @@ void BM_ResidentWhilePlaying(benchmark::State &state) {
     Rig rig;
     const orvelle::Song song = rig.song(tenMinutes, QStringLiteral("ten"));
     const qint64 before = residentKiB();
-    qint64 peak = 0;
+    const qint64 anonBefore = anonymousKiB();
+    qint64 peak = 0, anonPeak = 0;
     for (auto _ : state) {
         run(rig.controller->playSong(song, QString()));
         for (int i = 0; i < 10; ++i) {
             spin(500ms);
             run(rig.controller->seek(std::chrono::milliseconds(i * 55'000)));
             peak = std::max(peak, residentKiB());
+            anonPeak = std::max(anonPeak, anonymousKiB());
         }
         run(rig.controller->stop());
     }
@@ -192,7 +199,9 @@ void BM_ResidentWhilePlaying(benchmark::State &state) {
     state.counters["file_MiB"] = fileMiB;
     state.counters["rss_before_MiB"] = double(before) / 1024;
     state.counters["rss_peak_MiB"] = double(peak) / 1024;
-    state.counters["rss_over_file_MiB"] = double(peak) / 1024 - fileMiB;
+    // What playing costs on top of the idle process, and the part of it that is not library code.
+    state.counters["growth_over_file_MiB"] = double(peak - before) / 1024 - fileMiB;
+    state.counters["anon_growth_over_file_MiB"] = double(anonPeak - anonBefore) / 1024 - fileMiB;
 }
 BENCHMARK(BM_ResidentWhilePlaying)->Iterations(1)->Unit(benchmark::kMillisecond);
 

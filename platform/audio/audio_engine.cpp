@@ -546,11 +546,13 @@ struct Loaded {
 
 // Reads the whole file into memory that asks the kernel for huge pages: faulting in thousands of
 // small fresh pages costs more than the read itself (about 60 ms for 20 MB on a small VM against
-// 3 ms). Falls back to an ordinary buffer where that memory cannot be had.
+// 3 ms). Only the whole huge pages of the file are advised, so the tail does not round resident
+// memory up by almost 2 MiB. Falls back to an ordinary buffer where that memory cannot be had.
 std::shared_ptr<const QByteArray> readWhole(QFile &file) {
     const qint64 size = file.size();
     constexpr std::size_t huge = std::size_t(2) << 20;
-    const std::size_t length = (std::size_t(std::max<qint64>(size, 1)) + huge - 1) / huge * huge;
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t length = (std::size_t(std::max<qint64>(size, 1)) + page - 1) / page * page;
     void *raw = mmap(nullptr, length + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) {
         auto bytes = std::make_shared<QByteArray>(file.readAll());
@@ -564,7 +566,12 @@ std::shared_ptr<const QByteArray> readWhole(QFile &file) {
     char *end = base + length + huge;
     if (end > aligned + length)
         munmap(aligned + length, std::size_t(end - (aligned + length)));
-    madvise(aligned, length, MADV_HUGEPAGE); // a hint; fine if refused
+    // Hints; fine if refused.
+    const std::size_t whole = std::size_t(size) / huge * huge;
+    if (whole > 0)
+        madvise(aligned, whole, MADV_HUGEPAGE);
+    if (length > whole)
+        madvise(aligned + whole, length - whole, MADV_NOHUGEPAGE);
 
     qint64 got = 0;
     while (got < size) {
