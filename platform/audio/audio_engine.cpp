@@ -415,10 +415,8 @@ private:
         for (std::size_t i = 0; i < _mixingCount;) {
             Voice *voice = _mixing[i];
             bool drop = voice->stopRequested.load(std::memory_order_acquire);
-            if (!drop && !voice->paused.load(std::memory_order_acquire)) {
-                drop = mix(*voice, out, frames);
-                changed = true;
-            }
+            if (!drop && !voice->paused.load(std::memory_order_acquire))
+                drop = mix(*voice, out, frames, changed);
             if (drop) {
                 _retiring[_retiringCount++] = voice;
                 _mixing[i] = _mixing[--_mixingCount];
@@ -446,8 +444,9 @@ private:
             wake();
     }
 
-    // True when the voice reached its end.
-    bool mix(Voice &voice, float *out, int frames) {
+    // True when the voice reached its end. `freed` is set when a block went back for decoding,
+    // which is when the engine's thread has work.
+    bool mix(Voice &voice, float *out, int frames, bool &freed) {
         const std::uint32_t generation = voice.seekGeneration.load(std::memory_order_acquire);
         int done = 0;
         while (done < frames) {
@@ -463,6 +462,7 @@ private:
                 const bool end = block->end && block->generation == generation;
                 voice.current = nullptr;
                 voice.spare.push(block);
+                freed = true;
                 if (end) {
                     voice.ended.store(true, std::memory_order_release);
                     return true;
@@ -483,6 +483,7 @@ private:
             if (voice.offset >= block->frames) {
                 voice.current = nullptr;
                 voice.spare.push(block);
+                freed = true;
             }
         }
         if (done > 0 && voice.firstOutputNs.load(std::memory_order_relaxed) == 0)
