@@ -659,6 +659,12 @@ QCoro::Task<HttpResponse> HttpClient::download(const QString &path, const QStrin
     co_return response;
 }
 
+QString pathSegment(const QString &value) {
+    if (value == u"." || value == u"..")
+        return QString(value).replace(u'.', QStringLiteral("%2E"));
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
 QUrl HttpClient::resolve(const QString &path) {
     HttpRequest request;
     request.path = path;

@@ -357,6 +357,29 @@ private Q_SLOTS:
                  QJsonObject({{QStringLiteral("song_id"), QStringLiteral("song-ogg")}}));
     }
 
+    // An id is one path segment whatever it holds: it can neither reach another endpoint ("/")
+    // nor climb out of its own ("..").
+    void idsStayOnePathSegment_data() {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("slashes") << QStringLiteral("pl-loud/songs/song-mp3-vbr");
+        QTest::newRow("query") << QStringLiteral("pl-loud/songs/song-mp3-vbr?x=1");
+        QTest::newRow("dot dot") << QStringLiteral("..");
+    }
+    void idsStayOnePathSegment() {
+        QFETCH(QString, id);
+        fetch();
+        const Playlist *before = findPlaylist(*_cubit->state()->rootFolder(), QStringLiteral("pl-loud"));
+        QVERIFY(before);
+        const qsizetype songs = before->songs.size();
+        QVERIFY(songs > 0);
+
+        QVERIFY(QCoro::waitFor(_cubit->deletePlaylist(id)).has_value());
+        fetch();
+        const Playlist *after = findPlaylist(*_cubit->state()->rootFolder(), QStringLiteral("pl-loud"));
+        QVERIFY(after);
+        QCOMPARE(after->songs.size(), songs);
+    }
+
     void guardsRefuseWithoutARequest_data() {
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("state");

@@ -49,6 +49,9 @@ public:
         env.insert(QStringLiteral("PULSE_CONFIG"), QDir(_dir).filePath(QStringLiteral("daemon.conf")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QDir(_dir).filePath(QStringLiteral("run")));
         env.insert(QStringLiteral("HOME"), _dir);
+        // Off the session bus: the session's own server already holds PulseAudio's bus name.
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.remove(QStringLiteral("DISPLAY"));
         _process.setProcessEnvironment(env);
         _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         _process.start(QStringLiteral("pulseaudio"),

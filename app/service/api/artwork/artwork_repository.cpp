@@ -30,9 +30,8 @@ ArtworkRepository::ArtworkRepository(Cache cache, platform::HttpClient &http, QO
 ArtworkRepository::~ArtworkRepository() = default;
 
 QString ArtworkRepository::apiURL(const QString &albumId, ArtQuality quality) {
-    // Percent-encoded so that an id cannot add path segments or a query.
-    return QStringLiteral("/api/images/covers/") + QString::fromLatin1(QUrl::toPercentEncoding(albumId)) +
-           QLatin1Char('/') + qualityName(quality);
+    return QStringLiteral("/api/images/covers/") + platform::pathSegment(albumId) + QLatin1Char('/') +
+           qualityName(quality);
 }
 
 QString ArtworkRepository::fullApiURL(const QString &albumId) const {

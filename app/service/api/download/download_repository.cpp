@@ -13,9 +13,7 @@ QCoro::Task<Result<void>> DownloadRepository::downloadFile(RemoteFile file,
     if (!file.hasSafeFileName())
         throw LocalFileError(QStringLiteral("Refusing unsafe file name \"%1\"").arg(file.fileName()));
 
-    // Percent-encoded so that an id cannot add path segments or a query to the request.
-    const QString path =
-        QStringLiteral("/api/songs/download/") + QString::fromLatin1(QUrl::toPercentEncoding(file.id));
+    const QString path = QStringLiteral("/api/songs/download/") + platform::pathSegment(file.id);
 
     const QString directory = RemoteFile::getDownloadDirectory();
     if (!QDir().mkpath(directory))

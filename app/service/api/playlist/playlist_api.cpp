@@ -18,8 +18,9 @@ Playlist readPlaylist(const QJsonValue &json) {
 QCoro::Task<Result<Playlist>> PlaylistApi::getPlaylistContents(QString userId, QString playlistId) {
     QString fault;
     try {
-        const platform::HttpResponse response = co_await _http.get(
-            QStringLiteral("/api/users/") + userId + QStringLiteral("/playlists/") + playlistId);
+        const platform::HttpResponse response =
+            co_await _http.get(QStringLiteral("/api/users/") + platform::pathSegment(userId) +
+                               QStringLiteral("/playlists/") + platform::pathSegment(playlistId));
         if (response.status != 200)
             co_return Result<Playlist>::err(QStringLiteral("Failed to load playlist: ") +
                                             QString::number(response.status));

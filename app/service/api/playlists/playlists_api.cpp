@@ -22,8 +22,8 @@ QCoro::Task<PlaylistFolder> readFolderAnswer(const platform::HttpResponse &respo
 QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::getRootPlaylistFolder(QString userId) {
     QString fault;
     try {
-        const platform::HttpResponse response =
-            co_await _http.get(QStringLiteral("/api/users/") + userId + QStringLiteral("/folders"));
+        const platform::HttpResponse response = co_await _http.get(
+            QStringLiteral("/api/users/") + platform::pathSegment(userId) + QStringLiteral("/folders"));
         co_return Result<PlaylistFolder>::ok(co_await readFolderAnswer(response));
     } catch (const platform::HttpException &e) {
         fault = e.message();

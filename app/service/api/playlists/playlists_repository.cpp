@@ -34,7 +34,7 @@ QCoro::Task<Result<PlaylistFolder>> PlaylistsRepository::changeWithTree(Change c
         co_return Result<PlaylistFolder>::err(notLoggedIn);
     platform::HttpRequest request;
     request.method = change.method;
-    request.path = QStringLiteral("/api/users/") + user->id + change.path;
+    request.path = QStringLiteral("/api/users/") + platform::pathSegment(user->id) + change.path;
     if (change.body)
         request.jsonBody = *change.body;
     QString fault;
@@ -57,7 +57,7 @@ QCoro::Task<Result<void>> PlaylistsRepository::changeWithoutAnswer(Change change
         co_return Result<void>::err(notLoggedIn);
     platform::HttpRequest request;
     request.method = change.method;
-    request.path = QStringLiteral("/api/users/") + user->id + change.path;
+    request.path = QStringLiteral("/api/users/") + platform::pathSegment(user->id) + change.path;
     if (change.body)
         request.jsonBody = *change.body;
     QString fault;
@@ -97,46 +97,50 @@ QCoro::Task<Result<PlaylistFolder>> PlaylistsRepository::createPlaylistFolder(QS
 }
 
 QCoro::Task<Result<PlaylistFolder>> PlaylistsRepository::renamePlaylist(QString playlistId, QString newName) {
-    return changeWithTree({"PATCH",
-                           QStringLiteral("/playlists/") + playlistId + QStringLiteral("/rename"),
-                           QJsonObject{{QStringLiteral("name"), newName}},
-                           {200},
-                           QStringLiteral("Failed to rename playlist: "),
-                           QStringLiteral("Error renaming playlist: ")});
+    return changeWithTree(
+        {"PATCH",
+         QStringLiteral("/playlists/") + platform::pathSegment(playlistId) + QStringLiteral("/rename"),
+         QJsonObject{{QStringLiteral("name"), newName}},
+         {200},
+         QStringLiteral("Failed to rename playlist: "),
+         QStringLiteral("Error renaming playlist: ")});
 }
 
 QCoro::Task<Result<PlaylistFolder>> PlaylistsRepository::renameFolder(QString folderId, QString newName) {
-    return changeWithTree({"PATCH",
-                           QStringLiteral("/folders/") + folderId + QStringLiteral("/rename"),
-                           QJsonObject{{QStringLiteral("name"), newName}},
-                           {200},
-                           QStringLiteral("Failed to rename folder: "),
-                           QStringLiteral("Error renaming folder: ")});
+    return changeWithTree(
+        {"PATCH",
+         QStringLiteral("/folders/") + platform::pathSegment(folderId) + QStringLiteral("/rename"),
+         QJsonObject{{QStringLiteral("name"), newName}},
+         {200},
+         QStringLiteral("Failed to rename folder: "),
+         QStringLiteral("Error renaming folder: ")});
 }
 
 QCoro::Task<Result<PlaylistFolder>> PlaylistsRepository::movePlaylist(QString playlistId,
                                                                       QString targetFolderId) {
-    return changeWithTree({"PATCH",
-                           QStringLiteral("/playlists/") + playlistId + QStringLiteral("/move"),
-                           QJsonObject{{QStringLiteral("parent_folder_id"), targetFolderId}},
-                           {200},
-                           QStringLiteral("Failed to move playlist: "),
-                           QStringLiteral("Error moving playlist: ")});
+    return changeWithTree(
+        {"PATCH",
+         QStringLiteral("/playlists/") + platform::pathSegment(playlistId) + QStringLiteral("/move"),
+         QJsonObject{{QStringLiteral("parent_folder_id"), targetFolderId}},
+         {200},
+         QStringLiteral("Failed to move playlist: "),
+         QStringLiteral("Error moving playlist: ")});
 }
 
 QCoro::Task<Result<PlaylistFolder>> PlaylistsRepository::moveFolder(QString folderId,
                                                                     QString targetFolderId) {
-    return changeWithTree({"PATCH",
-                           QStringLiteral("/folders/") + folderId + QStringLiteral("/move"),
-                           QJsonObject{{QStringLiteral("parent_folder_id"), targetFolderId}},
-                           {200},
-                           QStringLiteral("Failed to move folder: "),
-                           QStringLiteral("Error moving folder: ")});
+    return changeWithTree(
+        {"PATCH",
+         QStringLiteral("/folders/") + platform::pathSegment(folderId) + QStringLiteral("/move"),
+         QJsonObject{{QStringLiteral("parent_folder_id"), targetFolderId}},
+         {200},
+         QStringLiteral("Failed to move folder: "),
+         QStringLiteral("Error moving folder: ")});
 }
 
 QCoro::Task<Result<void>> PlaylistsRepository::deletePlaylist(QString playlistId) {
     return changeWithoutAnswer({"DELETE",
-                                QStringLiteral("/playlists/") + playlistId,
+                                QStringLiteral("/playlists/") + platform::pathSegment(playlistId),
                                 std::nullopt,
                                 {204, 200},
                                 QStringLiteral("Failed to delete playlist: "),
@@ -145,7 +149,7 @@ QCoro::Task<Result<void>> PlaylistsRepository::deletePlaylist(QString playlistId
 
 QCoro::Task<Result<void>> PlaylistsRepository::deleteFolder(QString folderId) {
     return changeWithoutAnswer({"DELETE",
-                                QStringLiteral("/folders/") + folderId,
+                                QStringLiteral("/folders/") + platform::pathSegment(folderId),
                                 std::nullopt,
                                 {204, 200},
                                 QStringLiteral("Failed to delete folder: "),
@@ -154,22 +158,23 @@ QCoro::Task<Result<void>> PlaylistsRepository::deleteFolder(QString folderId) {
 
 QCoro::Task<Result<PlaylistFolder>> PlaylistsRepository::addSongToPlaylist(QString playlistId,
                                                                            QString songId) {
-    return changeWithTree({"POST",
-                           QStringLiteral("/playlists/") + playlistId + QStringLiteral("/songs"),
-                           QJsonObject{{QStringLiteral("song_id"), songId}},
-                           {200},
-                           QStringLiteral("Failed to add song: "),
-                           QStringLiteral("Error adding song to playlist: ")});
+    return changeWithTree(
+        {"POST",
+         QStringLiteral("/playlists/") + platform::pathSegment(playlistId) + QStringLiteral("/songs"),
+         QJsonObject{{QStringLiteral("song_id"), songId}},
+         {200},
+         QStringLiteral("Failed to add song: "),
+         QStringLiteral("Error adding song to playlist: ")});
 }
 
 QCoro::Task<Result<void>> PlaylistsRepository::removeSongFromPlaylist(QString playlistId, QString songId) {
-    return changeWithoutAnswer(
-        {"DELETE",
-         QStringLiteral("/playlists/") + playlistId + QStringLiteral("/songs/") + songId,
-         std::nullopt,
-         {204, 200},
-         QStringLiteral("Failed to remove song: "),
-         QStringLiteral("Error removing song from playlist: ")});
+    return changeWithoutAnswer({"DELETE",
+                                QStringLiteral("/playlists/") + platform::pathSegment(playlistId) +
+                                    QStringLiteral("/songs/") + platform::pathSegment(songId),
+                                std::nullopt,
+                                {204, 200},
+                                QStringLiteral("Failed to remove song: "),
+                                QStringLiteral("Error removing song from playlist: ")});
 }
 
 } // namespace orvelle
