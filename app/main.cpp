@@ -73,7 +73,7 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
 {
     std::unique_ptr<Application> app(new Application());
 
-    // 2. The app support directory, always with a trailing slash, created before anything uses it.
+    // The app support directory, always with a trailing slash, created before anything uses it.
     const auto paths = require<platform::PathProvider>(services, "path provider");
     QString support = paths->applicationSupportDirectory();
     if (!support.endsWith(QLatin1Char('/')))
@@ -82,23 +82,21 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
         throw std::runtime_error("Cannot create the application support directory " + support.toStdString());
     setAppSupportDirectory(support);
 
-    // 3. Blur shaders are compiled at build time (qt_add_shaders); nothing to do here.
-    // 4. Discord presence client: initialise.
-    // [step 4]
+    // Blur shaders are compiled at build time (qt_add_shaders); nothing to do here.
+    // Discord presence client: initialise.
     app->_discordRpc = std::make_unique<platform::DiscordRpc>();
     app->_discordRpc->initialize(QStringLiteral(ORVELLE_DISCORD_APP_ID));
 
-    // 5–6. Settings.
+    // Settings.
     app->_preferences = require<platform::PreferencesStore>(services, "preferences store");
     app->_settingsRepository = std::make_unique<SettingsRepository>(*app->_preferences);
     app->_settingsCubit = std::make_unique<SettingsCubit>(*app->_settingsRepository);
 
-    // 7. The shared HTTP client, its base address from the stored server address.
+    // The shared HTTP client, its base address from the stored server address.
     app->_httpClient = std::make_unique<platform::HttpClient>();
     app->_httpClient->setBaseUrl(app->_settingsRepository->serverURL());
 
-    // 8. Authentication.
-    // [step 8]
+    // Authentication.
     // The keyring may be substituted through the registry (tests); otherwise the desktop's.
     app->_keychain = services.get<platform::Keychain>();
     if (!app->_keychain)
@@ -109,54 +107,45 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     co_await app->_authRepository->load();
     app->_authCubit = std::make_unique<AuthCubit>(*app->_authRepository);
 
-    // 9. The request rule, in place before the first request is made.
+    // The request rule, in place before the first request is made.
     Application *self = app.get();
     app->_httpClient->addInterceptor([self](platform::HttpRequest &request) { self->applyRequestRule(request); });
 
-    // 10–11. Server status; fetched (and awaited) only when a login is stored.
-    // [step 10]
+    // Server status; fetched (and awaited) only when a login is stored.
     app->_serverStatusApi = std::make_unique<ServerStatusApi>(*app->_httpClient);
     app->_serverStatusCubit = std::make_unique<ServerStatusCubit>(*app->_serverStatusApi);
-    // [step 11]
     // Whatever the outcome, start-up goes on; it shows only in the server info state.
     if (app->_authRepository->isLoggedIn())
         co_await app->_serverStatusCubit->getServerInfo();
 
-    // 12. Songs API, downloads, search.
+    // Songs API, downloads, search.
     app->_songsApi = std::make_unique<SongsApi>(*app->_httpClient);
-    // [step 12]
     app->_downloadRepository = std::make_unique<DownloadRepository>(*app->_httpClient);
     app->_downloadCubit = std::make_unique<DownloadCubit>(*app->_downloadRepository);
     app->_searchRepository = std::make_unique<SearchRepository>(*app->_songsApi);
     app->_searchCubit = std::make_unique<SearchCubit>(*app->_searchRepository);
 
-    // 13. Library tree.
-    // [step 13]
+    // Library tree.
     app->_playlistsApi = std::make_unique<PlaylistsApi>(*app->_httpClient);
     app->_playlistsRepository = std::make_unique<PlaylistsRepository>(*app->_playlistsApi, *app->_authRepository);
     app->_playlistsCubit = std::make_unique<PlaylistsCubit>(*app->_playlistsRepository);
 
-    // 14. Playlist contents.
-    // [step 14]
+    // Playlist contents.
     app->_playlistApi = std::make_unique<PlaylistApi>(*app->_httpClient);
     app->_playlistRepository = std::make_unique<PlaylistRepository>(*app->_playlistApi, *app->_authRepository);
 
-    // 15. Cover art cache.
-    // [step 15]
+    // Cover art cache.
     app->_artworkRepository = std::make_unique<ArtworkRepository>(ArtworkRepository::Cache(), *app->_httpClient);
 
-    // 16. Music requests.
-    // [step 16]
+    // Music requests.
     app->_requestsRepository = std::make_unique<RequestsRepository>(*app->_httpClient);
     app->_requestsCubit = std::make_unique<RequestsCubit>(*app->_requestsRepository);
 
-    // 17. Audio engine.
-    // [step 17]
+    // Audio engine.
     app->_audioEngine = std::make_unique<platform::AudioEngine>();
     co_await app->_audioEngine->init();
 
-    // 18. Player controller.
-    // [step 18]
+    // Player controller.
     // The audio session may be substituted through the registry (tests); otherwise PulseAudio's.
     app->_audioSession = services.get<platform::AudioSession>();
     if (!app->_audioSession)
@@ -167,14 +156,12 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
         co_await player.init(*app->_artworkRepository, *app->_settingsRepository);
     }
 
-    // 19. Player and position state holders.
-    // [step 19]
+    // Player and position state holders.
     app->_musicPlayerCubit = std::make_unique<MusicPlayerCubit>(MusicPlayerController::instance());
     app->_positionCubit =
         std::make_unique<PositionCubit>(MusicPlayerController::instance(), *app->_musicPlayerCubit);
 
-    // 20. OS media session with the handler builder; awaited until ready.
-    // [step 20]
+    // OS media session with the handler builder; awaited until ready.
     {
         // The host registers the media session; a registry without one (tests) gets a plain one.
         app->_mediaSession = services.get<platform::MediaSessionService>();
@@ -194,13 +181,12 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
 void Application::applyRequestRule(platform::HttpRequest &request) const
 {
     request.baseUrl = _settingsRepository->serverURL();
-    // [authorization step]
     _authRepository->authorize(request);
 }
 
 void Application::startInterface(QQmlEngine &engine, QQuickView &view)
 {
-    // 21. The service scope: three services, then nine state holders, in this order.
+    // The service scope: three services, then nine state holders, in this order.
     registerForQml("SettingsRepository", _settingsRepository.get());
     registerForQml("PlaylistRepository", _playlistRepository.get());
     // [scope: services ArtworkRepository]
@@ -217,7 +203,7 @@ void Application::startInterface(QQmlEngine &engine, QQuickView &view)
     registerForQml("MusicPlayerCubit", _musicPlayerCubit.get());
     registerForQml("PositionCubit", _positionCubit.get());
 
-    // 22–23. The root app, beneath the authentication listener: a plain connection, as it draws nothing.
+    // The root app, beneath the authentication listener: a plain connection, as it draws nothing.
     _authTreeReloader = std::make_unique<AuthTreeReloader>(*_authCubit, *_playlistsCubit);
     _router = std::make_unique<Router>();
     _theme = std::make_unique<Theme>();
