@@ -2,6 +2,7 @@
 #include "app/service/api/artwork/artwork_cubit.h"
 #include "app/service/api/artwork/artwork_repository.h"
 #include "app/util/app_paths.h"
+#include "await.h"
 #include "platform/http/http_client.h"
 #include "platform/palette/palette_extractor.h"
 #include "reference_server_process.h"
@@ -23,46 +24,7 @@ using orvelle::test::ReferenceServer;
 
 namespace {
 
-// QCoro::waitFor neither carries an exception out of a task (it would wait for ever) nor takes
-// values without a default constructor; these do both.
-template <typename T> struct Outcome {
-    std::optional<T> value;
-    std::exception_ptr failure;
-};
-
-template <typename T> QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task) {
-    Outcome<T> out;
-    try {
-        out.value.emplace(co_await std::move(task));
-    } catch (...) {
-        out.failure = std::current_exception();
-    }
-    co_return out;
-}
-
-inline QCoro::Task<Outcome<bool>> captureVoid(QCoro::Task<void> task) {
-    Outcome<bool> out;
-    try {
-        co_await std::move(task);
-        out.value = true;
-    } catch (...) {
-        out.failure = std::current_exception();
-    }
-    co_return out;
-}
-
-template <typename T> T settle(QCoro::Task<T> task) {
-    Outcome<T> out = QCoro::waitFor(capture(std::move(task)));
-    if (out.failure)
-        std::rethrow_exception(out.failure);
-    return std::move(*out.value);
-}
-
-inline void settle(QCoro::Task<void> task) {
-    const Outcome<bool> out = QCoro::waitFor(captureVoid(std::move(task)));
-    if (out.failure)
-        std::rethrow_exception(out.failure);
-}
+using orvelle::test::await;
 
 bool near(const QColor &a, const QColor &b, int tolerance) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
@@ -97,7 +59,7 @@ class TestArtwork : public QObject {
     }
 
     Result<ArtworkData> data(const QString &album, ArtQuality q) {
-        return settle(_repository->getArtworkData(album, q));
+        return await(_repository->getArtworkData(album, q));
     }
 
 private Q_SLOTS:
@@ -192,7 +154,7 @@ private Q_SLOTS:
 
     void nonAsciiAlbumId() {
         const QString album = QStringLiteral("album-\u00fcn\u00efc\u00f8de");
-        const Result<QString> file = settle(_repository->getArtworkFile(album, ArtQuality::lq));
+        const Result<QString> file = await(_repository->getArtworkFile(album, ArtQuality::lq));
         QVERIFY2(file.isOk(), qPrintable(file.isError() ? file.error().toString() : QString()));
         const QString key = ArtworkRepository::cacheKey(album);
         QCOMPARE(file.value(), _support->path() + QStringLiteral("//album_covers_lq/") + key.left(2) +
@@ -215,10 +177,10 @@ private Q_SLOTS:
         auto b = _repository->getArtworkData(album, ArtQuality::lq);
         auto f = _repository->getArtworkFile(album, ArtQuality::lq);
         auto c = _repository->getArtworkData(album, ArtQuality::lq);
-        const Result<ArtworkData> ra = settle(std::move(a));
-        const Result<ArtworkData> rb = settle(std::move(b));
-        const Result<QString> rf = settle(std::move(f));
-        const Result<ArtworkData> rc = settle(std::move(c));
+        const Result<ArtworkData> ra = await(std::move(a));
+        const Result<ArtworkData> rb = await(std::move(b));
+        const Result<QString> rf = await(std::move(f));
+        const Result<ArtworkData> rc = await(std::move(c));
         QVERIFY(ra.isOk() && rb.isOk() && rc.isOk() && rf.isOk());
         QCOMPARE(_server.requestCount(coversPath), 1);
         QCOMPARE(rf.value(), *ra.value().lqFile());
@@ -233,18 +195,18 @@ private Q_SLOTS:
     void undecodableCover() {
         const QString album = QStringLiteral("album-broken");
         QVERIFY_THROWS_EXCEPTION(platform::PaletteError,
-                                 settle(_repository->getArtworkData(album, ArtQuality::lq)));
+                                 await(_repository->getArtworkData(album, ArtQuality::lq)));
         const QString path = ArtworkRepository::getAbsolutePath(album, ArtQuality::lq);
         QVERIFY(QFileInfo(path).isFile());
 
         ArtworkCubit cubit(*_repository);
-        QVERIFY_THROWS_EXCEPTION(platform::PaletteError, settle(cubit.loadImage(album)));
+        QVERIFY_THROWS_EXCEPTION(platform::PaletteError, await(cubit.loadImage(album)));
         QCOMPARE(cubit.kind(), QStringLiteral("ArtworkLoading"));
         QCOMPARE(_server.requestCount(coversPath), 1);
 
         // The album's other quality is a separate file; the map holds nothing for the album.
         QVERIFY_THROWS_EXCEPTION(platform::PaletteError,
-                                 settle(_repository->getArtworkData(album, ArtQuality::hq)));
+                                 await(_repository->getArtworkData(album, ArtQuality::hq)));
     }
 
     void failuresAnswerError_data() {
@@ -298,7 +260,7 @@ private Q_SLOTS:
         }
         const Result<ArtworkData> result = data(albumId, ArtQuality::lq);
         ArtworkCubit cubit(*_repository);
-        settle(cubit.loadImage(albumId));
+        await(cubit.loadImage(albumId));
         if (setup == QLatin1String("full disk")) {
             setrlimit(RLIMIT_FSIZE, &old);
             std::signal(SIGXFSZ, oldHandler);
@@ -344,18 +306,18 @@ private Q_SLOTS:
         QStringList kinds;
         connect(cubit, &ArtworkCubit::stateChanged, this, [&] { kinds << cubit->kind(); });
 
-        settle(cubit->loadImage(QStringLiteral("album-blue")));
+        await(cubit->loadImage(QStringLiteral("album-blue")));
         QCOMPARE(kinds, QStringList({QStringLiteral("ArtworkLoading"), QStringLiteral("ArtworkVisible")}));
         const QString lq = ArtworkRepository::getAbsolutePath(QStringLiteral("album-blue"), ArtQuality::lq);
         QCOMPARE(cubit->file(), lq);
         QCOMPARE(cubit->fileUrl(), QUrl::fromLocalFile(lq));
 
         // Already shown: nothing is emitted.
-        settle(cubit->loadImage(QStringLiteral("album-blue")));
+        await(cubit->loadImage(QStringLiteral("album-blue")));
         QCOMPARE(kinds.size(), 2);
 
         // Another album goes through loading again.
-        settle(cubit->loadImage(QStringLiteral("album-green")));
+        await(cubit->loadImage(QStringLiteral("album-green")));
         QCOMPARE(kinds.size(), 4);
         QCOMPARE(cubit->file(),
                  ArtworkRepository::getAbsolutePath(QStringLiteral("album-green"), ArtQuality::lq));
@@ -365,8 +327,8 @@ private Q_SLOTS:
                              {QStringLiteral("delayMs"), 300}});
         auto slow = cubit->loadImage(QStringLiteral("album-violet"));
         auto fast = cubit->loadImage(QStringLiteral("album-blue"));
-        settle(std::move(slow));
-        settle(std::move(fast));
+        await(std::move(slow));
+        await(std::move(fast));
         QCOMPARE(cubit->file(), lq);
 
         // Owned by the item that shows it.
@@ -381,7 +343,7 @@ private Q_SLOTS:
         auto pending = cubit->loadImage(QStringLiteral("album-green"));
         delete owner; // the page closes while the cover is still on its way
         QVERIFY(cubit.isNull());
-        settle(std::move(pending));
+        await(std::move(pending));
         // The repository still finished the work and kept it.
         QVERIFY(data(QStringLiteral("album-green"), ArtQuality::lq).isOk());
         QCOMPARE(_server.requestCount(coversPath), 1);

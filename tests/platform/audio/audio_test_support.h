@@ -3,6 +3,8 @@
 // Helpers shared by the audio tests: sound files made with the ffmpeg program, and a recorder of
 // what actually reaches the test session's null sink.
 
+#include "support/await.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QEventLoop>
@@ -20,56 +22,9 @@
 
 namespace orvelle::test {
 
-namespace detail {
-template <typename T>
-QCoro::Task<void> settle(QCoro::Task<T> task, std::optional<T> &value, std::exception_ptr &error, bool &done,
-                         QEventLoop &loop)
-{
-    try {
-        value.emplace(co_await std::move(task));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-}
-inline QCoro::Task<void> settle(QCoro::Task<void> task, std::exception_ptr &error, bool &done, QEventLoop &loop)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-}
-} // namespace detail
-
-// Like QCoro::waitFor, but a task that throws rethrows here instead of never finishing (QCoro 0.8's
-// waitFor loses the exception and waits forever).
-template <typename T> T wait(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-    detail::settle(std::move(task), value, error, done, loop);
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}
-inline void wait(QCoro::Task<void> task)
-{
-    QEventLoop loop;
-    std::exception_ptr error;
-    bool done = false;
-    detail::settle(std::move(task), error, done, loop);
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
+// The audio tests' name for await: runs a task to its end, rethrowing what it threw.
+template <typename T> T wait(QCoro::Task<T> task) {
+    return await(std::move(task));
 }
 
 // Writes a sine tone of `seconds` to dir/name, encoded as the extension and `codecArgs` say.

@@ -1,4 +1,5 @@
 // The palette extractor on images whose colours are known: painted here and generated covers.
+#include "await.h"
 #include "platform/palette/palette_extractor.h"
 #include "reference_server_process.h"
 
@@ -13,46 +14,7 @@ using namespace orvelle::platform;
 
 namespace {
 
-// QCoro::waitFor neither carries an exception out of a task (it would wait for ever) nor takes
-// values without a default constructor; these do both.
-template <typename T> struct Outcome {
-    std::optional<T> value;
-    std::exception_ptr failure;
-};
-
-template <typename T> QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task) {
-    Outcome<T> out;
-    try {
-        out.value.emplace(co_await std::move(task));
-    } catch (...) {
-        out.failure = std::current_exception();
-    }
-    co_return out;
-}
-
-inline QCoro::Task<Outcome<bool>> captureVoid(QCoro::Task<void> task) {
-    Outcome<bool> out;
-    try {
-        co_await std::move(task);
-        out.value = true;
-    } catch (...) {
-        out.failure = std::current_exception();
-    }
-    co_return out;
-}
-
-template <typename T> T settle(QCoro::Task<T> task) {
-    Outcome<T> out = QCoro::waitFor(capture(std::move(task)));
-    if (out.failure)
-        std::rethrow_exception(out.failure);
-    return std::move(*out.value);
-}
-
-inline void settle(QCoro::Task<void> task) {
-    const Outcome<bool> out = QCoro::waitFor(captureVoid(std::move(task)));
-    if (out.failure)
-        std::rethrow_exception(out.failure);
-}
+using orvelle::test::await;
 
 // Rows of colours, each with its share of the height.
 QImage bands(const QList<QPair<QColor, int>> &rows, int width, int height) {
@@ -172,7 +134,7 @@ private Q_SLOTS:
         QFETCH(QColor, lightMuted);
         QFETCH(int, tolerance);
         QVERIFY2(!file.isEmpty(), "the fixture manifest lists no covers");
-        const Palette p = settle(PaletteExtractor::extractFromFile(file));
+        const Palette p = await(PaletteExtractor::extractFromFile(file));
         QVERIFY2(p.dominant && near(p.dominant->color, dominant, tolerance), describe(p.dominant, dominant));
         QVERIFY2(p.lightMuted && near(p.lightMuted->color, lightMuted, tolerance),
                  describe(p.lightMuted, lightMuted));
@@ -190,7 +152,7 @@ private Q_SLOTS:
     void undecodableFilesFailAtOnce() {
         QFETCH(QString, file);
         QVERIFY_THROWS_EXCEPTION(PaletteError, (void)PaletteExtractor::decode(file));
-        QVERIFY_THROWS_EXCEPTION(PaletteError, (void)settle(PaletteExtractor::extractFromFile(file)));
+        QVERIFY_THROWS_EXCEPTION(PaletteError, (void)await(PaletteExtractor::extractFromFile(file)));
     }
 };
 
