@@ -30,10 +30,12 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -206,47 +208,55 @@ void BM_ResidentWhilePlaying(benchmark::State &state) {
 BENCHMARK(BM_ResidentWhilePlaying)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // CPU of this process per minute of playback, against paplay playing the same audio decoded to
-// WAV (paplay only has to copy samples, so it is the floor for any player).
+// WAV (paplay only has to copy samples, so it is the floor for any player). CPU accounting on a VM
+// is coarse and noisy, so both are measured in alternating rounds and the medians reported.
 void BM_CpuPerMinute(benchmark::State &state) {
     if (!QFileInfo::exists(tenMinutes)) {
         state.SkipWithError("bench fixtures missing: build the bench_fixtures target");
         return;
     }
     constexpr auto window = 30s;
+    constexpr int rounds = 3;
     Rig rig;
     const orvelle::Song song = rig.song(tenMinutes, QStringLiteral("cpu"));
     const QString wav = rig.dir.filePath(QStringLiteral("decoded.wav"));
     QProcess::execute(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"),
                                                  QStringLiteral("-y"), QStringLiteral("-i"), tenMinutes,
                                                  QStringLiteral("-c:a"), QStringLiteral("pcm_f32le"), wav});
-    double ours = 0, theirs = 0;
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> ours, theirs;
     for (auto _ : state) {
         // Idle cost of the event loop spinning here, taken off our figure.
         const double idleStart = cpuSeconds(RUSAGE_SELF);
         spin(5s);
         const double idlePerSecond = (cpuSeconds(RUSAGE_SELF) - idleStart) / 5.0;
 
-        run(rig.controller->playSong(song, QString()));
-        spin(1s);
-        const double start = cpuSeconds(RUSAGE_SELF);
-        spin(window);
-        const double used = cpuSeconds(RUSAGE_SELF) - start - idlePerSecond * double(window.count());
-        run(rig.controller->stop());
-        ours = std::max(used, 0.0) / double(window.count()) * 60.0;
+        for (int round = 0; round < rounds; ++round) {
+            run(rig.controller->playSong(song, QString()));
+            spin(1s);
+            const double start = cpuSeconds(RUSAGE_SELF);
+            spin(window);
+            const double used = cpuSeconds(RUSAGE_SELF) - start - idlePerSecond * double(window.count());
+            run(rig.controller->stop());
+            ours.push_back(std::max(used, 0.0) / double(window.count()) * 60.0);
 
-        const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
-        QProcess paplay;
-        paplay.start(QStringLiteral("paplay"), {wav});
-        paplay.waitForStarted();
-        spin(window + 1s);
-        paplay.terminate();
-        paplay.waitForFinished(5000);
-        theirs = (cpuSeconds(RUSAGE_CHILDREN) - childrenBefore) / double(window.count() + 1) * 60.0;
+            const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
+            QProcess paplay;
+            paplay.start(QStringLiteral("paplay"), {wav});
+            paplay.waitForStarted();
+            spin(window + 1s);
+            paplay.terminate();
+            paplay.waitForFinished(5000);
+            theirs.push_back((cpuSeconds(RUSAGE_CHILDREN) - childrenBefore) / double(window.count() + 1) * 60.0);
+        }
     }
-    state.counters["orvelle_cpu_s_per_min"] = ours;
-    state.counters["orvelle_core_pct"] = ours / 60.0 * 100.0;
-    state.counters["paplay_cpu_s_per_min"] = theirs;
-    state.counters["paplay_core_pct"] = theirs / 60.0 * 100.0;
+    state.counters["orvelle_cpu_s_per_min"] = median(ours);
+    state.counters["orvelle_core_pct"] = median(ours) / 60.0 * 100.0;
+    state.counters["paplay_cpu_s_per_min"] = median(theirs);
+    state.counters["paplay_core_pct"] = median(theirs) / 60.0 * 100.0;
 }
 BENCHMARK(BM_CpuPerMinute)->Iterations(1)->Unit(benchmark::kSecond);
 
