@@ -189,17 +189,14 @@ void Application::startInterface(QQmlEngine &engine, QQuickView &view)
     // The service scope: three services, then nine state holders, in this order.
     registerForQml("SettingsRepository", _settingsRepository.get());
     registerForQml("PlaylistRepository", _playlistRepository.get());
-    // [scope: services ArtworkRepository]
     registerForQml("ArtworkRepository", _artworkRepository.get());
     registerForQml("SettingsCubit", _settingsCubit.get());
     registerForQml("AuthCubit", _authCubit.get());
     registerForQml("PlaylistsCubit", _playlistsCubit.get());
     registerForQml("ServerStatusCubit", _serverStatusCubit.get());
     registerForQml("SearchCubit", _searchCubit.get());
-    // [scope: state holders DownloadCubit]
     registerForQml("DownloadCubit", _downloadCubit.get());
     registerForQml("RequestsCubit", _requestsCubit.get());
-    // [scope: state holders MusicPlayerCubit, PositionCubit]
     registerForQml("MusicPlayerCubit", _musicPlayerCubit.get());
     registerForQml("PositionCubit", _positionCubit.get());
 

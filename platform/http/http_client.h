@@ -61,11 +61,11 @@ private:
     QByteArray _body;
 };
 
-// Called with the bytes received so far and the total, or -1 when the answer gives no length.
 // A value (an id from the server or the user) made into exactly one path segment: "/", "?", "#"
 // and the like are percent-encoded, and "." or ".." cannot climb to another address.
 [[nodiscard]] QString pathSegment(const QString &value);
 
+// Called with the bytes received so far and the total, or -1 when the answer gives no length.
 using ProgressCallback = std::function<void(qint64 received, qint64 total)>;
 // Runs for every request before it is sent, in the order added.
 using RequestInterceptor = std::function<void(HttpRequest &request)>;

@@ -16,6 +16,14 @@ QString newId() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+QString playlistPath(const QString &id) {
+    return QStringLiteral("/playlists/") + platform::pathSegment(id);
+}
+
+QString folderPath(const QString &id) {
+    return QStringLiteral("/folders/") + platform::pathSegment(id);
+}
+
 } // namespace
 
 QCoro::Task<Result<PlaylistFolder>> PlaylistsRepository::getRootPlaylistFolder() {
@@ -97,50 +105,46 @@ QCoro::Task<Result<PlaylistFolder>> PlaylistsRepository::createPlaylistFolder(QS
 }
 
 QCoro::Task<Result<PlaylistFolder>> PlaylistsRepository::renamePlaylist(QString playlistId, QString newName) {
-    return changeWithTree(
-        {"PATCH",
-         QStringLiteral("/playlists/") + platform::pathSegment(playlistId) + QStringLiteral("/rename"),
-         QJsonObject{{QStringLiteral("name"), newName}},
-         {200},
-         QStringLiteral("Failed to rename playlist: "),
-         QStringLiteral("Error renaming playlist: ")});
+    return changeWithTree({"PATCH",
+                           playlistPath(playlistId) + QStringLiteral("/rename"),
+                           QJsonObject{{QStringLiteral("name"), newName}},
+                           {200},
+                           QStringLiteral("Failed to rename playlist: "),
+                           QStringLiteral("Error renaming playlist: ")});
 }
 
 QCoro::Task<Result<PlaylistFolder>> PlaylistsRepository::renameFolder(QString folderId, QString newName) {
-    return changeWithTree(
-        {"PATCH",
-         QStringLiteral("/folders/") + platform::pathSegment(folderId) + QStringLiteral("/rename"),
-         QJsonObject{{QStringLiteral("name"), newName}},
-         {200},
-         QStringLiteral("Failed to rename folder: "),
-         QStringLiteral("Error renaming folder: ")});
+    return changeWithTree({"PATCH",
+                           folderPath(folderId) + QStringLiteral("/rename"),
+                           QJsonObject{{QStringLiteral("name"), newName}},
+                           {200},
+                           QStringLiteral("Failed to rename folder: "),
+                           QStringLiteral("Error renaming folder: ")});
 }
 
 QCoro::Task<Result<PlaylistFolder>> PlaylistsRepository::movePlaylist(QString playlistId,
                                                                       QString targetFolderId) {
-    return changeWithTree(
-        {"PATCH",
-         QStringLiteral("/playlists/") + platform::pathSegment(playlistId) + QStringLiteral("/move"),
-         QJsonObject{{QStringLiteral("parent_folder_id"), targetFolderId}},
-         {200},
-         QStringLiteral("Failed to move playlist: "),
-         QStringLiteral("Error moving playlist: ")});
+    return changeWithTree({"PATCH",
+                           playlistPath(playlistId) + QStringLiteral("/move"),
+                           QJsonObject{{QStringLiteral("parent_folder_id"), targetFolderId}},
+                           {200},
+                           QStringLiteral("Failed to move playlist: "),
+                           QStringLiteral("Error moving playlist: ")});
 }
 
 QCoro::Task<Result<PlaylistFolder>> PlaylistsRepository::moveFolder(QString folderId,
                                                                     QString targetFolderId) {
-    return changeWithTree(
-        {"PATCH",
-         QStringLiteral("/folders/") + platform::pathSegment(folderId) + QStringLiteral("/move"),
-         QJsonObject{{QStringLiteral("parent_folder_id"), targetFolderId}},
-         {200},
-         QStringLiteral("Failed to move folder: "),
-         QStringLiteral("Error moving folder: ")});
+    return changeWithTree({"PATCH",
+                           folderPath(folderId) + QStringLiteral("/move"),
+                           QJsonObject{{QStringLiteral("parent_folder_id"), targetFolderId}},
+                           {200},
+                           QStringLiteral("Failed to move folder: "),
+                           QStringLiteral("Error moving folder: ")});
 }
 
 QCoro::Task<Result<void>> PlaylistsRepository::deletePlaylist(QString playlistId) {
     return changeWithoutAnswer({"DELETE",
-                                QStringLiteral("/playlists/") + platform::pathSegment(playlistId),
+                                playlistPath(playlistId),
                                 std::nullopt,
                                 {204, 200},
                                 QStringLiteral("Failed to delete playlist: "),
@@ -149,7 +153,7 @@ QCoro::Task<Result<void>> PlaylistsRepository::deletePlaylist(QString playlistId
 
 QCoro::Task<Result<void>> PlaylistsRepository::deleteFolder(QString folderId) {
     return changeWithoutAnswer({"DELETE",
-                                QStringLiteral("/folders/") + platform::pathSegment(folderId),
+                                folderPath(folderId),
                                 std::nullopt,
                                 {204, 200},
                                 QStringLiteral("Failed to delete folder: "),
@@ -158,23 +162,22 @@ QCoro::Task<Result<void>> PlaylistsRepository::deleteFolder(QString folderId) {
 
 QCoro::Task<Result<PlaylistFolder>> PlaylistsRepository::addSongToPlaylist(QString playlistId,
                                                                            QString songId) {
-    return changeWithTree(
-        {"POST",
-         QStringLiteral("/playlists/") + platform::pathSegment(playlistId) + QStringLiteral("/songs"),
-         QJsonObject{{QStringLiteral("song_id"), songId}},
-         {200},
-         QStringLiteral("Failed to add song: "),
-         QStringLiteral("Error adding song to playlist: ")});
+    return changeWithTree({"POST",
+                           playlistPath(playlistId) + QStringLiteral("/songs"),
+                           QJsonObject{{QStringLiteral("song_id"), songId}},
+                           {200},
+                           QStringLiteral("Failed to add song: "),
+                           QStringLiteral("Error adding song to playlist: ")});
 }
 
 QCoro::Task<Result<void>> PlaylistsRepository::removeSongFromPlaylist(QString playlistId, QString songId) {
-    return changeWithoutAnswer({"DELETE",
-                                QStringLiteral("/playlists/") + platform::pathSegment(playlistId) +
-                                    QStringLiteral("/songs/") + platform::pathSegment(songId),
-                                std::nullopt,
-                                {204, 200},
-                                QStringLiteral("Failed to remove song: "),
-                                QStringLiteral("Error removing song from playlist: ")});
+    return changeWithoutAnswer(
+        {"DELETE",
+         playlistPath(playlistId) + QStringLiteral("/songs/") + platform::pathSegment(songId),
+         std::nullopt,
+         {204, 200},
+         QStringLiteral("Failed to remove song: "),
+         QStringLiteral("Error removing song from playlist: ")});
 }
 
 } // namespace orvelle
