@@ -26,12 +26,20 @@ ColorScheme createColorScheme(Brightness brightness) {
     c.surface = QColor(0x12, 0x12, 0x12);
     c.onSurface = Qt::white;
     c.surfaceContainer = QColor(0x0A, 0x0A, 0x0A);
+    c.surfaceContainerHigh = QColor(0x24, 0x24, 0x24);
+    c.surfaceContainerHighest = QColor(0x2A, 0x2A, 0x2A);
     c.onSurfaceVariant = Qt::white;
+    c.outline = QColor(0x8A, 0x8A, 0x8A);
+    c.scrim = QColor::fromRgbF(0, 0, 0, 0.55f);
     return c;
 }
 
 TextTheme createTextTheme() {
     return TextTheme{TextStyle{QColor(0xE0, 0xE0, 0xE0), 16}, TextStyle{QColor(0x9E, 0x9E, 0x9E), 14}};
+}
+
+TypeScale createTypeScale() {
+    return TypeScale{12, 14, 16, 18, 20, 24, 28};
 }
 
 DividerTheme createDividerTheme() {
@@ -57,11 +65,17 @@ ThemeData createTheme(Brightness brightness) {
     ThemeData t;
     t.colors = createColorScheme(brightness);
     t.text = createTextTheme();
+    t.type = createTypeScale();
     t.divider = createDividerTheme();
     t.input = createInputDecorationTheme();
     t.appBar = createAppBarTheme(t.colors);
     t.listTile = createListTileTheme();
     t.splash = Qt::transparent;
+    t.stateLayer = Qt::white;
+    t.textSelection = t.colors.primary;
+    t.textSelection.setAlphaF(0.4f);
+    t.navIndicator = t.colors.secondary;
+    t.navIndicator.setAlpha(55);
     return t;
 }
 

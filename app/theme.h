@@ -22,7 +22,13 @@ struct ColorScheme {
     QColor surface;
     QColor onSurface;
     QColor surfaceContainer;
+    // Raised surfaces: dialogs, then the track of a switch that is off.
+    QColor surfaceContainerHigh;
+    QColor surfaceContainerHighest;
     QColor onSurfaceVariant;
+    QColor outline;
+    // The dimming behind a modal dialog.
+    QColor scrim;
 };
 
 struct TextStyle {
@@ -33,6 +39,17 @@ struct TextStyle {
 struct TextTheme {
     TextStyle bodyMedium;
     TextStyle bodySmall;
+};
+
+// Font pixel sizes from the smallest label to the largest heading.
+struct TypeScale {
+    qreal caption = 0;
+    qreal label = 0;
+    qreal body = 0;
+    qreal subtitle = 0;
+    qreal title = 0;
+    qreal headline = 0;
+    qreal display = 0;
 };
 
 struct DividerTheme {
@@ -61,11 +78,17 @@ struct ListTileTheme {
 struct ThemeData {
     ColorScheme colors;
     TextTheme text;
+    TypeScale type;
     DividerTheme divider;
     InputDecorationTheme input;
     AppBarTheme appBar;
     ListTileTheme listTile;
     QColor splash;
+    // The tint laid over a hovered or pressed control (at its state's opacity).
+    QColor stateLayer;
+    QColor textSelection;
+    // The pill behind the selected tab.
+    QColor navIndicator;
 };
 
 // The two themes carry the same colours and settings; only the declared brightness differs.
@@ -88,11 +111,22 @@ class Theme : public QObject {
     Q_PROPERTY(QColor surface READ surface CONSTANT)
     Q_PROPERTY(QColor onSurface READ onSurface CONSTANT)
     Q_PROPERTY(QColor surfaceContainer READ surfaceContainer CONSTANT)
+    Q_PROPERTY(QColor surfaceContainerHigh READ surfaceContainerHigh CONSTANT)
+    Q_PROPERTY(QColor surfaceContainerHighest READ surfaceContainerHighest CONSTANT)
     Q_PROPERTY(QColor onSurfaceVariant READ onSurfaceVariant CONSTANT)
+    Q_PROPERTY(QColor outline READ outline CONSTANT)
+    Q_PROPERTY(QColor scrim READ scrim CONSTANT)
     Q_PROPERTY(QColor bodyMediumColor READ bodyMediumColor CONSTANT)
     Q_PROPERTY(qreal bodyMediumSize READ bodyMediumSize CONSTANT)
     Q_PROPERTY(QColor bodySmallColor READ bodySmallColor CONSTANT)
     Q_PROPERTY(qreal bodySmallSize READ bodySmallSize CONSTANT)
+    Q_PROPERTY(qreal fontSizeCaption READ fontSizeCaption CONSTANT)
+    Q_PROPERTY(qreal fontSizeLabel READ fontSizeLabel CONSTANT)
+    Q_PROPERTY(qreal fontSizeBody READ fontSizeBody CONSTANT)
+    Q_PROPERTY(qreal fontSizeSubtitle READ fontSizeSubtitle CONSTANT)
+    Q_PROPERTY(qreal fontSizeTitle READ fontSizeTitle CONSTANT)
+    Q_PROPERTY(qreal fontSizeHeadline READ fontSizeHeadline CONSTANT)
+    Q_PROPERTY(qreal fontSizeDisplay READ fontSizeDisplay CONSTANT)
     Q_PROPERTY(QColor dividerColor READ dividerColor CONSTANT)
     Q_PROPERTY(qreal dividerSpace READ dividerSpace CONSTANT)
     Q_PROPERTY(qreal dividerThickness READ dividerThickness CONSTANT)
@@ -105,10 +139,13 @@ class Theme : public QObject {
     Q_PROPERTY(QColor appBarIcon READ appBarIcon CONSTANT)
     Q_PROPERTY(qreal listTileRadius READ listTileRadius CONSTANT)
     Q_PROPERTY(QColor splash READ splash CONSTANT)
+    Q_PROPERTY(QColor stateLayerColor READ stateLayerColor CONSTANT)
+    Q_PROPERTY(QColor selectionColor READ selectionColor CONSTANT)
+    Q_PROPERTY(QColor navIndicatorColor READ navIndicatorColor CONSTANT)
     Q_PROPERTY(int brightnessAnimationMs READ brightnessAnimationMs CONSTANT)
 
 public:
-    explicit Theme(QObject *parent = nullptr);
+    explicit Theme(QObject *parent);
 
     // The application font, with colour emoji for the characters it lacks ("⚠️").
     static void installFonts();
@@ -127,11 +164,22 @@ public:
     [[nodiscard]] QColor surface() const { return data().colors.surface; }
     [[nodiscard]] QColor onSurface() const { return data().colors.onSurface; }
     [[nodiscard]] QColor surfaceContainer() const { return data().colors.surfaceContainer; }
+    [[nodiscard]] QColor surfaceContainerHigh() const { return data().colors.surfaceContainerHigh; }
+    [[nodiscard]] QColor surfaceContainerHighest() const { return data().colors.surfaceContainerHighest; }
     [[nodiscard]] QColor onSurfaceVariant() const { return data().colors.onSurfaceVariant; }
+    [[nodiscard]] QColor outline() const { return data().colors.outline; }
+    [[nodiscard]] QColor scrim() const { return data().colors.scrim; }
     [[nodiscard]] QColor bodyMediumColor() const { return data().text.bodyMedium.color; }
     [[nodiscard]] qreal bodyMediumSize() const { return data().text.bodyMedium.pixelSize; }
     [[nodiscard]] QColor bodySmallColor() const { return data().text.bodySmall.color; }
     [[nodiscard]] qreal bodySmallSize() const { return data().text.bodySmall.pixelSize; }
+    [[nodiscard]] qreal fontSizeCaption() const { return data().type.caption; }
+    [[nodiscard]] qreal fontSizeLabel() const { return data().type.label; }
+    [[nodiscard]] qreal fontSizeBody() const { return data().type.body; }
+    [[nodiscard]] qreal fontSizeSubtitle() const { return data().type.subtitle; }
+    [[nodiscard]] qreal fontSizeTitle() const { return data().type.title; }
+    [[nodiscard]] qreal fontSizeHeadline() const { return data().type.headline; }
+    [[nodiscard]] qreal fontSizeDisplay() const { return data().type.display; }
     [[nodiscard]] QColor dividerColor() const { return data().divider.color; }
     [[nodiscard]] qreal dividerSpace() const { return data().divider.space; }
     [[nodiscard]] qreal dividerThickness() const { return data().divider.thickness; }
@@ -144,6 +192,9 @@ public:
     [[nodiscard]] QColor appBarIcon() const { return data().appBar.iconColor; }
     [[nodiscard]] qreal listTileRadius() const { return data().listTile.radius; }
     [[nodiscard]] QColor splash() const { return data().splash; }
+    [[nodiscard]] QColor stateLayerColor() const { return data().stateLayer; }
+    [[nodiscard]] QColor selectionColor() const { return data().textSelection; }
+    [[nodiscard]] QColor navIndicatorColor() const { return data().navIndicator; }
     [[nodiscard]] int brightnessAnimationMs() const { return 200; }
 
 Q_SIGNALS:

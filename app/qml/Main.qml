@@ -72,4 +72,12 @@ FocusScope {
         acceptedButtons: Qt.BackButton
         onTapped: Router.pop()
     }
+
+    // The platform's Quit key (Ctrl+Q on Linux desktops), wherever the focus is.
+    Shortcut {
+        objectName: "quitShortcut"
+        sequences: [StandardKey.Quit]
+        context: Qt.ApplicationShortcut
+        onActivated: Qt.quit()
+    }
 }

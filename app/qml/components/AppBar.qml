@@ -29,6 +29,7 @@ Rectangle {
             objectName: "appBarLeading"
             visible: root.leading.length > 0
             iconName: root.leading === "close" ? "close" : "arrow_back"
+            text: root.leading === "close" ? qsTr("Close") : qsTr("Back")
             onClicked: root.leadingClicked()
         }
 
@@ -49,9 +50,11 @@ Rectangle {
             Layout.fillWidth: true
             text: root.title
             color: Theme.onSurface
-            font.pixelSize: 20
+            font.pixelSize: Theme.fontSizeTitle
             font.weight: Font.DemiBold
             elide: Text.ElideRight
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
 
         Row {

@@ -14,7 +14,7 @@ Dialog {
     // The overlay is not below the root item, so the colours are set here again.
     Material.theme: Material.Dark
     Material.accent: Theme.primary
-    Material.background: "#242424"
+    Material.background: Theme.surfaceContainerHigh
     Material.foreground: Theme.onSurface
     anchors.centerIn: parent
     width: Math.min(Math.max(preferredWidth, 280), parent ? parent.width - 48 : preferredWidth)
@@ -27,22 +27,24 @@ Dialog {
 
     background: Rectangle {
         radius: 28
-        color: "#242424"
+        color: Theme.surfaceContainerHigh
     }
 
     Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.55)
+        color: Theme.scrim
     }
 
     header: Text {
         text: root.title
         visible: root.title.length > 0
         color: Theme.onSurface
-        font.pixelSize: 24
+        font.pixelSize: Theme.fontSizeHeadline
         leftPadding: 24
         rightPadding: 24
         topPadding: 24
         elide: Text.ElideRight
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
     }
 
     footer: Item {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Shapes
+import Orvelle.Shell
 
 import "Icons.js" as Icons
 
@@ -9,7 +10,7 @@ Item {
     id: root
 
     property string name
-    property color color: "white"
+    property color color: Theme.onSurface
     property real size: 24
     property real strokeWidth: 2
 

@@ -15,6 +15,10 @@ FocusScope {
     property bool backAllowed: StackView.index > 0
     default property alias body: bodyArea.data
 
+    // A screen reader names the page by its title.
+    Accessible.role: Accessible.Pane
+    Accessible.name: root.title
+
     Rectangle {
         anchors.fill: parent
         color: Theme.surface

@@ -19,13 +19,17 @@ TextField {
     topPadding: label.length > 0 ? 26 : 16
     bottomPadding: label.length > 0 ? 8 : 16
     verticalAlignment: TextInput.AlignTop
-    font.pixelSize: 16
+    font.pixelSize: Theme.fontSizeBody
     color: Theme.onSurface
-    selectionColor: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.4)
+    selectionColor: Theme.selectionColor
     selectedTextColor: Theme.onSurface
     placeholderText: floating || label.length === 0 ? hint : ""
     placeholderTextColor: Theme.inputHint
     selectByMouse: true
+    Accessible.role: Accessible.EditableText
+    Accessible.name: root.label.length > 0 ? root.label : root.hint
+    Accessible.description: root.label.length > 0 ? root.hint : ""
+    Accessible.passwordEdit: root.echoMode === TextInput.Password || root.echoMode === TextInput.PasswordEchoOnEdit
 
     background: Rectangle {
         radius: Theme.inputRadius
@@ -39,7 +43,7 @@ TextField {
             y: root.floating ? 7 : (parent.height - height) / 2
             text: root.label
             color: root.activeFocus ? Theme.primary : Theme.inputLabel
-            font.pixelSize: root.floating ? 12 : 16
+            font.pixelSize: root.floating ? Theme.fontSizeCaption : Theme.fontSizeBody
             elide: Text.ElideRight
             width: parent.width - 32
 

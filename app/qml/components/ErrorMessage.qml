@@ -32,6 +32,8 @@ Item {
             font.pixelSize: Theme.bodyMediumSize
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 }

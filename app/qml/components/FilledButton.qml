@@ -11,6 +11,9 @@ AbstractButton {
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
     opacity: enabled ? 1 : 0.38
+    Accessible.role: Accessible.Button
+    Accessible.name: root.text
+    Accessible.onPressAction: root.clicked()
 
     background: Rectangle {
         radius: height / 2
@@ -36,7 +39,7 @@ AbstractButton {
         id: label
         text: root.text
         color: Theme.onPrimary
-        font.pixelSize: 16
+        font.pixelSize: Theme.fontSizeBody
         font.weight: Font.DemiBold
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

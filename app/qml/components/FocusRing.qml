@@ -1,8 +1,11 @@
 import QtQuick
 import Orvelle.Shell
 
-// The keyboard focus outline drawn around a control when it was reached with the keyboard.
+// The keyboard focus outline drawn around a control when it was reached with the keyboard. It
+// lies outside its parent (a negative inset), so no item between it and the control may clip.
 Rectangle {
+    objectName: "focusRing"
+
     property bool shown: false
     property real inset: -2
 

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Orvelle.Shell
 
-// A round button holding one icon.
+// A round button holding one icon. Its `text` is not shown; it names the button for screen readers.
 AbstractButton {
     id: root
 
@@ -15,6 +15,9 @@ AbstractButton {
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
     opacity: enabled ? 1 : 0.38
+    Accessible.role: Accessible.Button
+    Accessible.name: root.text
+    Accessible.onPressAction: root.clicked()
 
     background: Rectangle {
         radius: width / 2

@@ -14,17 +14,25 @@ AbstractButton {
     property bool chevron: true
     // Anything shown at the end instead of the chevron (a switch).
     property alias trailing: trailingSlot.data
+    // For a row whose trailing switch it flips: the switch is what the keyboard and a screen reader
+    // meet (named after the row), the whole row a target for the pointer.
+    property bool switchable: false
 
     implicitHeight: Math.max(subtitle.length > 0 ? 72 : 56, content.implicitHeight + 16)
     implicitWidth: content.implicitWidth + 32
-    focusPolicy: Qt.StrongFocus
+    focusPolicy: root.switchable ? Qt.NoFocus : Qt.StrongFocus
     hoverEnabled: true
     opacity: enabled ? 1 : 0.38
+    Accessible.ignored: root.switchable
+    Accessible.role: Accessible.Button
+    Accessible.name: root.title
+    // The badge and the subtitle, in reading order.
+    Accessible.description: [root.badge, root.subtitle].filter(part => part.length > 0).join("\n")
+    Accessible.onPressAction: root.clicked()
 
     background: Rectangle {
         radius: Theme.listTileRadius
         color: "transparent"
-        clip: true
 
         StateLayer {
             radius: Theme.listTileRadius
@@ -55,7 +63,7 @@ AbstractButton {
                     objectName: "rowTitle"
                     text: root.title
                     color: Theme.onSurface
-                    font.pixelSize: 16
+                    font.pixelSize: Theme.fontSizeBody
                     font.weight: Font.DemiBold
                     elide: Text.ElideRight
                     Layout.fillWidth: root.badge.length === 0

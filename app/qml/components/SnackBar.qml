@@ -29,6 +29,8 @@ Item {
         color: Theme.onSurface
         opacity: root.shown ? 1 : 0
         scale: root.shown ? 1 : 0.96
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: root.text
 
         Behavior on opacity { NumberAnimation { duration: 150 } }
         Behavior on scale { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
@@ -43,7 +45,7 @@ Item {
             anchors.rightMargin: 16
             text: root.text
             color: Theme.surface
-            font.pixelSize: 14
+            font.pixelSize: Theme.fontSizeLabel
             wrapMode: Text.Wrap
         }
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import Orvelle.Shell
 
 // The translucent overlay of a hovered or pressed control. Pressing shows no ink splash.
 Rectangle {
@@ -6,7 +7,7 @@ Rectangle {
     property bool pressed: false
 
     anchors.fill: parent
-    color: "white"
+    color: Theme.stateLayerColor
     opacity: pressed ? 0.12 : hovered ? 0.08 : 0
     Behavior on opacity { NumberAnimation { duration: 90 } }
 }

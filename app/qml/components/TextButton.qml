@@ -11,6 +11,9 @@ AbstractButton {
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
     opacity: enabled ? 1 : 0.38
+    Accessible.role: Accessible.Button
+    Accessible.name: root.text
+    Accessible.onPressAction: root.clicked()
 
     background: Rectangle {
         radius: height / 2
@@ -33,7 +36,7 @@ AbstractButton {
         id: label
         text: root.text
         color: Theme.primary
-        font.pixelSize: 14
+        font.pixelSize: Theme.fontSizeLabel
         font.weight: Font.DemiBold
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Orvelle.Shell
 
 import "../components"
@@ -23,6 +24,7 @@ Rectangle {
 
     implicitHeight: 80
     color: Theme.surfaceContainer
+    Accessible.role: Accessible.PageTabList
 
     Rectangle {
         anchors.left: parent.left
@@ -42,7 +44,8 @@ Rectangle {
         Repeater {
             model: root.destinations
 
-            AbstractButton {
+            // A tab button for its accessible role (a page tab); the selection is the router's.
+            T.TabButton {
                 id: destination
 
                 required property var modelData
@@ -53,9 +56,14 @@ Rectangle {
                 text: modelData.label
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                checkable: false
                 focusPolicy: Qt.TabFocus
                 hoverEnabled: true
                 Accessible.role: Accessible.PageTab
+                Accessible.name: destination.text
+                Accessible.selectable: true
+                Accessible.selected: destination.selected
+                Accessible.onPressAction: destination.clicked()
                 onClicked: root.tapped(destination.index)
 
                 background: Item {}
@@ -68,7 +76,7 @@ Rectangle {
                         width: 64
                         height: 32
                         radius: 16
-                        color: Qt.rgba(Theme.secondary.r, Theme.secondary.g, Theme.secondary.b, 55 / 255)
+                        color: Theme.navIndicatorColor
                         opacity: destination.selected ? 1 : 0
                         scale: destination.selected ? 1 : 0.6
                         Behavior on opacity { NumberAnimation { duration: 150 } }
@@ -78,7 +86,7 @@ Rectangle {
                     Rectangle {
                         anchors.fill: indicator
                         radius: indicator.radius
-                        color: "white"
+                        color: Theme.stateLayerColor
                         opacity: destination.down ? 0.12 : destination.hovered ? 0.08 : 0
                     }
 
@@ -101,7 +109,7 @@ Rectangle {
                         text: destination.text
                         color: destination.selected ? Theme.onSurface : Theme.onSurfaceVariant
                         opacity: destination.selected ? 1 : 0.8
-                        font.pixelSize: 12
+                        font.pixelSize: Theme.fontSizeCaption
                         font.weight: destination.selected ? Font.Bold : Font.Medium
                     }
                 }

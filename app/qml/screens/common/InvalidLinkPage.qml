@@ -3,5 +3,5 @@ import QtQuick
 // A library folder location without a folder id.
 MessagePage {
     objectName: "invalidLinkPage"
-    message: "Invalid link."
+    message: qsTr("Invalid link.")
 }

@@ -18,5 +18,7 @@ AppPage {
         font.pixelSize: Theme.bodyMediumSize
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 }

@@ -3,5 +3,5 @@ import QtQuick
 // A picker location that lacks the id it needs.
 MessagePage {
     objectName: "noIdPage"
-    message: "No ID"
+    message: qsTr("No ID")
 }

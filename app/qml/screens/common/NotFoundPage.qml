@@ -9,7 +9,7 @@ AppPage {
     id: root
 
     objectName: "notFoundPage"
-    title: "Page not found"
+    title: qsTr("Page not found")
 
     ColumnLayout {
         anchors.centerIn: parent
@@ -25,11 +25,13 @@ AppPage {
 
         Text {
             Layout.fillWidth: true
-            text: "Nothing lives at this address."
+            text: qsTr("Nothing lives at this address.")
             color: Theme.onSurface
-            font.pixelSize: 18
+            font.pixelSize: Theme.fontSizeSubtitle
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         Text {
@@ -40,12 +42,14 @@ AppPage {
             font.pixelSize: Theme.bodySmallSize
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WrapAnywhere
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         FilledButton {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 12
-            text: "Go to Library"
+            text: qsTr("Go to Library")
             onClicked: Router.go("/library")
         }
     }

@@ -12,7 +12,7 @@ AppPage {
     readonly property string folderId: params.folderId || ""
 
     objectName: "libraryScreen"
-    title: mode === "folderPicker" ? "Select Folder"
-         : mode === "songPicker" ? "Select Playlist"
-         : folderId.length > 0 ? "Folder" : "Library"
+    title: mode === "folderPicker" ? qsTr("Select Folder")
+         : mode === "songPicker" ? qsTr("Select Playlist")
+         : folderId.length > 0 ? qsTr("Folder") : qsTr("Library")
 }

@@ -10,5 +10,5 @@ AppPage {
     readonly property string playlistId: root.entry && root.entry.params ? root.entry.params.playlistId || "" : ""
 
     objectName: "playlistScreen"
-    title: "Playlist"
+    title: qsTr("Playlist")
 }

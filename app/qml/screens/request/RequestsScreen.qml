@@ -6,6 +6,6 @@ import "../../components"
 // empty.
 AppPage {
     objectName: "requestsScreen"
-    title: "Request"
+    title: qsTr("Request")
     iconName: "mail"
 }

@@ -6,6 +6,6 @@ import "../../components"
 // page is empty.
 AppPage {
     objectName: "searchScreen"
-    title: "Search"
+    title: qsTr("Search")
     iconName: "search"
 }

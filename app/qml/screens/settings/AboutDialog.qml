@@ -38,31 +38,37 @@ AppDialog {
                     objectName: "aboutName"
                     text: AppInfo.name
                     color: Theme.onSurface
-                    font.pixelSize: 24
+                    font.pixelSize: Theme.fontSizeHeadline
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
 
                 Text {
                     objectName: "aboutVersion"
-                    text: "v" + AppInfo.version
+                    text: qsTr("v%1").arg(AppInfo.version)
                     color: Theme.bodySmallColor
                     font.pixelSize: Theme.bodySmallSize
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
         }
 
         Text {
             Layout.fillWidth: true
-            text: "A music player for your own music server."
+            text: qsTr("A music player for your own music server.")
             color: Theme.bodyMediumColor
-            font.pixelSize: 14
+            font.pixelSize: Theme.fontSizeLabel
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 
     actions: [
         TextButton {
             objectName: "aboutClose"
-            text: "Close"
+            text: qsTr("Close")
             onClicked: root.close()
         }
     ]

@@ -29,7 +29,7 @@ AppDialog {
     }
 
     objectName: "loginDialog"
-    title: "Log in"
+    title: qsTr("Log in")
     preferredWidth: 400
 
     onOpened: username.forceActiveFocus()
@@ -52,7 +52,7 @@ AppDialog {
             objectName: "usernameField"
             Layout.fillWidth: true
             Layout.topMargin: 8
-            label: "Username"
+            label: qsTr("Username")
             outlined: true
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
             KeyNavigation.tab: password
@@ -63,7 +63,7 @@ AppDialog {
             id: password
             objectName: "passwordField"
             Layout.fillWidth: true
-            label: "Password"
+            label: qsTr("Password")
             outlined: true
             echoMode: TextInput.Password
             passwordCharacter: "•"
@@ -76,12 +76,12 @@ AppDialog {
     actions: [
         TextButton {
             objectName: "loginCancel"
-            text: "Cancel"
+            text: qsTr("Cancel")
             onClicked: root.close()
         },
         TextButton {
             objectName: "loginSubmit"
-            text: "Log in"
+            text: qsTr("Log in")
             onClicked: root.submit()
         }
     ]

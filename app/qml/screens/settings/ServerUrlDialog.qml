@@ -27,7 +27,7 @@ AppDialog {
     }
 
     objectName: "serverUrlDialog"
-    title: "Edit server"
+    title: qsTr("Edit server")
     preferredWidth: 440
 
     onOpened: {
@@ -46,7 +46,7 @@ AppDialog {
             objectName: "serverUrlField"
             Layout.fillWidth: true
             Layout.topMargin: 8
-            label: "Server URL"
+            label: qsTr("Server URL")
             hint: root.sampleUrl
             outlined: true
             inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
@@ -57,23 +57,25 @@ AppDialog {
             objectName: "serverUrlWarning"
             Layout.fillWidth: true
             visible: root.loggedIn
-            text: "Changing the server URL will log you out."
+            text: qsTr("Changing the server URL will log you out.")
             color: Theme.error
-            font.pixelSize: 12
+            font.pixelSize: Theme.fontSizeCaption
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 
     actions: [
         TextButton {
             objectName: "serverUrlCancel"
-            text: "Cancel"
+            text: qsTr("Cancel")
             onClicked: root.close()
         },
         TextButton {
             id: save
             objectName: "serverUrlSave"
-            text: "Save"
+            text: qsTr("Save")
             onClicked: {
                 root.outcome = field.text.trim();
                 root.close();

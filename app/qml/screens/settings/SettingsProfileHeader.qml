@@ -37,18 +37,22 @@ Item {
             Text {
                 objectName: "profileName"
                 Layout.fillWidth: true
-                text: AuthCubit.authenticated ? AuthCubit.username : "Anonymous"
+                text: AuthCubit.authenticated ? AuthCubit.username : qsTr("Anonymous")
                 color: Theme.onSurface
-                font.pixelSize: 20
+                font.pixelSize: Theme.fontSizeTitle
                 font.bold: true
                 elide: Text.ElideRight
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
 
             Text {
                 Layout.fillWidth: true
-                text: "Beta Tester"
+                text: qsTr("Beta Tester")
                 color: Theme.secondary
-                font.pixelSize: 16
+                font.pixelSize: Theme.fontSizeBody
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
     }

@@ -49,14 +49,14 @@ AppPage {
             if (!lifetime.alive)
                 return;
             if (AuthCubit.kind === "AuthAuthenticated")
-                Messenger.showSnackBar("Logged in successfully as " + AuthCubit.username);
+                Messenger.showSnackBar(qsTr("Logged in successfully as %1").arg(AuthCubit.username));
             else if (AuthCubit.kind === "AuthError")
                 Messenger.showSnackBar(AuthCubit.message);
         });
     }
 
     objectName: "settingsScreen"
-    title: "Settings"
+    title: qsTr("Settings")
     iconName: "build"
 
     Component.onDestruction: root.lifetime.alive = false
@@ -81,8 +81,8 @@ AppPage {
             ListRow {
                 objectName: "loginRow"
                 Layout.fillWidth: true
-                title: root.authenticated ? "Log out" : "Log in"
-                badge: !root.authenticated || AuthCubit.username.length === 0 ? "⚠️ Not logged in" : ""
+                title: root.authenticated ? qsTr("Log out") : qsTr("Log in")
+                badge: !root.authenticated || AuthCubit.username.length === 0 ? qsTr("⚠️ Not logged in") : ""
                 enabled: AuthCubit.kind !== "AuthLoading" && SettingsCubit.serverURL.length > 0
                 onClicked: root.authenticated ? AuthCubit.requestLogout() : root.showLoginDialog()
             }
@@ -90,15 +90,19 @@ AppPage {
             ListRow {
                 objectName: "serverRow"
                 Layout.fillWidth: true
-                title: "Home server URL"
-                badge: SettingsCubit.serverURL.length === 0 ? "⚠️ Not set" : ""
+                title: qsTr("Home server URL")
+                badge: SettingsCubit.serverURL.length === 0 ? qsTr("⚠️ Not set") : ""
                 subtitle: SettingsCubit.serverURL.length === 0 ? root.sampleUrl : SettingsCubit.serverURL
                 onClicked: root.showServerUrlDialog(SettingsCubit.serverURL)
             }
 
             Item {
+                objectName: "serverVersionRow"
                 Layout.fillWidth: true
                 implicitHeight: 56
+                // Read as one line.
+                Accessible.role: Accessible.StaticText
+                Accessible.name: versionLabel.text + " " + versionBadge.text
 
                 RowLayout {
                     anchors.fill: parent
@@ -107,17 +111,19 @@ AppPage {
                     spacing: 10
 
                     Text {
-                        text: "Server version:"
+                        id: versionLabel
+                        text: qsTr("Server version:")
                         color: Theme.onSurface
-                        font.pixelSize: 16
+                        font.pixelSize: Theme.fontSizeBody
                         font.weight: Font.DemiBold
                     }
 
                     TagBadge {
+                        id: versionBadge
                         objectName: "serverVersionBadge"
                         readonly property bool loaded: ServerStatusCubit.kind === "ServerStatusLoaded"
-                        text: !loaded ? "Disconnected"
-                              : ServerStatusCubit.version !== undefined ? ServerStatusCubit.version : "Unknown"
+                        text: !loaded ? qsTr("Disconnected")
+                              : ServerStatusCubit.version !== undefined ? ServerStatusCubit.version : qsTr("Unknown")
                         textColor: loaded ? Theme.primary : Theme.onErrorContainer
                         backgroundColor: loaded ? Theme.secondaryContainer : Theme.errorContainer
                     }
@@ -127,15 +133,17 @@ AppPage {
             }
 
             ListRow {
+                id: discordRow
                 objectName: "discordRow"
                 Layout.fillWidth: true
-                title: "Enable Discord RPC"
+                title: qsTr("Enable Discord RPC")
                 chevron: false
+                switchable: true
                 onClicked: SettingsCubit.requestDiscordRPCEnabled(!SettingsCubit.discordRPCEnabled)
                 trailing: AppSwitch {
                     id: discordSwitch
                     objectName: "discordSwitch"
-                    focusPolicy: Qt.NoFocus
+                    text: discordRow.title
                     checked: SettingsCubit.discordRPCEnabled
                     onToggled: {
                         SettingsCubit.requestDiscordRPCEnabled(checked);
@@ -145,15 +153,17 @@ AppPage {
             }
 
             ListRow {
+                id: soundRow
                 objectName: "soundRow"
                 Layout.fillWidth: true
-                title: "Don't play sound"
+                title: qsTr("Don't play sound")
                 chevron: false
+                switchable: true
                 onClicked: SettingsCubit.requestDummySoundEnabled(!SettingsCubit.dummySoundEnabled)
                 trailing: AppSwitch {
                     id: soundSwitch
                     objectName: "soundSwitch"
-                    focusPolicy: Qt.NoFocus
+                    text: soundRow.title
                     checked: SettingsCubit.dummySoundEnabled
                     onToggled: {
                         SettingsCubit.requestDummySoundEnabled(checked);
@@ -165,14 +175,14 @@ AppPage {
             ListRow {
                 objectName: "legalRow"
                 Layout.fillWidth: true
-                title: "Show legal"
+                title: qsTr("Show legal")
                 onClicked: SettingsCubit.requestHasAcceptedEula(false)
             }
 
             ListRow {
                 objectName: "aboutRow"
                 Layout.fillWidth: true
-                title: "About"
+                title: qsTr("About")
                 onClicked: aboutDialog.open()
             }
 
@@ -180,12 +190,20 @@ AppPage {
                 objectName: "tagline"
                 Layout.fillWidth: true
                 Layout.topMargin: 24
-                Layout.bottomMargin: 32
-                text: "Orvelle everything... except for this beta\nv" + AppInfo.version
+                text: qsTr("Orvelle everything... except for this beta\nv%1").arg(AppInfo.version)
                 color: Theme.bodySmallColor
                 font.pixelSize: Theme.bodySmallSize
                 horizontalAlignment: Text.AlignHCenter
                 lineHeight: 1.3
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            // The end of the page leaves room for a snack bar (its margin and least height) with a
+            // gap above it, so the last line can always be scrolled clear of one.
+            Item {
+                objectName: "settingsBottomSpace"
+                Layout.preferredHeight: 16 + 48 + 24
             }
         }
     }

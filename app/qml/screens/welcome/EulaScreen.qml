@@ -13,42 +13,46 @@ AppPage {
 
     readonly property var termsSections: [
         {
-            "title": "1. Nature of the Service",
-            "body": "Orvelle (\"the Software\") is a neutral technology platform for streaming and managing "
-                    + "self-hosted media libraries. It works only as a client interface: its developers do not "
-                    + "host, index, provide or control any media content."
+            "title": qsTr("1. Nature of the Service"),
+            "body": qsTr("Orvelle (\"the Software\") is a neutral technology platform for streaming and "
+                         + "managing self-hosted media libraries. It works only as a client interface: "
+                         + "its developers do not host, index, provide or control any media content.")
         },
         {
-            "title": "2. User Responsibility & Copyright Compliance",
-            "body": "The Software relies entirely on the server addresses and credentials you enter. By entering "
-                    + "a server address and using any content through the Software, you warrant that:\n\n"
-                    + "• you own or administer the server you connect to;\n"
-                    + "• you hold the copyright, or a valid licence, for every media file stored on and streamed "
-                    + "from that server;\n"
-                    + "• your use complies with the copyright laws of your jurisdiction."
+            "title": qsTr("2. User Responsibility & Copyright Compliance"),
+            "body": qsTr("The Software relies entirely on the server addresses and credentials you "
+                         + "enter. By entering a server address and using any content through the "
+                         + "Software, you warrant that:\n\n"
+                         + "• you own or administer the server you connect to;\n"
+                         + "• you hold the copyright, or a valid licence, for every media file stored on "
+                         + "and streamed from that server;\n"
+                         + "• your use complies with the copyright laws of your jurisdiction.")
         },
         {
-            "title": "3. Prohibition of Copyright Infringement (Piracy)",
-            "body": "The developers condemn piracy. The Software is meant only for playing content that was "
-                    + "acquired legally, such as copies of media you physically own and authorised digital "
-                    + "purchases.\n\n"
-                    + "• Prohibited acts: using the Software to reach public trackers, illegal file dumps or any "
-                    + "repository of content that you do not own.\n"
-                    + "• Zero tolerance: where technically feasible, support or access may be withdrawn from users "
-                    + "known to use the Software to distribute or consume content illegally."
+            "title": qsTr("3. Prohibition of Copyright Infringement (Piracy)"),
+            "body": qsTr("The developers condemn piracy. The Software is meant only for playing content "
+                         + "that was acquired legally, such as copies of media you physically own and "
+                         + "authorised digital purchases.\n\n"
+                         + "• Prohibited acts: using the Software to reach public trackers, illegal file "
+                         + "dumps or any repository of content that you do not own.\n"
+                         + "• Zero tolerance: where technically feasible, support or access may be "
+                         + "withdrawn from users known to use the Software to distribute or consume "
+                         + "content illegally.")
         },
         {
-            "title": "4. Indemnification",
-            "body": "You agree to indemnify and hold harmless the developers, their contributors and affiliates "
-                    + "from all claims, damages, legal fees and liabilities arising from your use of the Software, "
-                    + "in particular claims of copyright infringement, unauthorised distribution or violation of "
-                    + "intellectual property laws."
+            "title": qsTr("4. Indemnification"),
+            "body": qsTr("You agree to indemnify and hold harmless the developers, their contributors "
+                         + "and affiliates from all claims, damages, legal fees and liabilities arising "
+                         + "from your use of the Software, in particular claims of copyright "
+                         + "infringement, unauthorised distribution or violation of intellectual property "
+                         + "laws.")
         },
         {
-            "title": "5. No Warranty",
-            "body": "The Software is provided \"as is\", without warranty of any kind. The developers make no "
-                    + "statement about whether a particular use is lawful in a particular jurisdiction; it is your "
-                    + "responsibility to make sure that your self-hosting setup complies with local laws."
+            "title": qsTr("5. No Warranty"),
+            "body": qsTr("The Software is provided \"as is\", without warranty of any kind. The "
+                         + "developers make no statement about whether a particular use is lawful in a "
+                         + "particular jurisdiction; it is your responsibility to make sure that your "
+                         + "self-hosting setup complies with local laws.")
         }
     ]
 
@@ -58,7 +62,7 @@ AppPage {
     }
 
     objectName: "eulaScreen"
-    title: "Legal"
+    title: qsTr("Legal")
     backAllowed: false
 
     ScrollView {
@@ -76,20 +80,24 @@ AppPage {
 
             Text {
                 Layout.fillWidth: true
-                text: "Legal Disclaimer & Terms of Use"
+                text: qsTr("Legal Disclaimer & Terms of Use")
                 color: Theme.onSurface
-                font.pixelSize: 28
+                font.pixelSize: Theme.fontSizeDisplay
                 font.bold: true
                 wrapMode: Text.Wrap
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
 
             Text {
                 Layout.fillWidth: true
                 Layout.topMargin: 8
-                text: "End-User License Agreement (EULA)"
+                text: qsTr("End-User License Agreement (EULA)")
                 color: Theme.bodySmallColor
-                font.pixelSize: 18
+                font.pixelSize: Theme.fontSizeSubtitle
                 wrapMode: Text.Wrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
 
             Divider { Layout.fillWidth: true }
@@ -110,9 +118,11 @@ AppPage {
                         Layout.fillWidth: true
                         text: section.modelData.title
                         color: Theme.primary
-                        font.pixelSize: 18
+                        font.pixelSize: Theme.fontSizeSubtitle
                         font.bold: true
                         wrapMode: Text.Wrap
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
                     }
 
                     Text {
@@ -122,6 +132,8 @@ AppPage {
                         font.pixelSize: Theme.bodyMediumSize
                         lineHeight: 1.5
                         wrapMode: Text.Wrap
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
                 }
             }
@@ -131,7 +143,7 @@ AppPage {
             FilledButton {
                 objectName: "eulaAcceptButton"
                 Layout.fillWidth: true
-                text: "I Understand and Agree"
+                text: qsTr("I Understand and Agree")
                 onClicked: root.accept()
             }
 
