@@ -4,13 +4,13 @@
 
 #include <QCoroTask>
 #include <QGuiApplication>
+#include <QQmlEngine>
 #include <QQuickStyle>
 
 #include <cstdio>
 #include <exception>
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Orvelle"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvelle"));
@@ -20,6 +20,10 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     orvelle::host::MainWindow window;
+    // Qt.quit() and Qt.exit() from the interface (the Quit key) end the program once the handler
+    // that asked has returned.
+    QObject::connect(window.engine(), &QQmlEngine::quit, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(window.engine(), &QQmlEngine::exit, &app, &QCoreApplication::exit, Qt::QueuedConnection);
     orvelle::platform::ServiceRegistry registry;
     orvelle::host::registerGeneratedPlugins(registry, window);
     window.show();
@@ -29,7 +33,9 @@ int main(int argc, char *argv[])
         try {
             co_await orvelle::appMain(services, view);
         } catch (const std::exception &e) {
-            std::fprintf(stderr, "orvelle: start-up failed: %s\n", e.what());
+            const QString message = QCoreApplication::translate("main", "start-up failed: %1")
+                                        .arg(QString::fromLocal8Bit(e.what()));
+            std::fprintf(stderr, "orvelle: %s\n", qPrintable(message));
             QCoreApplication::exit(1);
         }
     }(registry, window);

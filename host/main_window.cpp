@@ -1,12 +1,32 @@
 #include "host/main_window.h"
 
 #include <QColor>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 
 namespace orvelle::host {
 
-MainWindow::MainWindow()
-{
+namespace {
+
+// The application's mark, drawn at the sizes window managers and task switchers ask for, so none
+// has to scale a large picture down itself.
+QIcon applicationIcon() {
+    const QImage mark(QStringLiteral(":/Orvelle/assets/logo.png"));
+    QIcon icon;
+    if (mark.isNull())
+        return icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(
+            QPixmap::fromImage(mark.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    return icon;
+}
+
+} // namespace
+
+MainWindow::MainWindow() {
     setTitle(QStringLiteral("Orvelle"));
+    setIcon(applicationIcon());
     setResizeMode(QQuickView::SizeRootObjectToView);
     setMinimumSize(QSize(720, 560));
     resize(1120, 780);

@@ -1,0 +1,582 @@
+// What a screen reader and a keyboard user meet: the names, roles and states the window exposes
+// through QAccessible (what the AT-SPI bridge hands to screen readers), actions done through them,
+// whole focus rings, room below the settings page's last line, the Quit key, and the real
+// program's window icon under an X server.
+#include "../common/ui_harness.h"
+
+#include "app/service/api/auth/auth_cubit.h"
+#include "app/service/preferences/settings_cubit.h"
+#include "reference_server_process.h"
+
+#include <QAccessible>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <optional>
+
+using namespace orvelle;
+using orvelle::test::ReferenceServer;
+using orvelle::test::UiApp;
+
+namespace {
+
+struct Node {
+    QAccessible::Role role = QAccessible::NoRole;
+    QString name;
+    QString description;
+    QAccessible::State state;
+    QObject *object = nullptr;
+};
+
+// Everything a screen reader can reach from the window, depth first; hidden parts left out.
+void collect(QAccessibleInterface *iface, QList<Node> &out, int depth = 0) {
+    if (!iface || !iface->isValid() || iface->state().invisible || depth > 100)
+        return;
+    out.append(Node{iface->role(), iface->text(QAccessible::Name), iface->text(QAccessible::Description),
+                    iface->state(), iface->object()});
+    for (int i = 0; i < iface->childCount(); ++i)
+        collect(iface->child(i), out, depth + 1);
+}
+
+QList<Node> accessibleTree(QWindow &window) {
+    QList<Node> nodes;
+    collect(QAccessible::queryAccessibleInterface(&window), nodes);
+    return nodes;
+}
+
+bool isInteractive(QAccessible::Role role) {
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::EditableText:
+    case QAccessible::ComboBox:
+    case QAccessible::Slider:
+    case QAccessible::SpinBox:
+    case QAccessible::Link:
+    case QAccessible::MenuItem:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The controls a screen reader would announce without a name ("push button").
+QStringList unnamedControls(const QList<Node> &nodes) {
+    QStringList out;
+    for (const Node &n : nodes) {
+        if (isInteractive(n.role) && n.name.trimmed().isEmpty())
+            out.append(QStringLiteral("%1 (role 0x%2)")
+                           .arg(n.object ? n.object->objectName() : QString())
+                           .arg(int(n.role), 0, 16));
+    }
+    return out;
+}
+
+bool contains(const QList<Node> &nodes, QAccessible::Role role, const QString &name) {
+    return std::any_of(nodes.cbegin(), nodes.cend(),
+                       [&](const Node &n) { return n.role == role && n.name == name; });
+}
+
+bool reachable(const QList<Node> &nodes, QObject *object) {
+    return std::any_of(nodes.cbegin(), nodes.cend(), [&](const Node &n) { return n.object == object; });
+}
+
+// Does the action as an assistive technology would; false when the control does not offer it.
+bool act(QAccessibleInterface *iface, const QString &action) {
+    QAccessibleActionInterface *actions = iface ? iface->actionInterface() : nullptr;
+    if (!actions || !actions->actionNames().contains(action)) {
+        qWarning().noquote() << "no" << action << "action among"
+                             << (actions ? actions->actionNames() : QStringList());
+        return false;
+    }
+    actions->doAction(action);
+    return true;
+}
+
+// The ancestors of `item` that clip and the part of `item` each of them cuts away; empty when the
+// item is drawn whole.
+QStringList clippedBy(QQuickItem *item) {
+    QStringList out;
+    for (QQuickItem *a = item->parentItem(); a; a = a->parentItem()) {
+        if (!a->clip())
+            continue;
+        const QRectF box = item->mapRectToItem(a, QRectF(0, 0, item->width(), item->height()));
+        if (!QRectF(0, 0, a->width(), a->height()).contains(box))
+            out.append(QStringLiteral("%1 %2").arg(QString::fromLatin1(a->metaObject()->className()),
+                                                   a->objectName()));
+    }
+    return out;
+}
+
+QRectF sceneRect(QQuickItem *item) {
+    return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+}
+
+QQuickItem *flickableAround(QQuickItem *item) {
+    for (QQuickItem *p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
+        if (p->inherits("QQuickFlickable"))
+            return p;
+    }
+    return nullptr;
+}
+
+// Runs a helper program to its end; its standard output, or nothing when it failed.
+std::optional<QString> run(const QString &program, const QStringList &args, const QProcessEnvironment &env,
+                           int timeoutMs = 20000) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning().noquote() << program << args << "failed:" << p.readAllStandardError();
+        p.kill();
+        p.waitForFinished();
+        return std::nullopt;
+    }
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+    ReferenceServer _server;
+    std::unique_ptr<UiApp> _ui;
+
+    [[nodiscard]] QAccessibleInterface *accessible(const QString &name) const {
+        QQuickItem *item = _ui->item(name);
+        return item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    }
+
+    // The application the tests after the first share: terms accepted, the server's address set,
+    // nobody logged in.
+    [[nodiscard]] bool startApp() {
+        if (_ui)
+            return true;
+        const QString folder = _dir.filePath(QStringLiteral("app"));
+        {
+            platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
+            QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
+            QCoro::waitFor(store.setString(settings_keys::serverUrl, _server.baseUrl()));
+        }
+        _ui = std::make_unique<UiApp>(folder);
+        return _ui->start() &&
+               QTest::qWaitFor([this] { return _ui->item(QStringLiteral("navBar")) != nullptr; });
+    }
+
+    void showSettings() {
+        QVERIFY(startApp());
+        _ui->click(QStringLiteral("navDestination3"));
+        QTRY_VERIFY(_ui->item(QStringLiteral("settingsScreen")));
+        _ui->settle(_ui->item(QStringLiteral("settingsScreen")));
+    }
+
+    // Scrolls the page that holds `item` to its end.
+    void scrollToEnd(QQuickItem *item) {
+        QQuickItem *flickable = flickableAround(item);
+        QVERIFY(flickable);
+        _ui->waitFrames();
+        flickable->setProperty(
+            "contentY", qMax<qreal>(0, flickable->property("contentHeight").toReal() - flickable->height()));
+        _ui->waitFrames();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        // As an assistive technology would: Qt Quick exposes names and states only while
+        // accessibility is on, and the controls read it when they are created.
+        QAccessible::setActive(true);
+        QVERIFY2(_server.start(), qPrintable(_server.errorString()));
+    }
+
+    void termsPageReadsOutAndAcceptsThroughItsButton() {
+        UiApp ui(_dir.filePath(QStringLiteral("first-run")));
+        QVERIFY(ui.start());
+        QTRY_VERIFY(ui.item(QStringLiteral("eulaAcceptButton")));
+        ui.settle(ui.item(QStringLiteral("eulaScreen")));
+
+        const QList<Node> tree = accessibleTree(ui.view());
+        QCOMPARE(unnamedControls(tree), QStringList());
+        QVERIFY(contains(tree, QAccessible::Pane, QStringLiteral("Legal")));
+        QVERIFY(contains(tree, QAccessible::Heading, QStringLiteral("Legal Disclaimer & Terms of Use")));
+        QVERIFY(contains(tree, QAccessible::StaticText, QStringLiteral("End-User License Agreement (EULA)")));
+        QVERIFY(contains(tree, QAccessible::Heading, QStringLiteral("5. No Warranty")));
+        // The terms themselves can be read, not only their headings.
+        const auto bodies = std::count_if(tree.cbegin(), tree.cend(), [](const Node &n) {
+            return n.role == QAccessible::StaticText && n.name.startsWith(QLatin1String("The Software"));
+        });
+        QCOMPARE(bodies, 2);
+
+        QQuickItem *button = ui.item(QStringLiteral("eulaAcceptButton"));
+        QVERIFY(reachable(tree, button));
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Button);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("I Understand and Agree"));
+
+        // A screen reader's "activate" accepts the terms like a click.
+        QVERIFY(act(iface, QAccessibleActionInterface::pressAction()));
+        QTRY_VERIFY(ui.app().settingsCubit().hasAcceptedEula());
+        QTRY_VERIFY(ui.item(QStringLiteral("navBar")));
+    }
+
+    void tabBar_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("library") << 0 << "Library";
+        QTest::newRow("search") << 1 << "Search";
+        QTest::newRow("request") << 2 << "Request";
+        QTest::newRow("settings") << 3 << "Settings";
+    }
+
+    void tabBar() {
+        QFETCH(int, index);
+        QFETCH(QString, name);
+        QVERIFY(startApp());
+        QAccessibleInterface *bar = accessible(QStringLiteral("navBar"));
+        QVERIFY(bar);
+        QCOMPARE(bar->role(), QAccessible::PageTabList);
+        QVERIFY(reachable(accessibleTree(_ui->view()), bar->object()));
+        QCOMPARE(bar->childCount(), 4);
+
+        // The tabs are the list's children, in order, and only the shown one is selected.
+        QAccessibleInterface *tab = bar->child(index);
+        QVERIFY(tab);
+        QCOMPARE(tab->object(), _ui->object(QStringLiteral("navDestination%1").arg(index)));
+        QCOMPARE(tab->role(), QAccessible::PageTab);
+        QCOMPARE(tab->text(QAccessible::Name), name);
+        QVERIFY(tab->state().selectable);
+        QQuickItem *navBar = _ui->item(QStringLiteral("navBar"));
+        QCOMPARE(bool(tab->state().selected), navBar->property("currentIndex").toInt() == index);
+
+        QVERIFY(act(tab, QAccessibleActionInterface::pressAction()));
+        QTRY_COMPARE(navBar->property("currentIndex").toInt(), index);
+        QTRY_VERIFY(tab->state().selected);
+        for (int other = 0; other < 4; ++other) {
+            if (other != index)
+                QVERIFY(!bar->child(other)->state().selected);
+        }
+    }
+
+    void settingsPage_data() {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description");
+        // The setting a checkable control shows (a property of the settings holder); empty for the
+        // others.
+        QTest::addColumn<QString>("setting");
+
+        const QString discord = QStringLiteral("discordRPCEnabled");
+        const QString sound = QStringLiteral("dummySoundEnabled");
+        const int button = QAccessible::Button;
+        const int checkBox = QAccessible::CheckBox;
+        const int text = QAccessible::StaticText;
+        QTest::newRow("log-in row") << "loginRow" << button << "Log in"
+                                    << "⚠️ Not logged in"
+                                    << "";
+        QTest::newRow("server row") << "serverRow" << button << "Home server URL" << _server.baseUrl() << "";
+        QTest::newRow("server version") << "serverVersionRow" << text << "Server version: Disconnected"
+                                        << ""
+                                        << "";
+        QTest::newRow("discord switch") << "discordSwitch" << checkBox << "Enable Discord RPC"
+                                        << "" << discord;
+        QTest::newRow("sound switch") << "soundSwitch" << checkBox << "Don't play sound"
+                                      << "" << sound;
+        QTest::newRow("legal row") << "legalRow" << button << "Show legal"
+                                   << ""
+                                   << "";
+        QTest::newRow("about row") << "aboutRow" << button << "About"
+                                   << ""
+                                   << "";
+        QTest::newRow("tagline") << "tagline" << text
+                                 << QStringLiteral(
+                                        "Orvelle everything... except for this beta\nv" ORVELLE_VERSION)
+                                 << ""
+                                 << "";
+    }
+
+    void settingsPage() {
+        QFETCH(QString, object);
+        QFETCH(int, role);
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        QFETCH(QString, setting);
+        showSettings();
+
+        QAccessibleInterface *iface = accessible(object);
+        QVERIFY(iface);
+        QVERIFY(reachable(accessibleTree(_ui->view()), iface->object()));
+        QCOMPARE(int(iface->role()), role);
+        QCOMPARE(iface->text(QAccessible::Name), name);
+        QCOMPARE(iface->text(QAccessible::Description), description);
+        QCOMPARE(bool(iface->state().checkable), !setting.isEmpty());
+        if (!setting.isEmpty())
+            QCOMPARE(bool(iface->state().checked),
+                     _ui->app().settingsCubit().property(setting.toLatin1().constData()).toBool());
+    }
+
+    void wholeSettingsPageNamesEveryControl() {
+        showSettings();
+        QCOMPARE(unnamedControls(accessibleTree(_ui->view())), QStringList());
+    }
+
+    void switchRows_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("toggle");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("discord") << "discordRow"
+                                 << "discordSwitch" << settings_keys::discordRpcEnabled;
+        QTest::newRow("sound") << "soundRow"
+                               << "soundSwitch" << settings_keys::dummySoundEnabled;
+    }
+
+    // A row with a switch is one control for a screen reader: the switch, named after the row, in
+    // its state, and flipped by the reader's actions.
+    void switchRows() {
+        QFETCH(QString, row);
+        QFETCH(QString, toggle);
+        QFETCH(QString, key);
+        showSettings();
+        const QList<Node> tree = accessibleTree(_ui->view());
+        QVERIFY(!reachable(tree, _ui->item(row)));
+        QVERIFY(reachable(tree, _ui->item(toggle)));
+
+        QAccessibleInterface *iface = accessible(toggle);
+        QVERIFY(iface);
+        const bool before = iface->state().checked;
+        QVERIFY(act(iface, QAccessibleActionInterface::toggleAction()));
+        QTRY_COMPARE(_ui->store().getBool(key), std::optional<bool>(!before));
+        QTRY_COMPARE(bool(iface->state().checked), !before);
+        QVERIFY(act(iface, QAccessibleActionInterface::pressAction()));
+        QTRY_COMPARE(_ui->store().getBool(key), std::optional<bool>(before));
+        QTRY_COMPARE(bool(iface->state().checked), before);
+    }
+
+    void dialogNamesItsFieldAndButtons() {
+        showSettings();
+        _ui->click(QStringLiteral("serverRow"));
+        QTRY_VERIFY(_ui->item(QStringLiteral("serverUrlField")));
+        _ui->settle(_ui->item(QStringLiteral("serverUrlSave")));
+
+        const QList<Node> tree = accessibleTree(_ui->view());
+        QCOMPARE(unnamedControls(tree), QStringList());
+        QVERIFY(contains(tree, QAccessible::Heading, QStringLiteral("Edit server")));
+        QVERIFY(contains(tree, QAccessible::Button, QStringLiteral("Cancel")));
+        QVERIFY(contains(tree, QAccessible::Button, QStringLiteral("Save")));
+        QAccessibleInterface *field = accessible(QStringLiteral("serverUrlField"));
+        QVERIFY(field);
+        QVERIFY(reachable(tree, field->object()));
+        QCOMPARE(field->role(), QAccessible::EditableText);
+        QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Server URL"));
+        QCOMPARE(field->text(QAccessible::Description), QStringLiteral("https://music.example.com"));
+
+        _ui->click(QStringLiteral("serverUrlCancel"));
+        QTRY_VERIFY(!_ui->item(QStringLiteral("serverUrlField")));
+    }
+
+    // The Tab key reaches every control of the settings page and the tab bar, and each shows its
+    // focus ring whole: no clipping item between the ring and the window cuts it.
+    void focusRingsAreWhole() {
+        showSettings();
+        const QStringList expected = {QStringLiteral("loginRow"),        QStringLiteral("serverRow"),
+                                      QStringLiteral("discordSwitch"),   QStringLiteral("soundSwitch"),
+                                      QStringLiteral("legalRow"),        QStringLiteral("aboutRow"),
+                                      QStringLiteral("navDestination0"), QStringLiteral("navDestination1"),
+                                      QStringLiteral("navDestination2"), QStringLiteral("navDestination3")};
+        QStringList seen;
+        for (int i = 0; i < 40 && seen.size() < expected.size(); ++i) {
+            _ui->key(Qt::Key_Tab);
+            _ui->waitFrames(1);
+            QQuickItem *focused = _ui->view().activeFocusItem();
+            QVERIFY(focused);
+            if (!expected.contains(focused->objectName()) || seen.contains(focused->objectName()))
+                continue;
+            QQuickItem *ring = UiApp::itemIn(focused, QStringLiteral("focusRing"));
+            QVERIFY2(ring, qPrintable(focused->objectName() + QStringLiteral(" shows no focus ring")));
+            QCOMPARE(clippedBy(ring), QStringList());
+            if (focused->objectName() == QLatin1String("legalRow"))
+                _ui->screenshot(QStringLiteral("settings-focus-ring.png"));
+            seen.append(focused->objectName());
+        }
+        seen.sort();
+        QStringList wanted = expected;
+        wanted.sort();
+        QCOMPARE(seen, wanted);
+    }
+
+    void settingsPageEndsWithRoomForASnackBar_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("smallest window") << QSize(720, 560);
+        QTest::newRow("default window") << QSize(1120, 780);
+        QTest::newRow("large window") << QSize(1920, 1080);
+    }
+
+    // Scrolled to its end, the page's last line sits clear above where a snack bar shows.
+    void settingsPageEndsWithRoomForASnackBar() {
+        QFETCH(QSize, size);
+        showSettings();
+        _ui->view().resize(size);
+        QQuickItem *tagline = _ui->item(QStringLiteral("tagline"));
+        QVERIFY(tagline);
+        _ui->settle(tagline);
+        scrollToEnd(tagline);
+
+        const QRectF line = sceneRect(tagline);
+        const QRectF snack = sceneRect(qobject_cast<QQuickItem *>(_ui->object(QStringLiteral("snackBar"))));
+        const QRectF bar = sceneRect(_ui->item(QStringLiteral("navBar")));
+        QVERIFY(!snack.isEmpty());
+        QVERIFY2(line.bottom() + 24 <= snack.top(),
+                 qPrintable(QStringLiteral("the last line ends at %1, a snack bar starts at %2")
+                                .arg(line.bottom())
+                                .arg(snack.top())));
+        QVERIFY(line.bottom() <= sceneRect(flickableAround(tagline)).bottom());
+        QVERIFY(snack.bottom() < bar.top());
+        _ui->screenshot(QStringLiteral("settings-end-%1x%2.png").arg(size.width()).arg(size.height()));
+        _ui->view().resize(1120, 780);
+        flickableAround(tagline)->setProperty("contentY", 0);
+    }
+
+    // The case that was seen: logged in at the default size, the log-in message over the page.
+    void lastLineScrollsClearOfTheLoginSnackBar() {
+        showSettings();
+        _ui->click(QStringLiteral("loginRow"));
+        QTRY_VERIFY(_ui->item(QStringLiteral("usernameField")));
+        QTRY_VERIFY(_ui->item(QStringLiteral("usernameField"))->hasActiveFocus());
+        _ui->type(ReferenceServer::testUserName());
+        _ui->key(Qt::Key_Tab);
+        _ui->type(ReferenceServer::testPassword());
+        _ui->click(QStringLiteral("loginSubmit"));
+        QTRY_VERIFY(_ui->app().authCubit().property("authenticated").toBool());
+        // The message is read out as an alert.
+        QTRY_VERIFY(_ui->item(QStringLiteral("snackBar")));
+        QAccessibleInterface *alert = accessible(QStringLiteral("snackBar"));
+        QVERIFY(alert);
+        QCOMPARE(alert->role(), QAccessible::AlertMessage);
+        QCOMPARE(alert->text(QAccessible::Name),
+                 QStringLiteral("Logged in successfully as ") + ReferenceServer::testUserName());
+
+        QTRY_VERIFY(_ui->item(QStringLiteral("profileHeader")));
+        QQuickItem *tagline = _ui->item(QStringLiteral("tagline"));
+        QVERIFY(tagline);
+        scrollToEnd(tagline);
+        QVERIFY(_ui->item(QStringLiteral("snackBar"))); // still shown
+        const QRectF snack = sceneRect(_ui->item(QStringLiteral("snackBar")));
+        QVERIFY2(sceneRect(tagline).bottom() + 24 <= snack.top(),
+                 qPrintable(QStringLiteral("the last line ends at %1, the snack bar starts at %2")
+                                .arg(sceneRect(tagline).bottom())
+                                .arg(snack.top())));
+        _ui->screenshot(QStringLiteral("settings-logged-in-end.png"));
+    }
+
+    void quitShortcutQuits() {
+        QVERIFY(startApp());
+        QObject *shortcut = _ui->object(QStringLiteral("quitShortcut"));
+        QVERIFY(shortcut);
+        QVERIFY(shortcut->property("enabled").toBool());
+        QCOMPARE(shortcut->property("context").toInt(), int(Qt::ApplicationShortcut));
+        // The offscreen platform binds no key to Quit (its `sequences` stay empty), so the shortcut
+        // is fired directly here; the real program's test below presses Ctrl+Q on X11.
+        QSignalSpy quit(_ui->view().engine(), &QQmlEngine::quit);
+        QVERIFY(QMetaObject::invokeMethod(shortcut, "activated"));
+        QCOMPARE(quit.count(), 1);
+    }
+
+    // The real program in an X server, seen from outside with the tools a desktop's side uses: the
+    // window carries an icon, and Ctrl+Q ends the program normally.
+    void realProgramShowsItsIconAndQuitsOnCtrlQ() {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        QVERIFY2(!xvfb.isEmpty() && !xprop.isEmpty() && !xdotool.isEmpty(),
+                 "Xvfb, xprop and xdotool are needed (scripts/bootstrap installs them)");
+
+        // A free display: the first number without a lock file whose server comes up.
+        QProcess server;
+        QString display;
+        for (int n = 60 + int(QCoreApplication::applicationPid() % 200), tries = 0; tries < 20;
+             ++n, ++tries) {
+            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                continue;
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+            server.start(xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                                QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                QStringLiteral("tcp")});
+            if (!server.waitForStarted())
+                break;
+            for (int i = 0; i < 100 && server.state() == QProcess::Running && !QFile::exists(socket); ++i)
+                QTest::qWait(50);
+            if (server.state() == QProcess::Running && QFile::exists(socket)) {
+                display = QStringLiteral(":%1").arg(n);
+                break;
+            }
+            server.kill();
+            server.waitForFinished(1000);
+        }
+        QVERIFY2(!display.isEmpty(), "no X server could be started");
+        const auto stopServer = qScopeGuard([&server] {
+            server.terminate();
+            server.waitForFinished(5000);
+        });
+
+        // Its own settings, so the program starts as on a first run and leaves nothing behind.
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            env.insert(QString::fromLatin1(var), home.filePath(QString::fromLatin1(var)));
+
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(ORVELLE_EXECUTABLE), QStringList());
+        QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+        const auto stopProgram = qScopeGuard([&program] {
+            if (program.state() != QProcess::NotRunning) {
+                program.kill();
+                program.waitForFinished(5000);
+            }
+        });
+
+        const std::optional<QString> windows =
+            run(xdotool,
+                {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--pid"), QString::number(program.processId())},
+                env);
+        QVERIFY2(windows, "the program showed no window");
+        const QString window = windows->split(u'\n', Qt::SkipEmptyParts).value(0);
+        QVERIFY(!window.isEmpty());
+
+        // The first icon's width and height: the first two numbers of the property.
+        const std::optional<QString> icon =
+            run(xprop,
+                {QStringLiteral("-id"), window, QStringLiteral("-notype"), QStringLiteral("-f"),
+                 QStringLiteral("_NET_WM_ICON"), QStringLiteral("32c"), QStringLiteral(" $0 $1\\n"),
+                 QStringLiteral("_NET_WM_ICON")},
+                env);
+        QVERIFY(icon);
+        const QStringList parts = icon->trimmed().split(u' ', Qt::SkipEmptyParts);
+        QCOMPARE(parts.value(0), QStringLiteral("_NET_WM_ICON"));
+        QVERIFY2(parts.value(1).toInt() >= 16 && parts.value(1) == parts.value(2), qPrintable(*icon));
+
+        QVERIFY(run(xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, env));
+        QVERIFY(run(xdotool, {QStringLiteral("key"), QStringLiteral("ctrl+q")}, env));
+        QVERIFY2(program.waitForFinished(15000), "Ctrl+Q did not end the program");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    void cleanupTestCase() { _ui.reset(); }
+};
+
+QTEST_MAIN(TestAccessibility)
+#include "test_accessibility.moc"
