@@ -1,11 +1,8 @@
 #include "app/main.h"
 
 #include "app/components/round_image.h"
-#include "app/screens/app_info.h"
-#include "app/screens/discord_presence.h"
-#include "app/screens/messenger.h"
-#include "app/screens/router.h"
-#include "app/theme.h"
+#include "app/navigation/router.h"
+#include "app/presence/discord_presence.h"
 #include "app/service/api/artwork/artwork_repository.h"
 #include "app/service/api/auth/auth_api.h"
 #include "app/service/api/auth/auth_cubit.h"
@@ -31,13 +28,16 @@
 #include "app/service/music/position_cubit.h"
 #include "app/service/preferences/settings_cubit.h"
 #include "app/service/preferences/settings_repository.h"
+#include "app/shell/app_info.h"
+#include "app/shell/messenger.h"
+#include "app/theme.h"
 #include "app/util/app_paths.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/audio_session.h"
 #include "platform/discord/discord_rpc.h"
-#include "platform/media_session/media_session_service.h"
 #include "platform/http/http_client.h"
 #include "platform/keychain/keychain.h"
+#include "platform/media_session/media_session_service.h"
 #include "platform/paths/path_provider.h"
 #include "platform/preferences/preferences_store.h"
 
@@ -60,11 +60,6 @@ template <typename T> std::shared_ptr<T> require(const platform::ServiceRegistry
     return s;
 }
 
-void registerForQml(const char *name, QObject *object)
-{
-    qmlRegisterSingletonInstance("Orvelle.Services", 1, 0, name, object);
-}
-
 } // namespace
 
 Application::~Application() = default;
@@ -82,8 +77,7 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
         throw std::runtime_error("Cannot create the application support directory " + support.toStdString());
     setAppSupportDirectory(support);
 
-    // Blur shaders are compiled at build time (qt_add_shaders); nothing to do here.
-    // Discord presence client: initialise.
+    // Discord presence client.
     app->_discordRpc = std::make_unique<platform::DiscordRpc>();
     app->_discordRpc->initialize(QStringLiteral(ORVELLE_DISCORD_APP_ID));
 
@@ -186,38 +180,37 @@ void Application::applyRequestRule(platform::HttpRequest &request) const
 
 void Application::startInterface(QQmlEngine &engine, QQuickView &view)
 {
-    // The service scope: three services, then nine state holders, in this order.
-    registerForQml("SettingsRepository", _settingsRepository.get());
-    registerForQml("PlaylistRepository", _playlistRepository.get());
-    registerForQml("ArtworkRepository", _artworkRepository.get());
-    registerForQml("SettingsCubit", _settingsCubit.get());
-    registerForQml("AuthCubit", _authCubit.get());
-    registerForQml("PlaylistsCubit", _playlistsCubit.get());
-    registerForQml("ServerStatusCubit", _serverStatusCubit.get());
-    registerForQml("SearchCubit", _searchCubit.get());
-    registerForQml("DownloadCubit", _downloadCubit.get());
-    registerForQml("RequestsCubit", _requestsCubit.get());
-    registerForQml("MusicPlayerCubit", _musicPlayerCubit.get());
-    registerForQml("PositionCubit", _positionCubit.get());
-
     // The root app, beneath the authentication listener: a plain connection, as it draws nothing.
     _authTreeReloader = std::make_unique<AuthTreeReloader>(*_authCubit, *_playlistsCubit);
-    _router = std::make_unique<Router>();
-    _theme = std::make_unique<Theme>();
-    _appInfo = std::make_unique<AppInfo>();
-    _messenger = std::make_unique<Messenger>();
+    _router = std::make_unique<Router>(QString());
+    _theme = std::make_unique<Theme>(nullptr);
+    _appInfo = std::make_unique<AppInfo>(nullptr);
+    _messenger = std::make_unique<Messenger>(nullptr);
     _discordPresence = std::make_unique<DiscordPresence>(_discordRpc.get());
     Theme::installFonts();
-    const auto shell = [](const char *name, QObject *object) {
-        qmlRegisterSingletonInstance("Orvelle.Shell", 1, 0, name, object);
-    };
-    shell("Router", _router.get());
-    shell("Theme", _theme.get());
-    shell("AppInfo", _appInfo.get());
-    shell("Messenger", _messenger.get());
-    shell("DiscordPresence", _discordPresence.get());
-    qmlRegisterType<RoundImage>("Orvelle.Shell", 1, 0, "RoundImage");
-    Q_UNUSED(engine);
+
+    // The service scope: three services, then nine state holders, then the shell's own objects.
+    // QML's engine asks each type for its instance when a page first uses it.
+    QmlSingleton<SettingsRepository>::setQmlInstance(_settingsRepository.get());
+    QmlSingleton<PlaylistRepository>::setQmlInstance(_playlistRepository.get());
+    QmlSingleton<ArtworkRepository>::setQmlInstance(_artworkRepository.get());
+    QmlSingleton<SettingsCubit>::setQmlInstance(_settingsCubit.get());
+    QmlSingleton<AuthCubit>::setQmlInstance(_authCubit.get());
+    QmlSingleton<PlaylistsCubit>::setQmlInstance(_playlistsCubit.get());
+    QmlSingleton<ServerStatusCubit>::setQmlInstance(_serverStatusCubit.get());
+    QmlSingleton<SearchCubit>::setQmlInstance(_searchCubit.get());
+    QmlSingleton<DownloadCubit>::setQmlInstance(_downloadCubit.get());
+    QmlSingleton<RequestsCubit>::setQmlInstance(_requestsCubit.get());
+    QmlSingleton<MusicPlayerCubit>::setQmlInstance(_musicPlayerCubit.get());
+    QmlSingleton<PositionCubit>::setQmlInstance(_positionCubit.get());
+    QmlSingleton<Router>::setQmlInstance(_router.get());
+    QmlSingleton<Theme>::setQmlInstance(_theme.get());
+    QmlSingleton<AppInfo>::setQmlInstance(_appInfo.get());
+    QmlSingleton<Messenger>::setQmlInstance(_messenger.get());
+    QmlSingleton<DiscordPresence>::setQmlInstance(_discordPresence.get());
+
+    // The module's qmldir sits at qrc:/Orvelle/, which Qt 6.4 does not search by default.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     view.setTitle(AppInfo::name());
     view.setSource(QUrl(QStringLiteral("qrc:/Orvelle/qml/Main.qml")));
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/util/qml_singleton.h"
+
 #include <QColor>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace orvelle {
 
@@ -96,8 +99,10 @@ struct ThemeData {
 [[nodiscard]] ThemeData createDarkTheme();
 
 // The active theme for QML. Colours are constant; `dark` follows the desktop's appearance.
-class Theme : public QObject {
+class Theme : public QObject, public QmlSingleton<Theme> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(bool dark READ isDark NOTIFY brightnessChanged)
     Q_PROPERTY(QColor primary READ primary CONSTANT)
     Q_PROPERTY(QColor onPrimary READ onPrimary CONSTANT)

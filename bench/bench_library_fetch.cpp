@@ -152,7 +152,7 @@ QCoro::Task<int> run(QStringList args) {
     });
     const Result<LoggedInUser> login =
         co_await authApi.login(QStringLiteral("tester"), QStringLiteral("orvelle-test-pass"));
-    if (login.isError()) {
+    if (login.isErr()) {
         std::fprintf(stderr, "login failed: %s\n", qPrintable(login.error().toString()));
         co_return 1;
     }
@@ -221,7 +221,7 @@ QCoro::Task<int> run(QStringList args) {
 
     try {
         co_await keychain.remove(AuthRepository::tokenKey);
-    } catch (const platform::KeychainError &) {
+    } catch (const platform::KeychainException &) {
         // No keyring: nothing was put there either.
     }
     server.terminate();

@@ -11,7 +11,6 @@ namespace orvelle::host {
 
 void registerGeneratedPlugins(platform::ServiceRegistry &registry, MainWindow &window)
 {
-    Q_UNUSED(window);
     // The database service backs the media session's cover cache, so it exists before it is registered.
     auto database = std::make_shared<platform::DatabaseService>();
     auto mediaSession = std::make_shared<platform::MediaSessionService>();

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QQuickPaintedItem>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 namespace orvelle {
 
@@ -10,6 +11,7 @@ namespace orvelle {
 // shaders, so it looks the same on every scene graph back end, at the screen's pixel density.
 class RoundImage : public QQuickPaintedItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
     // Corner radius; a negative value makes a circle (an ellipse in a box that is not square).
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)

@@ -31,7 +31,7 @@ QString typeName(const QJsonValue &v)
 
 [[noreturn]] void fail(const QString &what, const QString &key, const QJsonValue &v, const QString &expected)
 {
-    throw ParseError(QStringLiteral("%1: \"%2\" must be %3, found %4").arg(what, key, expected, typeName(v)));
+    throw ParseException(QStringLiteral("%1: \"%2\" must be %3, found %4").arg(what, key, expected, typeName(v)));
 }
 
 QString requireString(const QJsonObject &json, const QString &key, const QString &what)
@@ -73,7 +73,7 @@ QList<T> readList(const QJsonObject &json, const QString &key, const QString &wh
 PlaylistFolder readFolder(const QJsonObject &json, int depth)
 {
     if (depth > PlaylistFolder::maxDepth)
-        throw ParseError(QStringLiteral("PlaylistFolder: folders nested deeper than %1 levels")
+        throw ParseException(QStringLiteral("PlaylistFolder: folders nested deeper than %1 levels")
                              .arg(PlaylistFolder::maxDepth));
     const QString what = QStringLiteral("PlaylistFolder");
     PlaylistFolder f;

@@ -31,7 +31,7 @@ public:
     // True exactly when a regular file is at localPath (the only record of downloads).
     [[nodiscard]] bool isDownloaded() const;
     // The playing time from the file's metadata; nullopt when it carries none. Throws
-    // platform::MetadataError for a missing, unreadable or unrecognised file, or an unsafe name.
+    // platform::MetadataException for a missing, unreadable or unrecognised file, or an unsafe name.
     [[nodiscard]] std::optional<std::chrono::milliseconds> getDuration() const;
 };
 

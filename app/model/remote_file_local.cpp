@@ -1,5 +1,4 @@
 #include "app/model/remote_file.h"
-
 #include "app/util/app_paths.h"
 #include "platform/metadata/metadata_reader.h"
 
@@ -33,7 +32,7 @@ bool RemoteFile::isDownloaded() const {
 
 std::optional<std::chrono::milliseconds> RemoteFile::getDuration() const {
     if (!hasSafeFileName())
-        throw platform::MetadataError(QStringLiteral("No such file: %1").arg(localPath()));
+        throw platform::MetadataException(QStringLiteral("No such file: %1").arg(localPath()));
     return platform::MetadataReader::duration(localPath());
 }
 

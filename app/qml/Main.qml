@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Orvelle.Shell
+import Orvelle
 
 import "components"
 import "shell"

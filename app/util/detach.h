@@ -2,12 +2,15 @@
 
 #include <QCoroTask>
 
-#include <QDebug>
-
 #include <exception>
 #include <utility>
 
 namespace orvelle {
+
+namespace detail {
+// Logs a task that ended with an exception; `what` is null when it carried no message.
+void reportDetachedFailure(const char *what);
+} // namespace detail
 
 // Runs a task without waiting for it, on purpose: the task keeps itself alive until it ends.
 // An exception that escapes it is logged, never lost silently and never fatal.
@@ -17,9 +20,9 @@ inline void detach(QCoro::Task<void> task)
         try {
             co_await std::move(t);
         } catch (const std::exception &e) {
-            qWarning("Background task failed: %s", e.what());
+            detail::reportDetachedFailure(e.what());
         } catch (...) {
-            qWarning("Background task failed");
+            detail::reportDetachedFailure(nullptr);
         }
     }(std::move(task));
 }

@@ -3,6 +3,7 @@
 #include "platform/audio/audio_decoder.h"
 #include "platform/audio/pulse_output.h"
 #include "platform/audio/spsc_ring.h"
+#include "platform/logging.h"
 
 #include <QByteArray>
 #include <QCoroFuture>
@@ -12,18 +13,17 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <linux/futex.h>
-#include <pthread.h>
-#include <sys/mman.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <linux/futex.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 namespace orvelle::platform {
 
@@ -264,7 +264,7 @@ private:
         try {
             voice->decoder = std::make_unique<AudioDecoder>(voice->source->bytes, _rate);
         } catch (const AudioDecodeError &e) {
-            qDebug("Cannot play %s: %s", qPrintable(voice->source->path), e.what());
+            qCDebug(lcAudio, "Cannot play %s: %s", qPrintable(voice->source->path), e.what());
             voice->failed.store(true, std::memory_order_release);
             return;
         }
@@ -398,7 +398,7 @@ private:
             _output->open();
             _corked = true;
         } catch (const AudioOutputError &e) {
-            qDebug("Sound server still unreachable: %s", e.what());
+            qCDebug(lcAudio, "Sound server still unreachable: %s", e.what());
         }
     }
 

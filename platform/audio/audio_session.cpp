@@ -1,6 +1,7 @@
 #include "platform/audio/audio_session.h"
 
 #include "platform/audio/pulse_output.h"
+#include "platform/logging.h"
 
 #include <QCoroFuture>
 #include <QDebug>
@@ -63,7 +64,7 @@ QCoro::Task<bool> PulseAudioSession::setActive(bool active) {
     if (!self)
         co_return false;
     if (!failure.isEmpty()) {
-        qDebug("Audio session not activated: %s", qPrintable(failure));
+        qCDebug(lcAudio, "Audio session not activated: %s", qPrintable(failure));
         _active = false;
         co_return false;
     }

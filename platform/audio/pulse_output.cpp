@@ -1,11 +1,12 @@
 #include "platform/audio/pulse_output.h"
 
+#include "platform/logging.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 
-#include <pulse/pulseaudio.h>
-
 #include <cstring>
+#include <pulse/pulseaudio.h>
 
 namespace orvelle::platform {
 
@@ -295,7 +296,7 @@ void PulseOutput::onContextState(pa_context *c, void *self) {
     const pa_context_state_t state = pa_context_get_state(c);
     if ((state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) &&
         output->_open.exchange(false, std::memory_order_acq_rel)) {
-        qDebug("Sound server connection lost: %s", pa_strerror(pa_context_errno(c)));
+        qCDebug(lcAudio, "Sound server connection lost: %s", pa_strerror(pa_context_errno(c)));
         Q_EMIT output->connectionLost();
     }
     pa_threaded_mainloop_signal(output->_loop, 0);
@@ -306,7 +307,7 @@ void PulseOutput::onStreamState(pa_stream *s, void *self) {
     const pa_stream_state_t state = pa_stream_get_state(s);
     if ((state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) &&
         output->_open.exchange(false, std::memory_order_acq_rel)) {
-        qDebug("Playback stream ended by the server");
+        qCDebug(lcAudio, "Playback stream ended by the server");
         Q_EMIT output->connectionLost();
     }
     pa_threaded_mainloop_signal(output->_loop, 0);

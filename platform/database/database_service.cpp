@@ -24,7 +24,7 @@ QSqlDatabase connection(const QString &name, const QString &path) {
     auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);
     if (!db.open())
-        throw DatabaseError("Cannot open database " + path.toStdString() + ": " +
+        throw DatabaseException("Cannot open database " + path.toStdString() + ": " +
                             db.lastError().text().toStdString());
     return db;
 }
@@ -32,11 +32,11 @@ QSqlDatabase connection(const QString &name, const QString &path) {
 QSqlQuery run(const QString &name, const QString &path, const QString &sql, const QVariantList &arguments) {
     QSqlQuery query(connection(name, path));
     if (!query.prepare(sql))
-        throw DatabaseError("Cannot prepare statement: " + query.lastError().text().toStdString());
+        throw DatabaseException("Cannot prepare statement: " + query.lastError().text().toStdString());
     for (const auto &argument : arguments)
         query.addBindValue(argument);
     if (!query.exec())
-        throw DatabaseError("Statement failed: " + query.lastError().text().toStdString());
+        throw DatabaseException("Statement failed: " + query.lastError().text().toStdString());
     return query;
 }
 
@@ -91,21 +91,21 @@ QCoro::Task<Database::Outcome> Database::runOnWorker(QString sql, QVariantList a
                     row.insert(record.fieldName(i), record.value(i));
                 out.rows.append(row);
             }
-        } catch (const DatabaseError &e) {
+        } catch (const DatabaseException &e) {
             out.error = QString::fromStdString(e.what());
         }
         return out;
     });
     const Outcome outcome = co_await future;
     if (!outcome.error.isEmpty())
-        throw DatabaseError(outcome.error.toStdString());
+        throw DatabaseException(outcome.error.toStdString());
     co_return outcome;
 }
 
 QCoro::Task<std::shared_ptr<Database>> DatabaseService::openDatabase(QString path) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
-        throw DatabaseError("Cannot create the folder " + folder.toStdString());
+        throw DatabaseException("Cannot create the folder " + folder.toStdString());
     std::shared_ptr<Database> db(new Database(path));
     // Opening on the database's thread proves the file is usable before anyone relies on it.
     co_await db->execute(QStringLiteral("PRAGMA user_version"));

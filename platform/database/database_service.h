@@ -13,7 +13,7 @@ class QThreadPool;
 
 namespace orvelle::platform {
 
-class DatabaseError : public std::runtime_error {
+class DatabaseException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -55,7 +55,7 @@ class DatabaseService {
 public:
     DatabaseService() = default;
 
-    // Creates the file (and its folder) when missing. Throws DatabaseError when it cannot be opened.
+    // Creates the file (and its folder) when missing. Throws DatabaseException when it cannot be opened.
     QCoro::Task<std::shared_ptr<Database>> openDatabase(QString path);
 };
 

@@ -63,7 +63,7 @@ QCoro::Task<std::optional<QString>> Keychain::read(const QString &key) const {
         co_return std::nullopt;
     }
     if (job->error() != QKeychain::NoError) {
-        throw KeychainError(describe(*job));
+        throw KeychainException(describe(*job));
     }
     co_return job->textData();
 }
@@ -73,7 +73,7 @@ QCoro::Task<void> Keychain::write(const QString &key, const QString &secret) con
     job->setTextData(secret);
     co_await run(job.get());
     if (job->error() != QKeychain::NoError) {
-        throw KeychainError(describe(*job));
+        throw KeychainException(describe(*job));
     }
 }
 
@@ -81,7 +81,7 @@ QCoro::Task<void> Keychain::remove(const QString &key) const {
     const auto job = makeJob<QKeychain::DeletePasswordJob>(_service, key);
     co_await run(job.get());
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
-        throw KeychainError(describe(*job));
+        throw KeychainException(describe(*job));
     }
 }
 

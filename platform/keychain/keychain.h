@@ -10,9 +10,9 @@ namespace orvelle::platform {
 
 // Any failure of the credential store other than a missing entry. The message is readable and
 // never contains the secret.
-class KeychainError : public std::runtime_error {
+class KeychainException : public std::runtime_error {
 public:
-    explicit KeychainError(const QString &message)
+    explicit KeychainException(const QString &message)
         : std::runtime_error(message.toStdString())
         , _message(message) {}
 
@@ -23,7 +23,7 @@ private:
 };
 
 // Secrets in the desktop's credential store (Secret Service: GNOME Keyring, KWallet). Never falls
-// back to a plain-text file: without a store every call fails with KeychainError.
+// back to a plain-text file: without a store every call fails with KeychainException.
 class Keychain {
 public:
     explicit Keychain(QString service = QStringLiteral("Orvelle"));

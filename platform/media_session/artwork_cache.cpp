@@ -49,7 +49,7 @@ ArtworkCache::~ArtworkCache() = default;
 
 QCoro::Task<void> ArtworkCache::open() {
     if (!QDir().mkpath(_folder))
-        throw DatabaseError("Cannot create the artwork folder " + _folder.toStdString());
+        throw DatabaseException("Cannot create the artwork folder " + _folder.toStdString());
     auto index = co_await _databases->openDatabase(QDir(_folder).filePath(QStringLiteral("index.sqlite")));
     co_await index->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS artwork ("
                                            "url TEXT PRIMARY KEY NOT NULL, "

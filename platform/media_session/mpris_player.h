@@ -175,10 +175,8 @@ public Q_SLOTS:
     void SetPosition(const QDBusObjectPath &TrackId, qlonglong Position) {
         _player->setPosition(TrackId, Position);
     }
-    void OpenUri(const QString &Uri) {
-        Q_UNUSED(Uri);
-        _player->refuseOpenUri();
-    }
+    // The URI is never opened, whatever it is.
+    void OpenUri(const QString &) { _player->refuseOpenUri(); }
 
 Q_SIGNALS:
     void Seeked(qlonglong Position);

@@ -10,9 +10,9 @@ namespace orvelle::platform {
 
 // A file that cannot be read as audio: missing, not a regular file, unreadable or of a kind the
 // reader does not know.
-class MetadataError : public std::runtime_error {
+class MetadataException : public std::runtime_error {
 public:
-    explicit MetadataError(const QString &message)
+    explicit MetadataException(const QString &message)
         : std::runtime_error(message.toStdString())
         , _message(message) {}
     [[nodiscard]] const QString &message() const { return _message; }
@@ -27,7 +27,7 @@ private:
 class MetadataReader {
 public:
     // The duration in milliseconds; nullopt when the file is audio but carries no duration.
-    // Throws MetadataError when the file is missing, unreadable or not recognised as audio.
+    // Throws MetadataException when the file is missing, unreadable or not recognised as audio.
     [[nodiscard]] static std::optional<std::chrono::milliseconds> duration(const QString &path);
 };
 

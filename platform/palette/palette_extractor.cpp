@@ -4,11 +4,11 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
+#include <queue>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <queue>
 #include <vector>
 
 namespace orvelle::platform {
@@ -283,7 +283,7 @@ struct FileOutcome {
 FileOutcome extractFile(const QString &path, const PaletteExtractor::Options &options) {
     try {
         return FileOutcome{PaletteExtractor::extract(PaletteExtractor::decode(path), options), {}};
-    } catch (const PaletteError &e) {
+    } catch (const PaletteException &e) {
         return FileOutcome{std::nullopt, e.message()};
     } catch (const std::exception &e) {
         return FileOutcome{std::nullopt, QString::fromLocal8Bit(e.what())};
@@ -319,12 +319,12 @@ Palette PaletteExtractor::extract(const QImage &image, const Options &options) {
 
 QImage PaletteExtractor::decode(const QString &path) {
     if (!QFileInfo(path).isFile())
-        throw PaletteError(QStringLiteral("Cannot decode image %1: no such file").arg(path));
+        throw PaletteException(QStringLiteral("Cannot decode image %1: no such file").arg(path));
     QImageReader reader(path);
     reader.setAutoTransform(false); // orientation does not change colours
     QImage image;
     if (!reader.read(&image) || image.isNull())
-        throw PaletteError(QStringLiteral("Cannot decode image %1: %2").arg(path, reader.errorString()));
+        throw PaletteException(QStringLiteral("Cannot decode image %1: %2").arg(path, reader.errorString()));
     image.setDevicePixelRatio(1.0);
     return image;
 }
@@ -332,7 +332,7 @@ QImage PaletteExtractor::decode(const QString &path) {
 QCoro::Task<Palette> PaletteExtractor::extractFromFile(QString path, Options options) {
     FileOutcome outcome = co_await QtConcurrent::run(&extractFile, path, options);
     if (!outcome.palette)
-        throw PaletteError(outcome.error);
+        throw PaletteException(outcome.error);
     co_return std::move(*outcome.palette);
 }
 

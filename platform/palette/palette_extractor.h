@@ -12,9 +12,9 @@
 namespace orvelle::platform {
 
 // An image file that cannot be decoded.
-class PaletteError : public std::runtime_error {
+class PaletteException : public std::runtime_error {
 public:
-    explicit PaletteError(const QString &message)
+    explicit PaletteException(const QString &message)
         : std::runtime_error(message.toStdString())
         , _message(message) {}
     [[nodiscard]] const QString &message() const { return _message; }
@@ -61,12 +61,12 @@ public:
     // Pure computation; safe on any thread. A null image gives an empty palette.
     [[nodiscard]] static Palette extract(const QImage &image, const Options &options = {});
 
-    // Decodes at a device pixel ratio of 1. Throws PaletteError when the file is missing or is not
+    // Decodes at a device pixel ratio of 1. Throws PaletteException when the file is missing or is not
     // an image Qt can read. Safe on any thread.
     [[nodiscard]] static QImage decode(const QString &path);
 
     // Decoding and extraction on the global thread pool; the caller's thread only waits. Throws
-    // PaletteError at once when the file cannot be decoded.
+    // PaletteException at once when the file cannot be decoded.
     static QCoro::Task<Palette> extractFromFile(QString path, Options options = {});
 };
 

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Orvelle.Shell
+import Orvelle
 
 // The bar at the top of a page: a back (or close) control, an icon and the title, then actions.
 Rectangle {

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Orvelle.Shell
+import Orvelle
 
 // A centred modal dialog: a title, its content, and a row of actions at the bottom right.
 Dialog {

@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Shapes
-import Orvelle.Shell
+import Orvelle
 
 import "Icons.js" as Icons
 

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Orvelle.Shell
+import Orvelle
 
 // A page of a page stack: an app bar and the body below it. `entry` is the router's page entry.
 FocusScope {

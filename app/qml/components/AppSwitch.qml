@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Orvelle.Shell
+import Orvelle
 
 // An on/off switch: a pill track, its knob growing and moving to the end when on. Its `text` is not
 // shown; it names the switch for screen readers.

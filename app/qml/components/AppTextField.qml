@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Orvelle.Shell
+import Orvelle
 
 // A text field with a label that floats up on focus or content. Filled in the theme's field colour
 // without a visible line, or outlined where a screen asks for it.

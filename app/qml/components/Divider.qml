@@ -1,5 +1,5 @@
 import QtQuick
-import Orvelle.Shell
+import Orvelle
 
 // A horizontal rule with the theme's space around it.
 Item {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Orvelle.Shell
+import Orvelle
 
 // A failure shown in the middle of the space it is given.
 Item {

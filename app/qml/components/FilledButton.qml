@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Orvelle.Shell
+import Orvelle
 
 // The high-emphasis button: primary colour, its text in the on-primary colour.
 AbstractButton {

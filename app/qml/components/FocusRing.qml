@@ -1,5 +1,5 @@
 import QtQuick
-import Orvelle.Shell
+import Orvelle
 
 // The keyboard focus outline drawn around a control when it was reached with the keyboard. It
 // lies outside its parent (a negative inset), so no item between it and the control may clip.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Orvelle.Shell
+import Orvelle
 
 // A round button holding one icon. Its `text` is not shown; it names the button for screen readers.
 AbstractButton {

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Orvelle.Shell
+import Orvelle
 
 // A list row: title (with an optional badge after it), optional subtitle, and a trailing part
 // (a chevron by default). A disabled row is dimmed and ignores taps.

@@ -1,5 +1,5 @@
 import QtQuick
-import Orvelle.Shell
+import Orvelle
 
 // One message at a time near the bottom of the window; a new one replaces the one shown.
 Item {

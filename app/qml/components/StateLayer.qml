@@ -1,5 +1,5 @@
 import QtQuick
-import Orvelle.Shell
+import Orvelle
 
 // The translucent overlay of a hovered or pressed control. Pressing shows no ink splash.
 Rectangle {

@@ -1,5 +1,5 @@
 import QtQuick
-import Orvelle.Shell
+import Orvelle
 
 // A small coloured label. Without colours it takes the theme's error-container pair.
 Rectangle {

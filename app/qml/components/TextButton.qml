@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Orvelle.Shell
+import Orvelle
 
 // A low-emphasis button: the label in the primary colour on a transparent pill.
 AbstractButton {

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Templates as T
-import Orvelle.Shell
+import Orvelle
 
 import "../components"
 
@@ -13,12 +13,7 @@ Rectangle {
     id: root
 
     property int currentIndex: 0
-    readonly property var destinations: [
-        { "label": "Library", "icon": "library" },
-        { "label": "Search", "icon": "search" },
-        { "label": "Request", "icon": "mail" },
-        { "label": "Settings", "icon": "settings" }
-    ]
+    readonly property var destinations: Router.tabs
 
     signal tapped(int index)
 

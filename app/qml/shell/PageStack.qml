@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Orvelle
 
 // Shows a router page stack: after every change of `entries` it pops to the longest common part
 // and pushes the rest, so pages that stay keep their state. Full-screen dialog pages rise from
@@ -13,19 +14,6 @@ StackView {
     property bool dialogTransition: false
     property bool ready: false
 
-    function pageUrl(page) {
-        switch (page) {
-        case "LibraryScreen": return Qt.resolvedUrl("../screens/library/LibraryScreen.qml");
-        case "PlaylistScreen": return Qt.resolvedUrl("../screens/playlist/PlaylistScreen.qml");
-        case "SearchScreen": return Qt.resolvedUrl("../screens/search/SearchScreen.qml");
-        case "RequestsScreen": return Qt.resolvedUrl("../screens/request/RequestsScreen.qml");
-        case "SettingsScreen": return Qt.resolvedUrl("../screens/settings/SettingsScreen.qml");
-        case "EulaScreen": return Qt.resolvedUrl("../screens/welcome/EulaScreen.qml");
-        case "InvalidLink": return Qt.resolvedUrl("../screens/common/InvalidLinkPage.qml");
-        case "NoId": return Qt.resolvedUrl("../screens/common/NoIdPage.qml");
-        default: return Qt.resolvedUrl("../screens/common/NotFoundPage.qml");
-        }
-    }
 
     function sync() {
         const wanted = root.entries || [];
@@ -50,7 +38,7 @@ StackView {
         for (let i = common; i < wanted.length; ++i) {
             root.dialogTransition = !!wanted[i].fullscreenDialog;
             const first = root.depth === 0;
-            root.push(pageUrl(wanted[i].page), { "entry": wanted[i] },
+            root.push(Router.pageUrl(wanted[i].page), { "entry": wanted[i] },
                       first || i < wanted.length - 1 ? StackView.Immediate : StackView.PushTransition);
         }
     }

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Orvelle.Shell
+import Orvelle
 
 // The tab shell: the current branch's page stack above the tab bar. Each branch keeps its pages
 // while another is shown and is built when first shown. The player panel lies over both.
@@ -22,7 +22,7 @@ Item {
         currentIndex: Router.currentBranch
 
         Repeater {
-            model: 4
+            model: Router.tabs.length
 
             Loader {
                 id: branch

@@ -4,6 +4,7 @@
 #include "app/service/preferences/settings_repository.h"
 #include "app/util/app_paths.h"
 #include "app/util/detach.h"
+#include "app/util/logging.h"
 #include "platform/audio/audio_session.h"
 #include "platform/discord/discord_rpc.h"
 
@@ -140,7 +141,7 @@ QCoro::Task<std::shared_ptr<platform::AudioSession>> MusicPlayerController::_ens
     if (kept)
         co_return kept;
     if (!_processSession)
-        throw PlayerError(QStringLiteral("No audio session"));
+        throw PlayerException(QStringLiteral("No audio session"));
     QPointer<MusicPlayerController> self(this);
     std::shared_ptr<platform::AudioSession> session = _processSession;
     co_await session->configure(platform::AudioSessionConfiguration::music());
@@ -206,7 +207,7 @@ private:
 
 QCoro::Task<void> MusicPlayerController::playSong(Song song, QString fileId) {
     if (song.songFiles.isEmpty())
-        throw PlayerError(QStringLiteral("The song has no files"));
+        throw PlayerException(QStringLiteral("The song has no files"));
     QPointer<MusicPlayerController> self(this);
     detail::QueueEntry entry = co_await _buildQueueEntry(song, fileId);
     if (!self)
@@ -245,11 +246,11 @@ QCoro::Task<detail::QueueEntry> MusicPlayerController::_buildQueueEntry(Song son
 QCoro::Task<platform::MediaItem> MusicPlayerController::_buildMediaItem(Song song, RemoteFile file,
                                                                         QString localPath) {
     if (!_artworkRepository)
-        throw PlayerError(QStringLiteral("The player is not initialised"));
+        throw PlayerException(QStringLiteral("The player is not initialised"));
     QPointer<MusicPlayerController> self(this);
     Result<QString> cover = co_await _artworkRepository->getArtworkFile(song.albumId, ArtQuality::hq);
     if (!self)
-        throw PlayerError(QStringLiteral("The player is gone"));
+        throw PlayerException(QStringLiteral("The player is gone"));
     QUrl artUri;
     if (cover.isOk())
         artUri = QUrl::fromLocalFile(cover.value());
@@ -277,7 +278,7 @@ QCoro::Task<QUrl> MusicPlayerController::_getArtUriFromAsset() {
     QFuture<QString> writing = QtConcurrent::run(&writeDefaultCover, path);
     const QString failure = co_await writing;
     if (!failure.isEmpty())
-        qWarning("%s", qPrintable(failure));
+        qCWarning(lcPlayer, "%s", qPrintable(failure));
     co_return QUrl::fromLocalFile(path);
 }
 
@@ -294,7 +295,7 @@ QCoro::Task<void> MusicPlayerController::_startEntry(detail::QueueEntry entry, i
     _stopHandleOnly();
     if (!_silent()) {
         if (!_engine)
-            throw PlayerError(QStringLiteral("No audio engine"));
+            throw PlayerException(QStringLiteral("No audio engine"));
         std::shared_ptr<platform::AudioSession> session = co_await _ensureSession();
         if (!self)
             co_return;

@@ -28,9 +28,9 @@ class DiscordRpc;
 class ArtworkRepository;
 class SettingsRepository;
 
-class PlayerError : public std::runtime_error {
+class PlayerException : public std::runtime_error {
 public:
-    explicit PlayerError(const QString &message)
+    explicit PlayerException(const QString &message)
         : std::runtime_error(message.toStdString()) {}
 };
 

@@ -1,18 +1,22 @@
 #pragma once
 
 #include "app/service/music/music_player_controller.h"
+#include "app/util/qml_singleton.h"
 #include "app/util/state_holder.h"
 
 #include <QCoroTask>
 #include <QUrl>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 namespace orvelle {
 
 // The player as the screens see it: always the controller's latest state, and the operations the
 // screens may ask for.
-class MusicPlayerCubit : public StateHolder<ControllerState> {
+class MusicPlayerCubit : public ORVELLE_STATE_HOLDER(ControllerState), public QmlSingleton<MusicPlayerCubit> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(bool hasSong READ hasSong NOTIFY stateChanged)
     Q_PROPERTY(orvelle::Song currentSong READ currentSongOrEmpty NOTIFY stateChanged)
     Q_PROPERTY(bool hasMediaItem READ hasMediaItem NOTIFY stateChanged)
@@ -32,7 +36,6 @@ class MusicPlayerCubit : public StateHolder<ControllerState> {
 public:
     explicit MusicPlayerCubit(MusicPlayerController &controller, QObject *parent = nullptr);
 
-    [[nodiscard]] QString kind() const override { return QStringLiteral("ControllerState"); }
     [[nodiscard]] MusicPlayerController &controller() const { return _controller; }
 
     QCoro::Task<void> playSong(Song song, QString fileId);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/util/qml_singleton.h"
 #include "app/util/state_holder.h"
 
 #include <QMetaObject>
 #include <QTimer>
+#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 
@@ -14,8 +16,10 @@ class MusicPlayerCubit;
 
 // The play position for the seek bar, polled ten times a second while the player plays, so that
 // nothing else is rebuilt that often. Positions compare by value: an unchanged one is not emitted.
-class PositionCubit : public StateHolderBase {
+class PositionCubit : public StateHolderBase, public QmlSingleton<PositionCubit> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY stateChanged)
 
 public:
@@ -24,7 +28,6 @@ public:
     PositionCubit(MusicPlayerController &controller, MusicPlayerCubit &playerCubit,
                   QObject *parent = nullptr);
 
-    [[nodiscard]] QString kind() const override { return QStringLiteral("Duration"); }
     [[nodiscard]] std::chrono::milliseconds state() const { return _position; }
     [[nodiscard]] qint64 positionMs() const { return _position.count(); }
     [[nodiscard]] bool isPolling() const { return _timer.isActive(); }

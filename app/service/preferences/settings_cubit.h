@@ -2,14 +2,18 @@
 
 #include "app/service/preferences/settings_repository.h"
 #include "app/service/preferences/settings_state.h"
+#include "app/util/qml_singleton.h"
 #include "app/util/state_holder.h"
 
 #include <QCoroTask>
+#include <QtQml/qqmlregistration.h>
 
 namespace orvelle {
 
-class SettingsCubit : public StateHolder<SettingsState> {
+class SettingsCubit : public ORVELLE_STATE_HOLDER(SettingsState), public QmlSingleton<SettingsCubit> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QString serverURL READ serverURL NOTIFY stateChanged)
     Q_PROPERTY(bool hasAcceptedEula READ hasAcceptedEula NOTIFY stateChanged)
     Q_PROPERTY(bool discordRPCEnabled READ discordRPCEnabled NOTIFY stateChanged)
@@ -18,7 +22,6 @@ class SettingsCubit : public StateHolder<SettingsState> {
 public:
     explicit SettingsCubit(SettingsRepository &repository, QObject *parent = nullptr);
 
-    [[nodiscard]] QString kind() const override { return QStringLiteral("SettingsState"); }
     [[nodiscard]] QString serverURL() const { return state()->serverURL(); }
     [[nodiscard]] bool hasAcceptedEula() const { return state()->hasAcceptedEula(); }
     [[nodiscard]] bool discordRPCEnabled() const { return state()->discordRPCEnabled(); }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/util/qml_singleton.h"
 #include "platform/preferences/preferences_store.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace orvelle {
 
@@ -17,8 +19,10 @@ inline const QString loggedInUser = QStringLiteral("logged_in_user");
 } // namespace settings_keys
 
 // The four user settings over the preferences store, each with its default when absent.
-class SettingsRepository : public QObject {
+class SettingsRepository : public QObject, public QmlSingleton<SettingsRepository> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QString serverURL READ serverURL)
     Q_PROPERTY(bool hasAcceptedEula READ hasAcceptedEula)
     Q_PROPERTY(bool discordRPCEnabled READ discordRPCEnabled)

@@ -107,7 +107,7 @@ template <typename Holder> class KindRecorder {
 public:
     explicit KindRecorder(Holder &holder)
         : _holder(holder) {
-        QObject::connect(&holder, &Holder::stateChanged, &holder, [this] { kinds.append(_holder.kind()); });
+        QObject::connect(&holder, &Holder::stateChanged, &holder, [this] { kinds.append(_holder.kindName()); });
     }
     QStringList kinds;
 

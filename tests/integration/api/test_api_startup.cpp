@@ -65,8 +65,8 @@ private Q_SLOTS:
         auto app = QCoro::waitFor(Application::create(run.services));
         QVERIFY(app);
         // Already finished when start-up returned.
-        QCOMPARE(app->serverStatusCubit().kind(), QStringLiteral("ServerStatusLoaded"));
-        QCOMPARE(app->authCubit().kind(), QStringLiteral("AuthAuthenticated"));
+        QCOMPARE(app->serverStatusCubit().kindName(), QStringLiteral("ServerStatusLoaded"));
+        QCOMPARE(app->authCubit().kindName(), QStringLiteral("AuthAuthenticated"));
         const QJsonArray infos = requestsTo(_server, QStringLiteral("/api/info"));
         QCOMPARE(infos.size(), 1);
         QCOMPARE(infos[0].toObject().value(QStringLiteral("authorization")).toString(),
@@ -78,8 +78,8 @@ private Q_SLOTS:
         Run run = storedLogin(unreachableBaseUrl(), QStringLiteral("some-token"));
         auto app = QCoro::waitFor(Application::create(run.services));
         QVERIFY(app);
-        QCOMPARE(app->serverStatusCubit().kind(), QStringLiteral("ServerStatusError"));
-        QCOMPARE(app->authCubit().kind(), QStringLiteral("AuthAuthenticated"));
+        QCOMPARE(app->serverStatusCubit().kindName(), QStringLiteral("ServerStatusError"));
+        QCOMPARE(app->authCubit().kindName(), QStringLiteral("AuthAuthenticated"));
         // The failure changed nothing that was stored.
         QCOMPARE(run.store->getString(settings_keys::loggedInUser),
                  QStringLiteral(R"({"id":"user-tester","username":"tester"})"));
@@ -93,7 +93,7 @@ private Q_SLOTS:
         Run run = storedLogin(_server.baseUrl(), QStringLiteral("whatever"));
         auto app = QCoro::waitFor(Application::create(run.services));
         QVERIFY(app);
-        QCOMPARE(app->serverStatusCubit().kind(), QStringLiteral("ServerStatusError"));
+        QCOMPARE(app->serverStatusCubit().kindName(), QStringLiteral("ServerStatusError"));
         QCoro::waitFor(run.keychain->remove(AuthRepository::tokenKey));
     }
 };

@@ -59,7 +59,7 @@ private Q_SLOTS:
         // After a restart: authenticated from the stores, and requests carry the same token.
         ApiHarness again(place, _server.baseUrl());
         AuthCubit cubit(*again.auth);
-        QCOMPARE(cubit.kind(), QStringLiteral("AuthAuthenticated"));
+        QCOMPARE(cubit.kindName(), QStringLiteral("AuthAuthenticated"));
         QCOMPARE(cubit.username(), ReferenceServer::testUserName());
         sendInfoRequest(again);
         QCOMPARE(lastAuthorization().toString(), QStringLiteral("Bearer ") + token);
@@ -136,7 +136,7 @@ private Q_SLOTS:
 
         AuthCubit cubit(*h.auth);
         QCoro::waitFor(cubit.login(ReferenceServer::testUserName(), password));
-        QCOMPARE(cubit.kind(), QStringLiteral("AuthError"));
+        QCOMPARE(cubit.kindName(), QStringLiteral("AuthError"));
         if (expected.endsWith(QStringLiteral("…")))
             QVERIFY2(cubit.message().startsWith(expected.chopped(1)), qPrintable(cubit.message()));
         else
@@ -157,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(lastAuthorization().toString(), QStringLiteral("Bearer ") + token);
 
         AuthCubit cubit(*h.auth);
-        QCOMPARE(cubit.kind(), QStringLiteral("AuthAuthenticated"));
+        QCOMPARE(cubit.kindName(), QStringLiteral("AuthAuthenticated"));
         KindRecorder rec(cubit);
         QCoro::waitFor(cubit.logout());
         QCOMPARE(rec.kinds, QStringList{QStringLiteral("AuthInitial")});
@@ -185,12 +185,12 @@ private Q_SLOTS:
         QVERIFY(h.auth->isLoggedIn());
         QVERIFY(!h.auth->loggedInUser());
         AuthCubit cubit(*h.auth);
-        QCOMPARE(cubit.kind(), QStringLiteral("AuthInitial"));
+        QCOMPARE(cubit.kindName(), QStringLiteral("AuthInitial"));
 
         // The authorization step refuses: the request fails before it is sent.
         ServerStatusApi api(*h.http);
         const auto result = waitValue(api.getServerInfo());
-        QVERIFY(result.isError());
+        QVERIFY(result.isErr());
         QCOMPARE(result.error().toString(),
                  QStringLiteral("Exception: Network error: The stored login cannot be read; log in again"));
         QCOMPARE(requestsTo(_server, QStringLiteral("/api/info")).size(), 0);
@@ -224,7 +224,7 @@ private Q_SLOTS:
         }
         ApiHarness h(place, _server.baseUrl());
         AuthCubit cubit(*h.auth);
-        QCOMPARE(cubit.kind(), QStringLiteral("AuthAuthenticated"));
+        QCOMPARE(cubit.kindName(), QStringLiteral("AuthAuthenticated"));
         QCOMPARE(h.store->getString(settings_keys::loggedInUser),
                  QStringLiteral(R"({"id":"user-tester","username":"tester"})"));
         QCOMPARE(QCoro::waitFor(h.keychain->read(AuthRepository::tokenKey)), std::optional<QString>(token));

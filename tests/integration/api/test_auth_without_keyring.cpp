@@ -21,7 +21,7 @@ private Q_SLOTS:
         ApiHarness h(LoginPlace{_tmp.filePath(QStringLiteral("a.json"))}, _server.baseUrl());
         AuthCubit cubit(*h.auth);
         QCoro::waitFor(cubit.login(ReferenceServer::testUserName(), ReferenceServer::testPassword()));
-        QCOMPARE(cubit.kind(), QStringLiteral("AuthError"));
+        QCOMPARE(cubit.kindName(), QStringLiteral("AuthError"));
         QVERIFY2(cubit.message().startsWith(QStringLiteral(
                      "Exception: Cannot store the login token in the keyring: The desktop keyring")),
                  qPrintable(cubit.message()));
@@ -44,12 +44,12 @@ private Q_SLOTS:
         // Not moved, not lost: the login still works from the entry as it stands.
         QCOMPARE(h.store->getString(settings_keys::loggedInUser), std::optional<QString>(entry));
         AuthCubit cubit(*h.auth);
-        QCOMPARE(cubit.kind(), QStringLiteral("AuthAuthenticated"));
+        QCOMPARE(cubit.kindName(), QStringLiteral("AuthAuthenticated"));
         QCOMPARE(h.auth->loggedInUser()->token, QStringLiteral("legacy"));
 
         // Logging out still logs out.
         QCoro::waitFor(cubit.logout());
-        QCOMPARE(cubit.kind(), QStringLiteral("AuthInitial"));
+        QCOMPARE(cubit.kindName(), QStringLiteral("AuthInitial"));
         QVERIFY(!h.store->contains(settings_keys::loggedInUser));
     }
 };

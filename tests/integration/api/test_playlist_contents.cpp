@@ -41,7 +41,7 @@ private Q_SLOTS:
 
     void loadsThePlaylistWithItsSongs() {
         PlaylistCubit cubit(*_repository, QStringLiteral("pl-old-gold"));
-        QCOMPARE(cubit.kind(), QStringLiteral("PlaylistInitial"));
+        QCOMPARE(cubit.kindName(), QStringLiteral("PlaylistInitial"));
         KindRecorder rec(cubit);
         QCoro::waitFor(cubit.fetchPlaylistContents(cubit.playlistId()));
         QCOMPARE(rec.kinds,
@@ -104,11 +104,11 @@ private Q_SLOTS:
         PlaylistCubit cubit(*_repository, playlistId);
         QCoro::waitFor(cubit.fetchPlaylistContents(playlistId));
         if (expected.isEmpty()) {
-            QCOMPARE(cubit.kind(), QStringLiteral("PlaylistLoaded"));
+            QCOMPARE(cubit.kindName(), QStringLiteral("PlaylistLoaded"));
             QVERIFY(cubit.state()->playlist()->songs.isEmpty());
             return;
         }
-        QCOMPARE(cubit.kind(), QStringLiteral("PlaylistError"));
+        QCOMPARE(cubit.kindName(), QStringLiteral("PlaylistError"));
         if (expected.endsWith(QStringLiteral("…")))
             QVERIFY2(cubit.message().startsWith(expected.chopped(1)), qPrintable(cubit.message()));
         else
@@ -121,7 +121,7 @@ private Q_SLOTS:
         PlaylistCubit cubit(repository, QStringLiteral("pl-loud"));
         _server.resetRequestLog();
         QCoro::waitFor(cubit.fetchPlaylistContents(cubit.playlistId()));
-        QCOMPARE(cubit.kind(), QStringLiteral("PlaylistError"));
+        QCOMPARE(cubit.kindName(), QStringLiteral("PlaylistError"));
         QCOMPARE(cubit.message(), QStringLiteral("Exception: User not logged in"));
         QCOMPARE(_server.requestLog().size(), 0);
     }
@@ -133,9 +133,9 @@ private Q_SLOTS:
         QCoro::Task<void> first = cubit.fetchPlaylistContents(cubit.playlistId());
         QTRY_COMPARE(_server.requestCount(pathOf(QStringLiteral("pl-loud"))), 1);
         QCoro::waitFor(cubit.fetchPlaylistContents(cubit.playlistId()));
-        QCOMPARE(cubit.kind(), QStringLiteral("PlaylistLoaded"));
+        QCOMPARE(cubit.kindName(), QStringLiteral("PlaylistLoaded"));
         QCoro::waitFor(std::move(first));
-        QCOMPARE(cubit.kind(), QStringLiteral("PlaylistLoaded"));
+        QCOMPARE(cubit.kindName(), QStringLiteral("PlaylistLoaded"));
     }
 
     void aClosedOrDestroyedHolderEmitsNothing() {
@@ -146,7 +146,7 @@ private Q_SLOTS:
         KindRecorder rec(closed);
         QCoro::waitFor(std::move(pending));
         QCOMPARE(rec.kinds, QStringList());
-        QCOMPARE(closed.kind(), QStringLiteral("PlaylistLoading"));
+        QCOMPARE(closed.kindName(), QStringLiteral("PlaylistLoading"));
 
         // A page that went away before the answer: the holder is gone and nothing touches it.
         QObject page;

@@ -121,7 +121,7 @@ private Q_SLOTS:
     }
 
     void fetchLoadsTheTree() {
-        QCOMPARE(_cubit->kind(), QStringLiteral("PlaylistsInitial"));
+        QCOMPARE(_cubit->kindName(), QStringLiteral("PlaylistsInitial"));
         KindRecorder rec(*_cubit);
         fetch();
         QCOMPARE(rec.kinds,
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         _server->injectFault(fault(userPath + QStringLiteral("/folders"), rule));
         fetch();
-        QCOMPARE(_cubit->kind(), QStringLiteral("PlaylistsError"));
+        QCOMPARE(_cubit->kindName(), QStringLiteral("PlaylistsError"));
         if (expected.endsWith(QStringLiteral("…")))
             QVERIFY2(_cubit->message().startsWith(expected.chopped(1)), qPrintable(_cubit->message()));
         else
@@ -172,7 +172,7 @@ private Q_SLOTS:
     void notLoggedIn() {
         QCoro::waitFor(_h->auth->logout());
         fetch();
-        QCOMPARE(_cubit->kind(), QStringLiteral("PlaylistsError"));
+        QCOMPARE(_cubit->kindName(), QStringLiteral("PlaylistsError"));
         QCOMPARE(_cubit->message(), QStringLiteral("Exception: User not logged in"));
         QCOMPARE(_server->requestLog().size(), 0);
     }
@@ -425,9 +425,9 @@ private Q_SLOTS:
         QTRY_COMPARE(treeFetches(), 1); // the slow one is the first to arrive
         QCoro::Task<void> second = _cubit->fetchPlaylists();
         QCoro::waitFor(std::move(second));
-        QCOMPARE(_cubit->kind(), QStringLiteral("PlaylistsLoaded"));
+        QCOMPARE(_cubit->kindName(), QStringLiteral("PlaylistsLoaded"));
         QCoro::waitFor(std::move(first));
-        QCOMPARE(_cubit->kind(), QStringLiteral("PlaylistsLoaded"));
+        QCOMPARE(_cubit->kindName(), QStringLiteral("PlaylistsLoaded"));
         QCOMPARE(rec.kinds,
                  QStringList({QStringLiteral("PlaylistsLoading"), QStringLiteral("PlaylistsLoading"),
                               QStringLiteral("PlaylistsLoaded")}));
@@ -460,7 +460,7 @@ private Q_SLOTS:
         // Initial replaced by initial: no reload.
         rec.kinds.clear();
         QCoro::waitFor(auth.logout());
-        QCOMPARE(auth.kind(), QStringLiteral("AuthInitial"));
+        QCOMPARE(auth.kindName(), QStringLiteral("AuthInitial"));
         QCOMPARE(rec.kinds, QStringList());
     }
 };

@@ -52,7 +52,7 @@ private Q_SLOTS:
     }
 
     void fastTypingSendsOneRequest() {
-        QCOMPARE(_cubit->kind(), QStringLiteral("SearchInitial"));
+        QCOMPARE(_cubit->kindName(), QStringLiteral("SearchInitial"));
         KindRecorder rec(*_cubit);
         // Three changes within one turn of the event loop: far inside the debounce time.
         _cubit->onSearchChanged(QStringLiteral("B"));
@@ -60,7 +60,7 @@ private Q_SLOTS:
         _cubit->onSearchChanged(QStringLiteral("Blu"));
         QCOMPARE(rec.kinds, QStringList(3, QStringLiteral("SearchLoading")));
         QVERIFY(_cubit->isDebouncePending());
-        QTRY_COMPARE(_cubit->kind(), QStringLiteral("SearchLoaded"));
+        QTRY_COMPARE(_cubit->kindName(), QStringLiteral("SearchLoaded"));
         QCOMPARE(rec.kinds, QStringList({QStringLiteral("SearchLoading"), QStringLiteral("SearchLoading"),
                                          QStringLiteral("SearchLoading"), QStringLiteral("SearchLoading"),
                                          QStringLiteral("SearchLoaded")}));
@@ -81,7 +81,7 @@ private Q_SLOTS:
         // Well past the debounce time, still nothing was sent.
         QTest::qWait(int(debounce.count()) * 5);
         QCOMPARE(requestsTo(_server, searchPath).size(), 0);
-        QCOMPARE(_cubit->kind(), QStringLiteral("SearchInitial"));
+        QCOMPARE(_cubit->kindName(), QStringLiteral("SearchInitial"));
     }
 
     void clearingWhileARequestIsInFlightWins() {
@@ -89,10 +89,10 @@ private Q_SLOTS:
         // What the debounce timer starts, started here so the test can wait for its end.
         QCoro::Task<void> inFlight = _cubit->searchSongs(QStringLiteral("Blue"));
         _cubit->onSearchChanged(QString());
-        QCOMPARE(_cubit->kind(), QStringLiteral("SearchInitial"));
+        QCOMPARE(_cubit->kindName(), QStringLiteral("SearchInitial"));
         QCoro::waitFor(std::move(inFlight));
         QCOMPARE(requestsTo(_server, searchPath).size(), 1);
-        QCOMPARE(_cubit->kind(), QStringLiteral("SearchInitial"));
+        QCOMPARE(_cubit->kindName(), QStringLiteral("SearchInitial"));
     }
 
     void anAnswerForAnEarlierTextNeverShowsUnderALaterOne() {
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QFETCH(QString, sent);
         QCOMPARE(SongsApi::encodeQuery(query), sent);
         QCoro::waitFor(_cubit->searchSongs(query));
-        QCOMPARE(_cubit->kind(), QStringLiteral("SearchLoaded"));
+        QCOMPARE(_cubit->kindName(), QStringLiteral("SearchLoaded"));
         const QJsonArray log = requestsTo(_server, searchPath);
         QCOMPARE(log.size(), 1);
         QCOMPARE(log[0].toObject().value(QStringLiteral("query")).toString(), sent);
@@ -141,7 +141,7 @@ private Q_SLOTS:
         QCoro::waitFor(_cubit->searchSongs(QStringLiteral("Caf\u00e9")));
         QCOMPARE(titles().size(), 1);
         QCoro::waitFor(_cubit->searchSongs(QStringLiteral("nothing like this")));
-        QCOMPARE(_cubit->kind(), QStringLiteral("SearchLoaded"));
+        QCOMPARE(_cubit->kindName(), QStringLiteral("SearchLoaded"));
         QVERIFY(_cubit->state()->results()->isEmpty());
     }
 
@@ -177,7 +177,7 @@ private Q_SLOTS:
         if (!rule.isEmpty())
             _server.injectFault(fault(searchPath, rule));
         QCoro::waitFor(_cubit->searchSongs(QStringLiteral("Blue")));
-        QCOMPARE(_cubit->kind(), QStringLiteral("SearchError"));
+        QCOMPARE(_cubit->kindName(), QStringLiteral("SearchError"));
         if (expected.endsWith(QStringLiteral("…")))
             QVERIFY2(_cubit->message().startsWith(expected.chopped(1)), qPrintable(_cubit->message()));
         else

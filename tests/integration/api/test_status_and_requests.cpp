@@ -48,7 +48,7 @@ private Q_SLOTS:
 
     void serverInfoLoads() {
         ServerStatusCubit cubit(*_statusApi);
-        QCOMPARE(cubit.kind(), QStringLiteral("ServerStatusInitial"));
+        QCOMPARE(cubit.kindName(), QStringLiteral("ServerStatusInitial"));
         KindRecorder rec(cubit);
         QCoro::waitFor(cubit.getServerInfo());
         QCOMPARE(rec.kinds,
@@ -124,7 +124,7 @@ private Q_SLOTS:
             _server.injectFault(fault(infoPath, rule));
         ServerStatusCubit cubit(*_statusApi);
         QCoro::waitFor(cubit.getServerInfo());
-        QCOMPARE(cubit.kind(), kind);
+        QCOMPARE(cubit.kindName(), kind);
         QCOMPARE(cubit.version(), version);
         QCOMPARE(cubit.requestMailCategories(), categories);
         checkText(cubit.message(), message);
@@ -136,14 +136,14 @@ private Q_SLOTS:
         QCoro::Task<void> first = cubit.getServerInfo();
         QTRY_COMPARE(_server.requestCount(infoPath), 1);
         QCoro::waitFor(cubit.getServerInfo());
-        QCOMPARE(cubit.kind(), QStringLiteral("ServerStatusLoaded"));
+        QCOMPARE(cubit.kindName(), QStringLiteral("ServerStatusLoaded"));
         QCoro::waitFor(std::move(first));
-        QCOMPARE(cubit.kind(), QStringLiteral("ServerStatusLoaded"));
+        QCOMPARE(cubit.kindName(), QStringLiteral("ServerStatusLoaded"));
     }
 
     void requestIsSentAsTyped() {
         RequestsCubit cubit(*_requests);
-        QCOMPARE(cubit.kind(), QStringLiteral("RequestsInitial"));
+        QCOMPARE(cubit.kindName(), QStringLiteral("RequestsInitial"));
         KindRecorder rec(cubit);
         const QString typed = QStringLiteral("  Please add Kind of Blue \n");
         QCoro::waitFor(cubit.submitRequest(typed, QStringLiteral("album")));
@@ -172,7 +172,7 @@ private Q_SLOTS:
         KindRecorder rec(cubit);
         QCoro::waitFor(cubit.submitRequest(message, QStringLiteral("song")));
         QCOMPARE(rec.kinds, QStringList());
-        QCOMPARE(cubit.kind(), QStringLiteral("RequestsInitial"));
+        QCOMPARE(cubit.kindName(), QStringLiteral("RequestsInitial"));
         QCOMPARE(requestsTo(_server, mailsPath).size(), 0);
     }
 
@@ -214,7 +214,7 @@ private Q_SLOTS:
             _server.injectFault(fault(mailsPath, rule));
         RequestsCubit cubit(*_requests);
         QCoro::waitFor(cubit.submitRequest(QStringLiteral("A song"), QStringLiteral("song")));
-        QCOMPARE(cubit.kind(), QStringLiteral("RequestsFailure"));
+        QCOMPARE(cubit.kindName(), QStringLiteral("RequestsFailure"));
         QCOMPARE(cubit.message(), expected);
         // An injected status answers in the server's place, so nothing was stored. (A closed
         // connection comes after the server handled the request.)
@@ -226,7 +226,7 @@ private Q_SLOTS:
         // The reference server's own rejection: an unknown category.
         RequestsCubit cubit(*_requests);
         QCoro::waitFor(cubit.submitRequest(QStringLiteral("A song"), QStringLiteral("poetry")));
-        QCOMPARE(cubit.kind(), QStringLiteral("RequestsFailure"));
+        QCOMPARE(cubit.kindName(), QStringLiteral("RequestsFailure"));
         QCOMPARE(cubit.message(), QStringLiteral("Exception: Unknown category \"poetry\""));
         // The next submission goes through submitting again.
         KindRecorder rec(cubit);

@@ -111,7 +111,7 @@ private Q_SLOTS:
         QFETCH(int, tolerance);
 
         const Result<ArtworkData> lq = data(albumId, ArtQuality::lq);
-        QVERIFY2(lq.isOk(), qPrintable(lq.isError() ? lq.error().toString() : QString()));
+        QVERIFY2(lq.isOk(), qPrintable(lq.isErr() ? lq.error().toString() : QString()));
         const ArtworkData first = lq.value();
         QCOMPARE(first.lqFile(), std::optional(ArtworkRepository::getAbsolutePath(albumId, ArtQuality::lq)));
         QVERIFY(!first.hqFile());
@@ -155,7 +155,7 @@ private Q_SLOTS:
     void nonAsciiAlbumId() {
         const QString album = QStringLiteral("album-\u00fcn\u00efc\u00f8de");
         const Result<QString> file = await(_repository->getArtworkFile(album, ArtQuality::lq));
-        QVERIFY2(file.isOk(), qPrintable(file.isError() ? file.error().toString() : QString()));
+        QVERIFY2(file.isOk(), qPrintable(file.isErr() ? file.error().toString() : QString()));
         const QString key = ArtworkRepository::cacheKey(album);
         QCOMPARE(file.value(), _support->path() + QStringLiteral("//album_covers_lq/") + key.left(2) +
                                    QLatin1Char('/') + key.mid(2, 2) + QLatin1Char('/') + key +
@@ -194,18 +194,18 @@ private Q_SLOTS:
     // stays in its loading state.
     void undecodableCover() {
         const QString album = QStringLiteral("album-broken");
-        QVERIFY_THROWS_EXCEPTION(platform::PaletteError,
+        QVERIFY_THROWS_EXCEPTION(platform::PaletteException,
                                  await(_repository->getArtworkData(album, ArtQuality::lq)));
         const QString path = ArtworkRepository::getAbsolutePath(album, ArtQuality::lq);
         QVERIFY(QFileInfo(path).isFile());
 
         ArtworkCubit cubit(*_repository);
-        QVERIFY_THROWS_EXCEPTION(platform::PaletteError, await(cubit.loadImage(album)));
-        QCOMPARE(cubit.kind(), QStringLiteral("ArtworkLoading"));
+        QVERIFY_THROWS_EXCEPTION(platform::PaletteException, await(cubit.loadImage(album)));
+        QCOMPARE(cubit.kindName(), QStringLiteral("ArtworkLoading"));
         QCOMPARE(_server.requestCount(coversPath), 1);
 
         // The album's other quality is a separate file; the map holds nothing for the album.
-        QVERIFY_THROWS_EXCEPTION(platform::PaletteError,
+        QVERIFY_THROWS_EXCEPTION(platform::PaletteException,
                                  await(_repository->getArtworkData(album, ArtQuality::hq)));
     }
 
@@ -266,9 +266,9 @@ private Q_SLOTS:
             std::signal(SIGXFSZ, oldHandler);
         }
 
-        QVERIFY(result.isError());
+        QVERIFY(result.isErr());
         QVERIFY2(result.error().toString().startsWith(message), qPrintable(result.error().toString()));
-        QCOMPARE(cubit.kind(), QStringLiteral("ArtworkError"));
+        QCOMPARE(cubit.kindName(), QStringLiteral("ArtworkError"));
         QCOMPARE(QFileInfo(path).isDir(), setup == QLatin1String("folder"));
         QVERIFY(!QFileInfo(path).isFile());
         QVERIFY(!QFileInfo::exists(path + QStringLiteral(".part")));
@@ -302,9 +302,9 @@ private Q_SLOTS:
     void cubitShowsTheLowQualityCover() {
         QObject owner;
         QPointer<ArtworkCubit> cubit = _repository->createCubit(&owner);
-        QCOMPARE(cubit->kind(), QStringLiteral("ArtworkInitial"));
+        QCOMPARE(cubit->kindName(), QStringLiteral("ArtworkInitial"));
         QStringList kinds;
-        connect(cubit, &ArtworkCubit::stateChanged, this, [&] { kinds << cubit->kind(); });
+        connect(cubit, &ArtworkCubit::stateChanged, this, [&] { kinds << cubit->kindName(); });
 
         await(cubit->loadImage(QStringLiteral("album-blue")));
         QCOMPARE(kinds, QStringList({QStringLiteral("ArtworkLoading"), QStringLiteral("ArtworkVisible")}));

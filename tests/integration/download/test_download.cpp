@@ -42,7 +42,7 @@ struct StateLog {
     [[nodiscard]] QStringList kinds() const {
         QStringList out;
         for (const auto &s : states)
-            out << s->kind();
+            out << stateName(*s);
         return out;
     }
     QList<std::shared_ptr<const DownloadState>> states;
@@ -98,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(f.fileName(), QStringLiteral("abc.Mp3"));
         QCOMPARE(RemoteFile::getDownloadDirectory(), _support->path() + QStringLiteral("//downloaded"));
         QCOMPARE(f.localPath(), _support->path() + QStringLiteral("//downloaded/abc.Mp3"));
-        QCOMPARE(_cubit->kind(), QStringLiteral("DownloadInitial"));
+        QCOMPARE(_cubit->kindName(), QStringLiteral("DownloadInitial"));
     }
 
     void knownLengthRisesToOne() {
@@ -198,7 +198,7 @@ private Q_SLOTS:
         if (!fault.isEmpty()) {
             _server.clearFaults();
             download(file);
-            QCOMPARE(_cubit->kind(), QStringLiteral("DownloadLoaded"));
+            QCOMPARE(_cubit->kindName(), QStringLiteral("DownloadLoaded"));
             QVERIFY(file.isDownloaded());
         }
     }
@@ -207,12 +207,12 @@ private Q_SLOTS:
         const RemoteFile file = remoteFile(QStringLiteral("file-wav"), QStringLiteral("wav"));
         QVERIFY(QDir().mkpath(file.localPath() + QStringLiteral("/inner")));
         download(file);
-        QCOMPARE(_cubit->kind(), QStringLiteral("DownloadError"));
+        QCOMPARE(_cubit->kindName(), QStringLiteral("DownloadError"));
         QVERIFY(!file.isDownloaded());
         QVERIFY(QFileInfo(file.localPath() + QStringLiteral("/inner")).isDir()); // left alone
         QVERIFY(!QFileInfo::exists(file.localPath() + QStringLiteral(".part")));
         remove(file);
-        QCOMPARE(_cubit->kind(), QStringLiteral("DownloadError"));
+        QCOMPARE(_cubit->kindName(), QStringLiteral("DownloadError"));
         QVERIFY(QFileInfo(file.localPath()).isDir());
 
         // The download folder itself blocked by a file.
@@ -222,7 +222,7 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         download(other);
-        QCOMPARE(_cubit->kind(), QStringLiteral("DownloadError"));
+        QCOMPARE(_cubit->kindName(), QStringLiteral("DownloadError"));
         QCOMPARE(_server.requestCount(QStringLiteral("/api/songs/download/file-flac")), 0);
     }
 
@@ -239,7 +239,7 @@ private Q_SLOTS:
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, oldHandler);
 
-        QCOMPARE(_cubit->kind(), QStringLiteral("DownloadError"));
+        QCOMPARE(_cubit->kindName(), QStringLiteral("DownloadError"));
         QVERIFY(!file.isDownloaded());
         QCOMPARE(downloadDirEntries(), QStringList());
     }
@@ -253,7 +253,7 @@ private Q_SLOTS:
         stale.close();
         QVERIFY(!file.isDownloaded()); // a temporary file never counts as downloaded
         download(file);
-        QCOMPARE(_cubit->kind(), QStringLiteral("DownloadLoaded"));
+        QCOMPARE(_cubit->kindName(), QStringLiteral("DownloadLoaded"));
         QCOMPARE(downloadDirEntries(), QStringList{QStringLiteral("file-ogg.ogg")});
         QFile f(file.localPath());
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -265,7 +265,7 @@ private Q_SLOTS:
             RemoteFile::fromJson({{QStringLiteral("ID"), QStringLiteral("file-upper-format")},
                                   {QStringLiteral("Format"), QStringLiteral("FLAC")}});
         download(upper);
-        QCOMPARE(_cubit->kind(), QStringLiteral("DownloadLoaded"));
+        QCOMPARE(_cubit->kindName(), QStringLiteral("DownloadLoaded"));
         QCOMPARE(downloadDirEntries(), QStringList{QStringLiteral("file-upper-format.FLAC")});
         QVERIFY(!remoteFile(upper.id, QStringLiteral("flac")).isDownloaded());
         const auto duration = upper.getDuration();
@@ -291,10 +291,10 @@ private Q_SLOTS:
         download(file);
         QVERIFY(file.isDownloaded());
         remove(file);
-        QCOMPARE(_cubit->kind(), QStringLiteral("DownloadDeleted"));
+        QCOMPARE(_cubit->kindName(), QStringLiteral("DownloadDeleted"));
         QCOMPARE(_cubit->fileId(), file.id);
         QVERIFY(!file.isDownloaded());
-        QVERIFY_THROWS_EXCEPTION(platform::MetadataError, (void)file.getDuration());
+        QVERIFY_THROWS_EXCEPTION(platform::MetadataException, (void)file.getDuration());
     }
 
     // Names that are not one file-name component never reach the network or the disk.
@@ -332,24 +332,24 @@ private Q_SLOTS:
         }
 
         download(file);
-        QCOMPARE(_cubit->kind(), QStringLiteral("DownloadError"));
+        QCOMPARE(_cubit->kindName(), QStringLiteral("DownloadError"));
         QCOMPARE(_server.requestCount(QStringLiteral("/api/songs/download")), 0);
         QVERIFY(!file.isDownloaded());
         remove(file);
-        QCOMPARE(_cubit->kind(), QStringLiteral("DownloadDeleted"));
+        QCOMPARE(_cubit->kindName(), QStringLiteral("DownloadDeleted"));
         if (planted) {
             QVERIFY(QFileInfo::exists(target));
             QCOMPARE(QFileInfo(target).size(), 4);
         }
         QCOMPARE(downloadDirEntries(), QStringList()); // nothing under a cut-short name either
-        QVERIFY_THROWS_EXCEPTION(platform::MetadataError, (void)file.getDuration());
+        QVERIFY_THROWS_EXCEPTION(platform::MetadataException, (void)file.getDuration());
     }
 
     // Ids with reserved characters are sent as one path segment.
     void reservedCharactersStayInTheSegment() {
         const RemoteFile file = remoteFile(QStringLiteral("file-wav?x=1#y"), QStringLiteral("wav"));
         download(file);
-        QCOMPARE(_cubit->kind(), QStringLiteral("DownloadError")); // the server knows no such id
+        QCOMPARE(_cubit->kindName(), QStringLiteral("DownloadError")); // the server knows no such id
         const QJsonArray log = _server.requestLog();
         QVERIFY(!log.isEmpty());
         QCOMPARE(log.last().toObject().value(u"path").toString(),

@@ -67,8 +67,8 @@ private Q_SLOTS:
     void injectedAnswers();
     void connectionFaults();
     void delayedAnswerDoesNotHoldOthersBack();
-    void faultSpecsAreChecked_data();
-    void faultSpecsAreChecked();
+    void faultRulesAreChecked_data();
+    void faultRulesAreChecked();
     void controlEndpointsIgnoreFaults();
     void downloadModes_data();
     void downloadModes();
@@ -234,7 +234,7 @@ void TestReferenceServerFaults::delayedAnswerDoesNotHoldOthersBack() {
     QCOMPARE(_server->request("GET", "/api/info", {}, _token).status, 200);
 }
 
-void TestReferenceServerFaults::faultSpecsAreChecked_data() {
+void TestReferenceServerFaults::faultRulesAreChecked_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("not an object") << QByteArray("[1]");
     QTest::newRow("no path") << toJson({{"status", 500}});
@@ -246,7 +246,7 @@ void TestReferenceServerFaults::faultSpecsAreChecked_data() {
     QTest::newRow("unknown transfer") << toJson({{"path", "/x"}, {"transfer", "carrier pigeon"}});
 }
 
-void TestReferenceServerFaults::faultSpecsAreChecked() {
+void TestReferenceServerFaults::faultRulesAreChecked() {
     QFETCH(QByteArray, body);
     const ServerReply reply = _server->request("POST", "/_control/faults", body);
     QCOMPARE(reply.status, 400);

@@ -10,7 +10,7 @@
 #include <QUuid>
 
 using orvelle::platform::Keychain;
-using orvelle::platform::KeychainError;
+using orvelle::platform::KeychainException;
 
 namespace {
 
@@ -119,7 +119,7 @@ private Q_SLOTS:
             try {
                 wait(Keychain().write(QStringLiteral("k"), QStringLiteral("child-secret")));
                 QFAIL("the write succeeded without a keyring");
-            } catch (const KeychainError &e) {
+            } catch (const KeychainException &e) {
                 QVERIFY2(!e.message().contains(QStringLiteral("child-secret")), qPrintable(e.message()));
                 QVERIFY2(e.message().startsWith(QStringLiteral("The desktop keyring is not available: ")),
                          qPrintable(e.message()));

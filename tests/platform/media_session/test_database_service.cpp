@@ -18,7 +18,7 @@ template <typename T> QCoro::Task<Outcome> outcomeOf(QCoro::Task<T> task) {
     try {
         co_await std::move(task);
         co_return Outcome::completed;
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseException &) {
         co_return Outcome::databaseError;
     } catch (...) {
         co_return Outcome::otherError;

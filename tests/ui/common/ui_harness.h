@@ -3,7 +3,7 @@
 // Starts the real application in a real window (offscreen platform) with real services in a
 // temporary folder, and drives it the way a person would: clicks, keys, screenshots.
 #include "app/main.h"
-#include "app/screens/router.h"
+#include "app/navigation/router.h"
 #include "app/service/preferences/settings_repository.h"
 #include "platform/audio/audio_session.h"
 #include "platform/database/database_service.h"

@@ -1,7 +1,7 @@
 // The settings screen, its dialogs and the log-in against the reference server, in a real window.
 #include "../common/ui_harness.h"
 
-#include "app/screens/messenger.h"
+#include "app/shell/messenger.h"
 #include "app/service/api/auth/auth_cubit.h"
 #include "app/service/api/status/server_status_cubit.h"
 #include "app/service/preferences/settings_cubit.h"
@@ -116,7 +116,7 @@ private Q_SLOTS:
         QVERIFY(row(QStringLiteral("loginRow"))->isEnabled());
         // The server is asked again at the new address; without a login it answers 401.
         QTRY_COMPARE(_server.requestCount(QStringLiteral("/api/info")), 1);
-        QTRY_COMPARE(_ui->app().serverStatusCubit().kind(), QStringLiteral("ServerStatusError"));
+        QTRY_COMPARE(_ui->app().serverStatusCubit().kindName(), QStringLiteral("ServerStatusError"));
         QCOMPARE(text(_ui->item(QStringLiteral("serverVersionBadge"))), QStringLiteral("Disconnected"));
         _ui->screenshot(QStringLiteral("settings-with-address.png"));
     }
@@ -150,12 +150,12 @@ private Q_SLOTS:
         logIn(user, password);
         if (watchLoading) {
             // While the log-in runs the row cannot be used.
-            QTRY_COMPARE(auth().kind(), QStringLiteral("AuthLoading"));
+            QTRY_COMPARE(auth().kindName(), QStringLiteral("AuthLoading"));
             QVERIFY(!row(QStringLiteral("loginRow"))->isEnabled());
             _ui->screenshot(QStringLiteral("settings-logging-in.png"));
         }
         QTRY_VERIFY(!_ui->item(QStringLiteral("usernameField")));
-        QTRY_COMPARE(auth().kind(), kind);
+        QTRY_COMPARE(auth().kindName(), kind);
         QCOMPARE(_server.requestCount(QStringLiteral("/api/users/login")), requested ? 1 : 0);
         if (!requested) {
             _ui->waitFrames();
@@ -183,9 +183,9 @@ private Q_SLOTS:
 
     void loginDialogLooks() {
         // Logged in by now: log out from the row, then look at the dialog with text typed.
-        QCOMPARE(auth().kind(), QStringLiteral("AuthAuthenticated"));
+        QCOMPARE(auth().kindName(), QStringLiteral("AuthAuthenticated"));
         _ui->click(QStringLiteral("loginRow"));
-        QTRY_COMPARE(auth().kind(), QStringLiteral("AuthInitial"));
+        QTRY_COMPARE(auth().kindName(), QStringLiteral("AuthInitial"));
         QCOMPARE(rowTitle(QStringLiteral("loginRow")), QStringLiteral("Log in"));
         _ui->click(QStringLiteral("loginRow"));
         QTRY_VERIFY(_ui->item(QStringLiteral("usernameField")));
@@ -200,12 +200,12 @@ private Q_SLOTS:
         _ui->screenshot(QStringLiteral("login-dialog.png"));
         _ui->key(Qt::Key_Escape);
         QTRY_VERIFY(!_ui->item(QStringLiteral("usernameField")));
-        QCOMPARE(auth().kind(), QStringLiteral("AuthInitial"));
+        QCOMPARE(auth().kindName(), QStringLiteral("AuthInitial"));
     }
 
     void savingTheAddressLogsOutFirst() {
         logIn(ReferenceServer::testUserName(), ReferenceServer::testPassword());
-        QTRY_COMPARE(auth().kind(), QStringLiteral("AuthAuthenticated"));
+        QTRY_COMPARE(auth().kindName(), QStringLiteral("AuthAuthenticated"));
         _server.resetRequestLog();
 
         _ui->click(QStringLiteral("serverRow"));
@@ -216,7 +216,7 @@ private Q_SLOTS:
         _ui->screenshot(QStringLiteral("server-dialog-logged-in.png"));
         // Saved unchanged: still a log-out and a fresh server query.
         _ui->click(QStringLiteral("serverUrlSave"));
-        QTRY_COMPARE(auth().kind(), QStringLiteral("AuthInitial"));
+        QTRY_COMPARE(auth().kindName(), QStringLiteral("AuthInitial"));
         QVERIFY(!_ui->store().getString(settings_keys::loggedInUser).has_value());
         QTRY_COMPARE(_server.requestCount(QStringLiteral("/api/info")), 1);
         QCOMPARE(settings().serverURL(), _server.baseUrl());
@@ -225,9 +225,9 @@ private Q_SLOTS:
 
     void serverVersionWhenLoggedIn() {
         logIn(ReferenceServer::testUserName(), ReferenceServer::testPassword());
-        QTRY_COMPARE(auth().kind(), QStringLiteral("AuthAuthenticated"));
+        QTRY_COMPARE(auth().kindName(), QStringLiteral("AuthAuthenticated"));
         _ui->app().serverStatusCubit().requestGetServerInfo();
-        QTRY_COMPARE(_ui->app().serverStatusCubit().kind(), QStringLiteral("ServerStatusLoaded"));
+        QTRY_COMPARE(_ui->app().serverStatusCubit().kindName(), QStringLiteral("ServerStatusLoaded"));
         const QVariant version = _ui->app().serverStatusCubit().version();
         QTRY_COMPARE(text(_ui->item(QStringLiteral("serverVersionBadge"))),
                      version.isValid() ? version.toString() : QStringLiteral("Unknown"));

@@ -76,11 +76,11 @@ private Q_SLOTS:
         QQmlEngine engine;
         QQmlEngine::setObjectOwnership(&cubit, QQmlEngine::CppOwnership);
         engine.globalObject().setProperty(QStringLiteral("search"), engine.newQObject(&cubit));
-        QCOMPARE(engine.evaluate(QStringLiteral("search.kind")).toString(), QStringLiteral("SearchInitial"));
+        QCOMPARE(engine.evaluate(QStringLiteral("search.kind")).toInt(), int(SearchState::Kind::Initial));
         engine.evaluate(QStringLiteral("search.onSearchChanged('abc')"));
-        QCOMPARE(cubit.kind(), QStringLiteral("SearchLoading"));
+        QCOMPARE(cubit.kindName(), QStringLiteral("SearchLoading"));
         engine.evaluate(QStringLiteral("search.onSearchChanged('')"));
-        QCOMPARE(engine.evaluate(QStringLiteral("search.kind")).toString(), QStringLiteral("SearchInitial"));
+        QCOMPARE(engine.evaluate(QStringLiteral("search.kind")).toInt(), int(SearchState::Kind::Initial));
         QCOMPARE(engine.evaluate(QStringLiteral("search.results.length")).toInt(), 0);
     }
 };

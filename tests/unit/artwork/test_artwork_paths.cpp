@@ -89,7 +89,7 @@ private Q_SLOTS:
         js.globalObject().setProperty(QStringLiteral("owner"), js.newQObject(&owner));
         const QJSValue kind = js.evaluate(QStringLiteral("repository.createCubit(owner).kind"));
         QVERIFY2(!kind.isError(), qPrintable(kind.toString()));
-        QCOMPARE(kind.toString(), QStringLiteral("ArtworkInitial"));
+        QCOMPARE(kind.toInt(), int(ArtworkState::Kind::Initial));
         QCOMPARE(owner.findChildren<ArtworkCubit *>().size(), 1);
     }
 

@@ -65,7 +65,7 @@ private Q_SLOTS:
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        QVERIFY_THROWS_EXCEPTION(MetadataError, (void)MetadataReader::duration(file));
+        QVERIFY_THROWS_EXCEPTION(MetadataException, (void)MetadataReader::duration(file));
     }
 
     // The extension is only a hint: the server's format text may be in capitals or mislabelled.

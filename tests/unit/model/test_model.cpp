@@ -76,7 +76,7 @@ private Q_SLOTS:
         if (valid)
             QCOMPARE(Song::fromJson(o).songFiles.size(), files);
         else
-            QVERIFY_THROWS_EXCEPTION(ParseError, Song::fromJson(o));
+            QVERIFY_THROWS_EXCEPTION(ParseException, Song::fromJson(o));
     }
 
     void playlistShapes_data()
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QFETCH(QString, folderId);
         const QJsonObject o = QJsonDocument::fromJson(json.toUtf8()).object();
         if (!valid) {
-            QVERIFY_THROWS_EXCEPTION(ParseError, Playlist::fromJson(o));
+            QVERIFY_THROWS_EXCEPTION(ParseException, Playlist::fromJson(o));
             return;
         }
         const Playlist p = Playlist::fromJson(o);
@@ -153,7 +153,7 @@ private Q_SLOTS:
         if (valid)
             PlaylistFolder::fromJson(o);
         else
-            QVERIFY_THROWS_EXCEPTION(ParseError, PlaylistFolder::fromJson(o));
+            QVERIFY_THROWS_EXCEPTION(ParseException, PlaylistFolder::fromJson(o));
     }
 
     void folderChainDepth_data()
@@ -175,7 +175,7 @@ private Q_SLOTS:
         for (int i = chain - 1; i >= 0; --i)
             inner = QJsonObject{{"ID", QStringLiteral("f%1").arg(i)}, {"Name", "n"}, {"Folders", QJsonArray{inner}}};
         if (!valid) {
-            QVERIFY_THROWS_EXCEPTION(ParseError, PlaylistFolder::fromJson(inner));
+            QVERIFY_THROWS_EXCEPTION(ParseException, PlaylistFolder::fromJson(inner));
             return;
         }
         PlaylistFolder f = PlaylistFolder::fromJson(inner);
@@ -206,7 +206,7 @@ private Q_SLOTS:
     void resultTextForms()
     {
         const auto err = Result<int>::err(QStringLiteral("User not logged in"));
-        QVERIFY(err.isError());
+        QVERIFY(err.isErr());
         QVERIFY(!err.isOk());
         QCOMPARE(err.error().toString(), QStringLiteral("Exception: User not logged in"));
         QCOMPARE(Result<void>::err(Exception()).error().toString(), QStringLiteral("Exception"));

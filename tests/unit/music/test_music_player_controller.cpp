@@ -17,7 +17,7 @@ using orvelle::ArtworkData;
 using orvelle::ArtworkRepository;
 using orvelle::ControllerState;
 using orvelle::MusicPlayerController;
-using orvelle::PlayerError;
+using orvelle::PlayerException;
 using orvelle::Song;
 using orvelle::platform::AudioInterruptionType;
 using orvelle::platform::ProcessingState;
@@ -374,9 +374,9 @@ private Q_SLOTS:
         const auto voice = rig.controller->voiceHandle();
         QSignalSpy states(rig.controller.get(), &MusicPlayerController::stateChanged);
         if (withoutFiles)
-            QVERIFY_THROWS_EXCEPTION(PlayerError, wait(rig.controller->playSong(_noFiles, QString())));
+            QVERIFY_THROWS_EXCEPTION(PlayerException, wait(rig.controller->playSong(_noFiles, QString())));
         else
-            QVERIFY_THROWS_EXCEPTION(orvelle::platform::MetadataError,
+            QVERIFY_THROWS_EXCEPTION(orvelle::platform::MetadataException,
                                      wait(rig.controller->playSong(_missing, QString())));
         settle();
         QVERIFY(states.isEmpty());

@@ -51,7 +51,6 @@ private Q_SLOTS:
         PlayerRig rig(_world);
         MusicPlayerCubit cubit(*rig.controller);
         QCOMPARE(cubit.state(), rig.controller->state());
-        QCOMPARE(cubit.kind(), QStringLiteral("ControllerState"));
         QList<ControllerStatePtr> mirrored;
         connect(&cubit, &MusicPlayerCubit::stateChanged, this, [&] { mirrored.append(cubit.state()); });
         QSignalSpy emitted(rig.controller.get(), &MusicPlayerController::stateChanged);

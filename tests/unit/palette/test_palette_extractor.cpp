@@ -151,8 +151,8 @@ private Q_SLOTS:
 
     void undecodableFilesFailAtOnce() {
         QFETCH(QString, file);
-        QVERIFY_THROWS_EXCEPTION(PaletteError, (void)PaletteExtractor::decode(file));
-        QVERIFY_THROWS_EXCEPTION(PaletteError, (void)await(PaletteExtractor::extractFromFile(file)));
+        QVERIFY_THROWS_EXCEPTION(PaletteException, (void)PaletteExtractor::decode(file));
+        QVERIFY_THROWS_EXCEPTION(PaletteException, (void)await(PaletteExtractor::extractFromFile(file)));
     }
 };
 

@@ -1,5 +1,5 @@
 // The route table, location parsing and the page stacks of the router.
-#include "app/screens/router.h"
+#include "app/navigation/router.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -210,7 +210,7 @@ private Q_SLOTS:
     }
 
     void goBuildsTheParentChain() {
-        Router router;
+        Router router{QString()};
         router.go(QStringLiteral("/library/playlist/p1"));
         QCOMPARE(branchLocations(router, 0), (QStringList{"/library", "/library/playlist/p1"}));
         router.go(QStringLiteral("/requests"));
@@ -221,7 +221,7 @@ private Q_SLOTS:
     }
 
     void tabsKeepAndResetTheirStacks() {
-        Router router;
+        Router router{QString()};
         QSignalSpy branchSpy(&router, &Router::currentBranchChanged);
         router.push(QStringLiteral("/library/f1"));
         router.push(QStringLiteral("/library/f2"));
@@ -242,7 +242,7 @@ private Q_SLOTS:
     }
 
     void popClosesTheTopmostPage() {
-        Router router;
+        Router router{QString()};
         QVERIFY(!router.pop());
         router.push(QStringLiteral("/library/f1"));
         router.push(QStringLiteral("/picker?songId=s"));
@@ -255,7 +255,7 @@ private Q_SLOTS:
     }
 
     void popUntilNameClosesTheWholePickerFlow() {
-        Router router;
+        Router router{QString()};
         router.goBranch(1);
         router.push(QStringLiteral("/picker?songId=s1"));
         router.push(QStringLiteral("/picker/a?songId=s1"));
@@ -269,7 +269,7 @@ private Q_SLOTS:
     }
 
     void popUntilNameStopsAtAnUnnamedPage() {
-        Router router;
+        Router router{QString()};
         router.push(QStringLiteral("/picker?songId=s1"));
         router.push(QStringLiteral("/picker/a")); // "No ID", unnamed
         router.push(QStringLiteral("/picker/b?songId=s1"));
@@ -278,7 +278,7 @@ private Q_SLOTS:
     }
 
     void windowPagesAndTheTermsPage() {
-        Router router;
+        Router router{QString()};
         const QString terms = router.pushPage(QStringLiteral("EulaScreen"), {}, true, false);
         QVERIFY(router.hasPage(terms));
         // The back control does not close it, and navigating keeps it on top.
@@ -297,7 +297,7 @@ private Q_SLOTS:
     }
 
     void pushingAnotherBranchesLocationShowsThatBranch() {
-        Router router;
+        Router router{QString()};
         router.push(QStringLiteral("/library/playlist/p1"));
         QCOMPARE(router.currentBranch(), 0);
         QCOMPARE(branchLocations(router, 0), (QStringList{"/library", "/library/playlist/p1"}));
@@ -312,7 +312,7 @@ private Q_SLOTS:
     }
 
     void keysAreUnique() {
-        Router router;
+        Router router{QString()};
         router.push(QStringLiteral("/library/x"));
         router.push(QStringLiteral("/library/x"));
         const QVariantList stack = router.branchPages(0);

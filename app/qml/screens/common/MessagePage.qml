@@ -1,5 +1,5 @@
 import QtQuick
-import Orvelle.Shell
+import Orvelle
 
 import "../../components"
 

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Orvelle.Shell
+import Orvelle
 
 import "../../components"
 

@@ -2,8 +2,8 @@ import QtQuick
 
 import "../../components"
 
-// The library in normal mode and in both picker modes. Its folder tree comes with the library
-// screen's own change; until then the page is empty.
+// The library page in normal mode and in both picker modes: for now its title only; the folder
+// tree is not built yet.
 AppPage {
     id: root
 

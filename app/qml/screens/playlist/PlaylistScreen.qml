@@ -2,8 +2,7 @@ import QtQuick
 
 import "../../components"
 
-// One playlist's songs. The contents come with the playlist screen's own change; until then the
-// page is empty.
+// One playlist's page: for now its title only; the song list is not built yet.
 AppPage {
     id: root
 

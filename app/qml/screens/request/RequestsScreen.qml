@@ -2,8 +2,7 @@ import QtQuick
 
 import "../../components"
 
-// Music requests. The form comes with the requests screen's own change; until then the page is
-// empty.
+// The music requests tab: for now its title only; the request form is not built yet.
 AppPage {
     objectName: "requestsScreen"
     title: qsTr("Request")

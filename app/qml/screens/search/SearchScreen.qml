@@ -2,8 +2,7 @@ import QtQuick
 
 import "../../components"
 
-// The song search. The search itself comes with the search screen's own change; until then the
-// page is empty.
+// The search tab: for now its title only; the search field and results are not built yet.
 AppPage {
     objectName: "searchScreen"
     title: qsTr("Search")

@@ -1,13 +1,12 @@
 import QtQuick
 import QtQuick.Layouts
-import Orvelle.Services
-import Orvelle.Shell
+import Orvelle
 
 // Who is logged in. Takes no space while nobody is.
 Item {
     id: root
 
-    readonly property bool authenticated: AuthCubit.kind === "AuthAuthenticated"
+    readonly property bool authenticated: AuthCubit.authenticated
 
     objectName: "profileHeader"
     visible: authenticated

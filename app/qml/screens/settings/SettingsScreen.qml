@@ -1,8 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Orvelle.Services
-import Orvelle.Shell
+import Orvelle
 
 import "../../components"
 
@@ -13,7 +12,7 @@ AppPage {
 
     // Work that waits for a dialog or the log-in goes on only while the screen exists.
     property var lifetime: ({ "alive": true })
-    readonly property bool authenticated: AuthCubit.kind === "AuthAuthenticated"
+    readonly property bool authenticated: AuthCubit.authenticated
     readonly property string sampleUrl: "https://music.example.com"
 
     function showServerUrlDialog(currentUrl) {
@@ -48,9 +47,9 @@ AppPage {
         AuthCubit.requestLogin(result.username, result.password, () => {
             if (!lifetime.alive)
                 return;
-            if (AuthCubit.kind === "AuthAuthenticated")
+            if (AuthCubit.authenticated)
                 Messenger.showSnackBar(qsTr("Logged in successfully as %1").arg(AuthCubit.username));
-            else if (AuthCubit.kind === "AuthError")
+            else if (AuthCubit.kind === AuthState.Error)
                 Messenger.showSnackBar(AuthCubit.message);
         });
     }
@@ -83,7 +82,7 @@ AppPage {
                 Layout.fillWidth: true
                 title: root.authenticated ? qsTr("Log out") : qsTr("Log in")
                 badge: !root.authenticated || AuthCubit.username.length === 0 ? qsTr("⚠️ Not logged in") : ""
-                enabled: AuthCubit.kind !== "AuthLoading" && SettingsCubit.serverURL.length > 0
+                enabled: AuthCubit.kind !== AuthState.Loading && SettingsCubit.serverURL.length > 0
                 onClicked: root.authenticated ? AuthCubit.requestLogout() : root.showLoginDialog()
             }
 
@@ -121,7 +120,7 @@ AppPage {
                     TagBadge {
                         id: versionBadge
                         objectName: "serverVersionBadge"
-                        readonly property bool loaded: ServerStatusCubit.kind === "ServerStatusLoaded"
+                        readonly property bool loaded: ServerStatusCubit.kind === ServerStatusState.Loaded
                         text: !loaded ? qsTr("Disconnected")
                               : ServerStatusCubit.version !== undefined ? ServerStatusCubit.version : qsTr("Unknown")
                         textColor: loaded ? Theme.primary : Theme.onErrorContainer

@@ -1,6 +1,5 @@
 import QtQuick
-import Orvelle.Services
-import Orvelle.Shell
+import Orvelle
 
 // Keeps the terms of use over everything until they are accepted: right after the first frame
 // when they were never accepted, and again whenever the acceptance is withdrawn.

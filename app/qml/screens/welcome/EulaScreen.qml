@@ -2,8 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Orvelle.Services
-import Orvelle.Shell
+import Orvelle
 
 import "../../components"
 

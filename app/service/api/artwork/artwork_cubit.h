@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 namespace orvelle {
 
@@ -12,8 +13,11 @@ class ArtworkRepository;
 
 // The low-quality cover of one list image. Page-owned: made by the image's item (through
 // ArtworkRepository.createCubit) and gone with it.
-class ArtworkCubit : public StateHolder<ArtworkState> {
+class ArtworkCubit : public ORVELLE_STATE_HOLDER(ArtworkState) {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by ArtworkRepository.createCubit")
+    Q_PROPERTY(orvelle::ArtworkStateKind::Kind kind READ kind NOTIFY stateChanged)
     // The cover file while ArtworkVisible; empty otherwise.
     Q_PROPERTY(QString file READ file NOTIFY stateChanged)
     Q_PROPERTY(QUrl fileUrl READ fileUrl NOTIFY stateChanged)
@@ -21,7 +25,6 @@ class ArtworkCubit : public StateHolder<ArtworkState> {
 public:
     explicit ArtworkCubit(ArtworkRepository &repository, QObject *parent = nullptr);
 
-    [[nodiscard]] QString kind() const override { return state()->kind(); }
     [[nodiscard]] QString file() const;
     [[nodiscard]] QUrl fileUrl() const;
 

@@ -136,7 +136,7 @@ QCoro::Task<Result<ArtworkData>> ArtworkRepository::getArtworkData(QString album
 QCoro::Task<Result<ArtworkData>> ArtworkRepository::loadArtworkData(QString albumId, ArtQuality quality) {
     QPointer<ArtworkRepository> self(this);
     const Result<QString> file = co_await getArtworkFile(albumId, quality);
-    if (file.isError())
+    if (file.isErr())
         co_return Result<ArtworkData>::err(file.error());
     const QString path = file.value();
 

@@ -3,12 +3,14 @@
 #include "app/service/api/artwork/artwork_cubit.h"
 #include "app/service/api/artwork/artwork_data.h"
 #include "app/util/errors.h"
+#include "app/util/qml_singleton.h"
 #include "platform/http/http_client.h"
 
 #include <QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <exception>
 #include <memory>
@@ -37,8 +39,10 @@ Q_SIGNALS:
 // Album covers: their server addresses, the disk cache under the app support directory (kept for
 // good, one file per album and quality) and the colours derived from them, kept in memory for the
 // run. Covers are keyed by the SHA-256 of the album id, so server-given ids never reach a path.
-class ArtworkRepository : public QObject {
+class ArtworkRepository : public QObject, public QmlSingleton<ArtworkRepository> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 
 public:
     using Cache = QHash<QString, ArtworkData>;
@@ -59,7 +63,7 @@ public:
     // Error("Failed to get artwork: …"). Concurrent calls for one file share one download.
     QCoro::Task<Result<QString>> getArtworkFile(QString albumId, ArtQuality quality);
     // Files and colours of the album. Answers from memory when the entry has the asked file;
-    // throws platform::PaletteError when the cover cannot be decoded. Concurrent calls for one
+    // throws platform::PaletteException when the cover cannot be decoded. Concurrent calls for one
     // album and quality share one load.
     QCoro::Task<Result<ArtworkData>> getArtworkData(QString albumId, ArtQuality quality);
 

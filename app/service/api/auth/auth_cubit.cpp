@@ -1,21 +1,11 @@
 #include "app/service/api/auth/auth_cubit.h"
 
 #include "app/service/api/auth/auth_repository.h"
-#include "app/util/detach.h"
+#include "app/util/qml_bridge.h"
 
 #include <QPointer>
 
 namespace orvelle {
-
-namespace {
-
-QCoro::Task<void> thenCall(QCoro::Task<void> task, QJSValue done) {
-    co_await std::move(task);
-    if (done.isCallable())
-        done.call();
-}
-
-} // namespace
 
 AuthCubit::AuthCubit(AuthRepository &repository, QObject *parent)
     : StateHolder(std::make_shared<const AuthInitial>(), parent)
@@ -56,11 +46,11 @@ QCoro::Task<void> AuthCubit::logout() {
 }
 
 void AuthCubit::requestLogin(const QString &username, const QString &password, const QJSValue &done) {
-    detach(thenCall(login(username, password), done));
+    startFromQml(this, login(username, password), done);
 }
 
 void AuthCubit::requestLogout(const QJSValue &done) {
-    detach(thenCall(logout(), done));
+    startFromQml(this, logout(), done);
 }
 
 } // namespace orvelle

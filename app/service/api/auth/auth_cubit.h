@@ -1,18 +1,23 @@
 #pragma once
 
 #include "app/service/api/auth/auth_state.h"
+#include "app/util/qml_singleton.h"
 #include "app/util/state_holder.h"
 
 #include <QCoroTask>
 #include <QJSValue>
+#include <QtQml/qqmlregistration.h>
 
 namespace orvelle {
 
 class AuthRepository;
 
 // The login status for the screens. Starts from the stored login.
-class AuthCubit : public StateHolder<AuthState> {
+class AuthCubit : public ORVELLE_STATE_HOLDER(AuthState), public QmlSingleton<AuthCubit> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(orvelle::AuthStateKind::Kind kind READ kind NOTIFY stateChanged)
     Q_PROPERTY(bool authenticated READ isAuthenticated NOTIFY stateChanged)
     Q_PROPERTY(QString userId READ userId NOTIFY stateChanged)
     Q_PROPERTY(QString username READ username NOTIFY stateChanged)
@@ -21,7 +26,6 @@ class AuthCubit : public StateHolder<AuthState> {
 public:
     explicit AuthCubit(AuthRepository &repository, QObject *parent = nullptr);
 
-    [[nodiscard]] QString kind() const override { return state()->kindName(); }
     [[nodiscard]] bool isAuthenticated() const { return state()->kind() == AuthState::Kind::Authenticated; }
     [[nodiscard]] QString userId() const { return state()->user() ? state()->user()->id : QString(); }
     [[nodiscard]] QString username() const { return state()->user() ? state()->user()->username : QString(); }

@@ -2,6 +2,7 @@
 
 #include "app/service/api/auth/auth_api.h"
 #include "app/service/preferences/settings_repository.h"
+#include "app/util/logging.h"
 #include "platform/http/http_client.h"
 #include "platform/keychain/keychain.h"
 #include "platform/preferences/preferences_store.h"
@@ -39,8 +40,8 @@ QString AuthRepository::legacyToken() const {
 QCoro::Task<void> AuthRepository::load() {
     try {
         _token = co_await _keychain.read(tokenKey);
-    } catch (const platform::KeychainError &e) {
-        qWarning("Cannot read the login token from the keyring: %s", e.what());
+    } catch (const platform::KeychainException &e) {
+        qCWarning(lcAuth, "Cannot read the login token from the keyring: %s", e.what());
         _token.reset();
     }
 
@@ -51,8 +52,8 @@ QCoro::Task<void> AuthRepository::load() {
     // the settings. If the keyring refuses, the entry stays as it is until the next start.
     try {
         co_await _keychain.write(tokenKey, legacy);
-    } catch (const platform::KeychainError &e) {
-        qWarning("Cannot move the login token into the keyring: %s", e.what());
+    } catch (const platform::KeychainException &e) {
+        qCWarning(lcAuth, "Cannot move the login token into the keyring: %s", e.what());
         co_return;
     }
     _token = legacy;
@@ -61,13 +62,13 @@ QCoro::Task<void> AuthRepository::load() {
     try {
         co_await _store.setString(settings_keys::loggedInUser, QString::fromUtf8(user.toJson()));
     } catch (const platform::PreferencesWriteError &e) {
-        qWarning("Cannot rewrite the stored login without its token: %s", e.what());
+        qCWarning(lcAuth, "Cannot rewrite the stored login without its token: %s", e.what());
     }
 }
 
 QCoro::Task<Result<LoggedInUser>> AuthRepository::login(QString username, QString password) {
     Result<LoggedInUser> result = co_await _api.login(std::move(username), std::move(password));
-    if (result.isError())
+    if (result.isErr())
         co_return result;
     const LoggedInUser user = result.value();
 
@@ -77,7 +78,7 @@ QCoro::Task<Result<LoggedInUser>> AuthRepository::login(QString username, QStrin
 
     try {
         co_await _keychain.write(tokenKey, user.token);
-    } catch (const platform::KeychainError &e) {
+    } catch (const platform::KeychainException &e) {
         co_return Result<LoggedInUser>::err(QStringLiteral("Cannot store the login token in the keyring: ") +
                                             QString::fromUtf8(e.what()));
     }
@@ -98,15 +99,15 @@ QCoro::Task<Result<LoggedInUser>> AuthRepository::login(QString username, QStrin
             else
                 co_await _store.remove(settings_keys::loggedInUser);
         } catch (const platform::PreferencesWriteError &again) {
-            qWarning("Cannot restore the stored login: %s", again.what());
+            qCWarning(lcAuth, "Cannot restore the stored login: %s", again.what());
         }
         try {
             if (previousToken)
                 co_await _keychain.write(tokenKey, *previousToken);
             else
                 co_await _keychain.remove(tokenKey);
-        } catch (const platform::KeychainError &again) {
-            qWarning("Cannot restore the login token in the keyring: %s", again.what());
+        } catch (const platform::KeychainException &again) {
+            qCWarning(lcAuth, "Cannot restore the login token in the keyring: %s", again.what());
         }
         co_return Result<LoggedInUser>::err(QStringLiteral("Cannot save the login: ") + *writeFailure);
     }
@@ -119,12 +120,12 @@ QCoro::Task<void> AuthRepository::logout() {
     try {
         co_await _store.remove(settings_keys::loggedInUser);
     } catch (const platform::PreferencesWriteError &e) {
-        qWarning("Cannot remove the stored login from the settings file: %s", e.what());
+        qCWarning(lcAuth, "Cannot remove the stored login from the settings file: %s", e.what());
     }
     try {
         co_await _keychain.remove(tokenKey);
-    } catch (const platform::KeychainError &e) {
-        qWarning("Cannot remove the login token from the keyring: %s", e.what());
+    } catch (const platform::KeychainException &e) {
+        qCWarning(lcAuth, "Cannot remove the login token from the keyring: %s", e.what());
     }
 }
 

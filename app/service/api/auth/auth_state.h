@@ -2,21 +2,30 @@
 
 #include "app/model/user.h"
 
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 namespace orvelle {
 
+// The kinds of state: AuthState::Kind in C++, AuthState.Initial and so on in QML.
+namespace AuthStateKind {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(AuthState)
+enum class Kind { Initial, Loading, Authenticated, Error };
+Q_ENUM_NS(Kind)
+} // namespace AuthStateKind
+
 // The login status. A fresh object on every change: listeners compare identity, never values.
 class AuthState {
 public:
-    enum class Kind { Initial, Loading, Authenticated, Error };
+    using Kind = AuthStateKind::Kind;
 
     virtual ~AuthState() = default;
 
     [[nodiscard]] Kind kind() const { return _kind; }
-    [[nodiscard]] QString kindName() const;
     // Present only when authenticated.
     [[nodiscard]] const std::optional<LoggedInUser> &user() const { return _user; }
     // Empty except for AuthError.
@@ -58,18 +67,5 @@ public:
         : AuthState(Kind::Error, std::nullopt, std::move(message)) {}
 };
 
-inline QString AuthState::kindName() const {
-    switch (_kind) {
-    case Kind::Initial:
-        return QStringLiteral("AuthInitial");
-    case Kind::Loading:
-        return QStringLiteral("AuthLoading");
-    case Kind::Authenticated:
-        return QStringLiteral("AuthAuthenticated");
-    case Kind::Error:
-        return QStringLiteral("AuthError");
-    }
-    return {};
-}
 
 } // namespace orvelle

@@ -1,6 +1,7 @@
 #include "app/service/api/download/download_cubit.h"
 
 #include "app/util/detach.h"
+#include "app/util/logging.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -52,7 +53,7 @@ QCoro::Task<void> DownloadCubit::downloadAndPrepareFile(RemoteFile file) {
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        qDebug("Download of %s failed: %s", qPrintable(fileId), e.what());
+        qCDebug(lcDownload, "Download of %s failed: %s", qPrintable(fileId), e.what());
         emitState(std::make_shared<const DownloadError>());
     } catch (...) {
         if (self)
@@ -71,7 +72,7 @@ QCoro::Task<void> DownloadCubit::deleteFile(RemoteFile file) {
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        qDebug("Deletion of %s failed: %s", qPrintable(fileId), e.what());
+        qCDebug(lcDownload, "Deletion of %s failed: %s", qPrintable(fileId), e.what());
         emitState(std::make_shared<const DownloadError>());
     } catch (...) {
         if (self)

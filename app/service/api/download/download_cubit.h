@@ -3,16 +3,21 @@
 #include "app/model/remote_file.h"
 #include "app/service/api/download/download_repository.h"
 #include "app/service/api/download/download_state.h"
+#include "app/util/qml_singleton.h"
 #include "app/util/state_holder.h"
 
 #include <QCoroTask>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 namespace orvelle {
 
 // Downloads and deletions of song files, for the song tiles. One for the whole application.
-class DownloadCubit : public StateHolder<DownloadState> {
+class DownloadCubit : public ORVELLE_STATE_HOLDER(DownloadState), public QmlSingleton<DownloadCubit> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(orvelle::DownloadStateKind::Kind kind READ kind NOTIFY stateChanged)
     // The file the current state concerns; empty for DownloadInitial and DownloadError.
     Q_PROPERTY(QString fileId READ fileId NOTIFY stateChanged)
     // A number in [0, 1] while loading with a known size; undefined otherwise.
@@ -21,7 +26,6 @@ class DownloadCubit : public StateHolder<DownloadState> {
 public:
     explicit DownloadCubit(DownloadRepository &repository, QObject *parent = nullptr);
 
-    [[nodiscard]] QString kind() const override { return state()->kind(); }
     [[nodiscard]] QString fileId() const;
     [[nodiscard]] QVariant progressValue() const;
 

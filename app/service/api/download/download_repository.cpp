@@ -11,13 +11,13 @@ QCoro::Task<Result<void>> DownloadRepository::downloadFile(RemoteFile file,
                                                            platform::ProgressCallback onProgress) {
     // The id names both the request and the file on disk: refuse before touching either.
     if (!file.hasSafeFileName())
-        throw LocalFileError(QStringLiteral("Refusing unsafe file name \"%1\"").arg(file.fileName()));
+        throw LocalFileException(QStringLiteral("Refusing unsafe file name \"%1\"").arg(file.fileName()));
 
     const QString path = QStringLiteral("/api/songs/download/") + platform::pathSegment(file.id);
 
     const QString directory = RemoteFile::getDownloadDirectory();
     if (!QDir().mkpath(directory))
-        throw LocalFileError(QStringLiteral("Cannot create the download folder %1").arg(directory));
+        throw LocalFileException(QStringLiteral("Cannot create the download folder %1").arg(directory));
 
     // The client writes beside the target and renames into place only when the body is complete.
     co_await _http.download(path, file.localPath(), std::move(onProgress));
@@ -32,10 +32,10 @@ QCoro::Task<void> DownloadRepository::deleteFile(RemoteFile file) {
     if (!info.exists() && !info.isSymLink())
         co_return;
     if (info.isDir())
-        throw LocalFileError(QStringLiteral("Cannot delete %1: it is a folder").arg(target));
+        throw LocalFileException(QStringLiteral("Cannot delete %1: it is a folder").arg(target));
     QFile f(target);
     if (!f.remove())
-        throw LocalFileError(QStringLiteral("Cannot delete %1: %2").arg(target, f.errorString()));
+        throw LocalFileException(QStringLiteral("Cannot delete %1: %2").arg(target, f.errorString()));
 }
 
 } // namespace orvelle

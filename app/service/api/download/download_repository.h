@@ -12,9 +12,9 @@ namespace orvelle {
 
 // A local-file operation refused or failed (unsafe file name, the download directory cannot be
 // made, something that is not a file in the way).
-class LocalFileError : public std::runtime_error {
+class LocalFileException : public std::runtime_error {
 public:
-    explicit LocalFileError(const QString &message)
+    explicit LocalFileException(const QString &message)
         : std::runtime_error(message.toStdString())
         , _message(message) {}
     [[nodiscard]] const QString &message() const { return _message; }
@@ -24,7 +24,7 @@ private:
 };
 
 // Song files on disk. Catches nothing: every failure reaches the caller as an exception
-// (platform::HttpException for the transfer, LocalFileError for the disk).
+// (platform::HttpException for the transfer, LocalFileException for the disk).
 class DownloadRepository {
 public:
     explicit DownloadRepository(platform::HttpClient &http)

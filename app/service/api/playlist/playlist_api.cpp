@@ -9,7 +9,7 @@ namespace {
 
 Playlist readPlaylist(const QJsonValue &json) {
     if (!json.isObject())
-        throw ParseError(QStringLiteral("Playlist: the answer is not a JSON object"));
+        throw ParseException(QStringLiteral("Playlist: the answer is not a JSON object"));
     return Playlist::fromJson(json.toObject());
 }
 
@@ -27,7 +27,7 @@ QCoro::Task<Result<Playlist>> PlaylistApi::getPlaylistContents(QString userId, Q
         co_return Result<Playlist>::ok(co_await readAnswerOffThread<Playlist>(response, &readPlaylist));
     } catch (const platform::HttpException &e) {
         fault = e.message();
-    } catch (const ParseError &e) {
+    } catch (const ParseException &e) {
         fault = e.text();
     }
     co_return Result<Playlist>::err(QStringLiteral("Error fetching playlist: ") + fault);

@@ -1,22 +1,11 @@
 #include "app/service/api/playlist/playlist_cubit.h"
 
 #include "app/service/api/playlist/playlist_repository.h"
-#include "app/util/detach.h"
+#include "app/util/qml_bridge.h"
 
 #include <QPointer>
 
 namespace orvelle {
-
-namespace {
-
-// The page that passed `done` may be gone by the time the fetch ends; then nobody is told.
-QCoro::Task<void> thenCall(QCoro::Task<void> task, QJSValue done, QPointer<PlaylistCubit> cubit) {
-    co_await std::move(task);
-    if (cubit && !cubit->isClosed() && done.isCallable())
-        done.call();
-}
-
-} // namespace
 
 PlaylistCubit::PlaylistCubit(PlaylistRepository &repository, QString playlistId, QObject *parent)
     : StateHolder(std::make_shared<const PlaylistInitial>(), parent)
@@ -57,7 +46,7 @@ QCoro::Task<void> PlaylistCubit::fetchPlaylistContents(QString playlistId) {
 }
 
 void PlaylistCubit::requestFetchPlaylistContents(const QString &playlistId, const QJSValue &done) {
-    detach(thenCall(fetchPlaylistContents(playlistId), done, QPointer<PlaylistCubit>(this)));
+    startFromQml(this, fetchPlaylistContents(playlistId), done);
 }
 
 } // namespace orvelle

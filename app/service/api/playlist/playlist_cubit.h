@@ -7,6 +7,7 @@
 #include <QJSValue>
 #include <QVariant>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 namespace orvelle {
 
@@ -14,8 +15,11 @@ class PlaylistRepository;
 
 // The contents of one playlist page. Belongs to the page and is closed with it; answers that
 // arrive after that are dropped.
-class PlaylistCubit : public StateHolder<PlaylistState> {
+class PlaylistCubit : public ORVELLE_STATE_HOLDER(PlaylistState) {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by PlaylistRepository.createCubit")
+    Q_PROPERTY(orvelle::PlaylistStateKind::Kind kind READ kind NOTIFY stateChanged)
     Q_PROPERTY(QString playlistId READ playlistId CONSTANT)
     // The Playlist while loaded, otherwise undefined.
     Q_PROPERTY(QVariant playlist READ playlistValue NOTIFY stateChanged)
@@ -26,7 +30,6 @@ class PlaylistCubit : public StateHolder<PlaylistState> {
 public:
     PlaylistCubit(PlaylistRepository &repository, QString playlistId, QObject *parent = nullptr);
 
-    [[nodiscard]] QString kind() const override { return state()->kindName(); }
     [[nodiscard]] const QString &playlistId() const { return _playlistId; }
     [[nodiscard]] QVariant playlistValue() const;
     [[nodiscard]] QVariantList songs() const;

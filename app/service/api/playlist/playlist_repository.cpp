@@ -17,7 +17,7 @@ QCoro::Task<Result<Playlist>> PlaylistRepository::getPlaylistContents(QString pl
     if (!user)
         co_return Result<Playlist>::err(QStringLiteral("User not logged in"));
     Result<Playlist> result = co_await _api.getPlaylistContents(user->id, playlistId);
-    if (result.isError())
+    if (result.isErr())
         co_return Result<Playlist>::err(result.error().toString());
     co_return result;
 }

@@ -3,10 +3,12 @@
 #include "app/model/playlist.h"
 #include "app/service/api/playlist/playlist_cubit.h"
 #include "app/util/errors.h"
+#include "app/util/qml_singleton.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace orvelle {
 
@@ -15,8 +17,10 @@ class PlaylistApi;
 
 // Playlist contents for the logged-in user. Offered to the screens, which create their page's
 // PlaylistCubit from it.
-class PlaylistRepository : public QObject {
+class PlaylistRepository : public QObject, public QmlSingleton<PlaylistRepository> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 
 public:
     PlaylistRepository(PlaylistApi &api, AuthRepository &auth, QObject *parent = nullptr);

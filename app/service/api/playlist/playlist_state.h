@@ -2,21 +2,30 @@
 
 #include "app/model/playlist.h"
 
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 namespace orvelle {
 
+// The kinds of state: PlaylistState::Kind in C++, PlaylistState.Initial and so on in QML.
+namespace PlaylistStateKind {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(PlaylistState)
+enum class Kind { Initial, Loading, Loaded, Error };
+Q_ENUM_NS(Kind)
+} // namespace PlaylistStateKind
+
 // One playlist page's contents. A fresh object on every change.
 class PlaylistState {
 public:
-    enum class Kind { Initial, Loading, Loaded, Error };
+    using Kind = PlaylistStateKind::Kind;
 
     virtual ~PlaylistState() = default;
 
     [[nodiscard]] Kind kind() const { return _kind; }
-    [[nodiscard]] QString kindName() const;
     // Present only when loaded.
     [[nodiscard]] const std::optional<Playlist> &playlist() const { return _playlist; }
     // Empty except for PlaylistError.
@@ -58,18 +67,5 @@ public:
         : PlaylistState(Kind::Error, std::nullopt, std::move(message)) {}
 };
 
-inline QString PlaylistState::kindName() const {
-    switch (_kind) {
-    case Kind::Initial:
-        return QStringLiteral("PlaylistInitial");
-    case Kind::Loading:
-        return QStringLiteral("PlaylistLoading");
-    case Kind::Loaded:
-        return QStringLiteral("PlaylistLoaded");
-    case Kind::Error:
-        return QStringLiteral("PlaylistError");
-    }
-    return {};
-}
 
 } // namespace orvelle

@@ -15,7 +15,7 @@ namespace orvelle {
 
 // Decodes an answer's JSON and reads it into a value on a worker thread, so that a library of tens
 // of thousands of songs never stalls the event loop. Rethrows on the calling thread what the
-// reading threw: ParseError for a wrong shape, HttpException for a body that is not JSON.
+// reading threw: ParseException for a wrong shape, HttpException for a body that is not JSON.
 //
 // `read` takes the decoded QJsonValue and returns a T; it must touch nothing but its argument.
 template <typename T, typename Read>
@@ -51,7 +51,7 @@ QCoro::Task<T> readAnswerOffThread(platform::HttpResponse response, Read read) {
         detail::ReadOutcome<T> outcome;
         try {
             outcome.value.emplace(read(response.json()));
-        } catch (const ParseError &e) {
+        } catch (const ParseException &e) {
             outcome.fault = e.text();
             outcome.isParseFault = true;
         } catch (const platform::HttpException &e) {
@@ -65,7 +65,7 @@ QCoro::Task<T> readAnswerOffThread(platform::HttpResponse response, Read read) {
     if (outcome.value)
         co_return std::move(*outcome.value);
     if (outcome.isParseFault)
-        throw ParseError(outcome.fault);
+        throw ParseException(outcome.fault);
     throw platform::HttpException(outcome.fault, status, body);
 }
 

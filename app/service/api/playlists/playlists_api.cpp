@@ -9,7 +9,7 @@ namespace {
 
 PlaylistFolder readFolder(const QJsonValue &json) {
     if (!json.isObject())
-        throw ParseError(QStringLiteral("PlaylistFolder: the answer is not a JSON object"));
+        throw ParseException(QStringLiteral("PlaylistFolder: the answer is not a JSON object"));
     return PlaylistFolder::fromJson(json.toObject());
 }
 
@@ -27,7 +27,7 @@ QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::getRootPlaylistFolder(QString 
         co_return Result<PlaylistFolder>::ok(co_await readFolderAnswer(response));
     } catch (const platform::HttpException &e) {
         fault = e.message();
-    } catch (const ParseError &e) {
+    } catch (const ParseException &e) {
         fault = e.text();
     }
     co_return Result<PlaylistFolder>::err(QStringLiteral("Error parsing: ") + fault);

@@ -28,7 +28,7 @@ private:
     platform::HttpClient &_http;
 };
 
-// The answer's JSON read as a library tree, off the event loop. Throws ParseError or HttpException.
+// The answer's JSON read as a library tree, off the event loop. Throws ParseException or HttpException.
 QCoro::Task<PlaylistFolder> readFolderAnswer(const platform::HttpResponse &response);
 
 } // namespace orvelle

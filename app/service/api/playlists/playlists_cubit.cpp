@@ -2,7 +2,7 @@
 
 #include "app/service/api/playlists/answer_reader.h"
 #include "app/service/api/playlists/playlists_repository.h"
-#include "app/util/detach.h"
+#include "app/util/qml_bridge.h"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -12,18 +12,6 @@ namespace orvelle {
 namespace {
 
 const QString libraryNotLoaded = QStringLiteral("Library not loaded");
-
-QCoro::Task<void> thenCall(QCoro::Task<std::optional<QString>> task, QJSValue done) {
-    const std::optional<QString> reason = co_await std::move(task);
-    if (done.isCallable())
-        done.call({reason ? QJSValue(*reason) : QJSValue(QJSValue::NullValue)});
-}
-
-QCoro::Task<void> thenCall(QCoro::Task<void> task, QJSValue done) {
-    co_await std::move(task);
-    if (done.isCallable())
-        done.call({QJSValue(QJSValue::NullValue)});
-}
 
 std::optional<QString> parentFrom(const QVariant &value) {
     if (!value.isValid() || value.isNull())
@@ -91,11 +79,20 @@ QCoro::Task<std::optional<QString>> PlaylistsCubit::finishChange(QCoro::Task<Res
     } catch (const std::exception &e) {
         outcome = Result<T>::err(QString::fromUtf8(e.what()));
     }
-    if (outcome->isError())
+    if (outcome->isErr())
         co_return outcome->error().toString();
     if (self)
         co_await fetchPlaylists();
     co_return std::nullopt;
+}
+
+template <typename T, typename... Params, typename... Args>
+QCoro::Task<std::optional<QString>>
+PlaylistsCubit::changeLoaded(QCoro::Task<Result<T>> (PlaylistsRepository::*change)(Params...), Args... args) {
+    // Checked before the change is made: a task starts running as soon as it is called.
+    if (state()->kind() != PlaylistsState::Kind::Loaded)
+        co_return libraryNotLoaded;
+    co_return co_await finishChange((_repository.*change)(std::move(args)...));
 }
 
 QCoro::Task<std::optional<QString>> PlaylistsCubit::create(Creation what, QString name,
@@ -125,46 +122,32 @@ QCoro::Task<std::optional<QString>> PlaylistsCubit::createFolder(QString name,
 }
 
 QCoro::Task<std::optional<QString>> PlaylistsCubit::renamePlaylist(QString playlistId, QString newName) {
-    if (state()->kind() != PlaylistsState::Kind::Loaded)
-        co_return libraryNotLoaded;
-    co_return co_await finishChange(_repository.renamePlaylist(playlistId, newName));
+    return changeLoaded(&PlaylistsRepository::renamePlaylist, std::move(playlistId), std::move(newName));
 }
 
 QCoro::Task<std::optional<QString>> PlaylistsCubit::renameFolder(QString folderId, QString newName) {
-    if (state()->kind() != PlaylistsState::Kind::Loaded)
-        co_return libraryNotLoaded;
-    co_return co_await finishChange(_repository.renameFolder(folderId, newName));
+    return changeLoaded(&PlaylistsRepository::renameFolder, std::move(folderId), std::move(newName));
 }
 
 QCoro::Task<std::optional<QString>> PlaylistsCubit::movePlaylist(QString playlistId, QString targetFolderId) {
-    if (state()->kind() != PlaylistsState::Kind::Loaded)
-        co_return libraryNotLoaded;
-    co_return co_await finishChange(_repository.movePlaylist(playlistId, targetFolderId));
+    return changeLoaded(&PlaylistsRepository::movePlaylist, std::move(playlistId), std::move(targetFolderId));
 }
 
 QCoro::Task<std::optional<QString>> PlaylistsCubit::moveFolder(QString folderId, QString targetFolderId) {
-    if (state()->kind() != PlaylistsState::Kind::Loaded)
-        co_return libraryNotLoaded;
-    co_return co_await finishChange(_repository.moveFolder(folderId, targetFolderId));
+    return changeLoaded(&PlaylistsRepository::moveFolder, std::move(folderId), std::move(targetFolderId));
 }
 
 QCoro::Task<std::optional<QString>> PlaylistsCubit::deletePlaylist(QString playlistId) {
-    if (state()->kind() != PlaylistsState::Kind::Loaded)
-        co_return libraryNotLoaded;
-    co_return co_await finishChange(_repository.deletePlaylist(playlistId));
+    return changeLoaded(&PlaylistsRepository::deletePlaylist, std::move(playlistId));
 }
 
 QCoro::Task<std::optional<QString>> PlaylistsCubit::deleteFolder(QString folderId) {
-    if (state()->kind() != PlaylistsState::Kind::Loaded)
-        co_return libraryNotLoaded;
-    co_return co_await finishChange(_repository.deleteFolder(folderId));
+    return changeLoaded(&PlaylistsRepository::deleteFolder, std::move(folderId));
 }
 
 QCoro::Task<std::optional<QString>> PlaylistsCubit::removeSongFromPlaylist(QString playlistId,
                                                                            QString songId) {
-    if (state()->kind() != PlaylistsState::Kind::Loaded)
-        co_return libraryNotLoaded;
-    co_return co_await finishChange(_repository.removeSongFromPlaylist(playlistId, songId));
+    return changeLoaded(&PlaylistsRepository::removeSongFromPlaylist, std::move(playlistId), std::move(songId));
 }
 
 QCoro::Task<std::optional<QString>> PlaylistsCubit::addSongToPlaylist(QString playlistId, QString songId) {
@@ -178,7 +161,7 @@ QCoro::Task<std::optional<QString>> PlaylistsCubit::addSongToPlaylist(QString pl
     } catch (const std::exception &e) {
         outcome = Result<PlaylistFolder>::err(QString::fromUtf8(e.what()));
     }
-    if (outcome->isError())
+    if (outcome->isErr())
         co_return outcome->error().toString();
     // The server's answer is the whole tree after the change, unless a newer request owns the tree.
     if (self && ticket == _latestTreeRequest)
@@ -187,55 +170,55 @@ QCoro::Task<std::optional<QString>> PlaylistsCubit::addSongToPlaylist(QString pl
 }
 
 void PlaylistsCubit::requestFetchPlaylists(const QJSValue &done) {
-    detach(thenCall(fetchPlaylists(), done));
+    startFromQml(this, fetchPlaylists(), done);
 }
 
 void PlaylistsCubit::requestCreatePlaylist(const QString &name, const QVariant &parentFolderId,
                                            const QJSValue &done) {
-    detach(thenCall(createPlaylist(name, parentFrom(parentFolderId)), done));
+    startFromQml(this, createPlaylist(name, parentFrom(parentFolderId)), done);
 }
 
 void PlaylistsCubit::requestCreateFolder(const QString &name, const QVariant &parentFolderId,
                                          const QJSValue &done) {
-    detach(thenCall(createFolder(name, parentFrom(parentFolderId)), done));
+    startFromQml(this, createFolder(name, parentFrom(parentFolderId)), done);
 }
 
 void PlaylistsCubit::requestRenamePlaylist(const QString &playlistId, const QString &newName,
                                            const QJSValue &done) {
-    detach(thenCall(renamePlaylist(playlistId, newName), done));
+    startFromQml(this, renamePlaylist(playlistId, newName), done);
 }
 
 void PlaylistsCubit::requestRenameFolder(const QString &folderId, const QString &newName,
                                          const QJSValue &done) {
-    detach(thenCall(renameFolder(folderId, newName), done));
+    startFromQml(this, renameFolder(folderId, newName), done);
 }
 
 void PlaylistsCubit::requestMovePlaylist(const QString &playlistId, const QString &targetFolderId,
                                          const QJSValue &done) {
-    detach(thenCall(movePlaylist(playlistId, targetFolderId), done));
+    startFromQml(this, movePlaylist(playlistId, targetFolderId), done);
 }
 
 void PlaylistsCubit::requestMoveFolder(const QString &folderId, const QString &targetFolderId,
                                        const QJSValue &done) {
-    detach(thenCall(moveFolder(folderId, targetFolderId), done));
+    startFromQml(this, moveFolder(folderId, targetFolderId), done);
 }
 
 void PlaylistsCubit::requestDeletePlaylist(const QString &playlistId, const QJSValue &done) {
-    detach(thenCall(deletePlaylist(playlistId), done));
+    startFromQml(this, deletePlaylist(playlistId), done);
 }
 
 void PlaylistsCubit::requestDeleteFolder(const QString &folderId, const QJSValue &done) {
-    detach(thenCall(deleteFolder(folderId), done));
+    startFromQml(this, deleteFolder(folderId), done);
 }
 
 void PlaylistsCubit::requestAddSongToPlaylist(const QString &playlistId, const QString &songId,
                                               const QJSValue &done) {
-    detach(thenCall(addSongToPlaylist(playlistId, songId), done));
+    startFromQml(this, addSongToPlaylist(playlistId, songId), done);
 }
 
 void PlaylistsCubit::requestRemoveSongFromPlaylist(const QString &playlistId, const QString &songId,
                                                    const QJSValue &done) {
-    detach(thenCall(removeSongFromPlaylist(playlistId, songId), done));
+    startFromQml(this, removeSongFromPlaylist(playlistId, songId), done);
 }
 
 QVariant PlaylistsCubit::folderById(const QString &folderId) const {

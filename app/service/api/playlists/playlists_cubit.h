@@ -2,11 +2,13 @@
 
 #include "app/service/api/playlists/playlists_state.h"
 #include "app/util/errors.h"
+#include "app/util/qml_singleton.h"
 #include "app/util/state_holder.h"
 
 #include <QCoroTask>
 #include <QJSValue>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -16,8 +18,11 @@ class PlaylistsRepository;
 
 // The user's library tree. Change operations run only on a loaded tree and end in a fresh tree from
 // the server; they answer with nothing on success, otherwise with the reason.
-class PlaylistsCubit : public StateHolder<PlaylistsState> {
+class PlaylistsCubit : public ORVELLE_STATE_HOLDER(PlaylistsState), public QmlSingleton<PlaylistsCubit> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(orvelle::PlaylistsStateKind::Kind kind READ kind NOTIFY stateChanged)
     // The root PlaylistFolder while loaded, otherwise undefined.
     Q_PROPERTY(QVariant rootFolder READ rootFolderValue NOTIFY stateChanged)
     Q_PROPERTY(QString message READ message NOTIFY stateChanged)
@@ -25,7 +30,6 @@ class PlaylistsCubit : public StateHolder<PlaylistsState> {
 public:
     explicit PlaylistsCubit(PlaylistsRepository &repository, QObject *parent = nullptr);
 
-    [[nodiscard]] QString kind() const override { return state()->kindName(); }
     [[nodiscard]] QVariant rootFolderValue() const;
     [[nodiscard]] QString message() const { return state()->message(); }
 
@@ -43,9 +47,9 @@ public:
     QCoro::Task<std::optional<QString>> addSongToPlaylist(QString playlistId, QString songId);
     QCoro::Task<std::optional<QString>> removeSongFromPlaylist(QString playlistId, QString songId);
 
-    // For screens: each starts without waiting. `done`, when a function, is called once the
-    // operation finished, with null on success or the reason as text. A parent folder id that is
-    // null, undefined or "" means the root folder.
+    // For screens: each starts without waiting (see startFromQml); `done` gets null on success or
+    // the reason as text, the fetch's `done` nothing. A parent folder id that is null, undefined
+    // or "" means the root folder.
     Q_INVOKABLE void requestFetchPlaylists(const QJSValue &done = {});
     Q_INVOKABLE void requestCreatePlaylist(const QString &name, const QVariant &parentFolderId,
                                            const QJSValue &done = {});
@@ -75,6 +79,10 @@ private:
                                                std::optional<QString> parentFolderId);
     // Waits for a change; when it succeeded, for a full fetch.
     template <typename T> QCoro::Task<std::optional<QString>> finishChange(QCoro::Task<Result<T>> pending);
+    // A change of the loaded tree: refused while the tree is not loaded, else made and finished.
+    template <typename T, typename... Params, typename... Args>
+    QCoro::Task<std::optional<QString>> changeLoaded(QCoro::Task<Result<T>> (PlaylistsRepository::*change)(Params...),
+                                                     Args... args);
 
     // Emits `next`; the tree it replaces is freed on a worker thread, as freeing tens of thousands
     // of songs would stall the event loop.

@@ -31,7 +31,7 @@ QCoro::Task<Result<PlaylistFolder>> PlaylistsRepository::getRootPlaylistFolder()
     if (!user)
         co_return Result<PlaylistFolder>::err(notLoggedIn);
     Result<PlaylistFolder> result = co_await _api.getRootPlaylistFolder(user->id);
-    if (result.isError())
+    if (result.isErr())
         co_return Result<PlaylistFolder>::err(result.error().toString());
     co_return result;
 }
@@ -53,7 +53,7 @@ QCoro::Task<Result<PlaylistFolder>> PlaylistsRepository::changeWithTree(Change c
         co_return Result<PlaylistFolder>::ok(co_await readFolderAnswer(response));
     } catch (const platform::HttpException &e) {
         fault = e.message();
-    } catch (const ParseError &e) {
+    } catch (const ParseException &e) {
         fault = e.text();
     }
     co_return Result<PlaylistFolder>::err(change.failure + fault);

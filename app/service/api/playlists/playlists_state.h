@@ -2,21 +2,30 @@
 
 #include "app/model/playlist_folder.h"
 
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 namespace orvelle {
 
+// The kinds of state: PlaylistsState::Kind in C++, PlaylistsState.Initial and so on in QML.
+namespace PlaylistsStateKind {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(PlaylistsState)
+enum class Kind { Initial, Loading, Loaded, Error };
+Q_ENUM_NS(Kind)
+} // namespace PlaylistsStateKind
+
 // The library tree as the screens see it. A fresh object on every change.
 class PlaylistsState {
 public:
-    enum class Kind { Initial, Loading, Loaded, Error };
+    using Kind = PlaylistsStateKind::Kind;
 
     virtual ~PlaylistsState() = default;
 
     [[nodiscard]] Kind kind() const { return _kind; }
-    [[nodiscard]] QString kindName() const;
     // Present only when loaded.
     [[nodiscard]] const std::optional<PlaylistFolder> &rootFolder() const { return _rootFolder; }
     // Empty except for PlaylistsError.
@@ -59,18 +68,5 @@ public:
         : PlaylistsState(Kind::Error, std::nullopt, std::move(message)) {}
 };
 
-inline QString PlaylistsState::kindName() const {
-    switch (_kind) {
-    case Kind::Initial:
-        return QStringLiteral("PlaylistsInitial");
-    case Kind::Loading:
-        return QStringLiteral("PlaylistsLoading");
-    case Kind::Loaded:
-        return QStringLiteral("PlaylistsLoaded");
-    case Kind::Error:
-        return QStringLiteral("PlaylistsError");
-    }
-    return {};
-}
 
 } // namespace orvelle

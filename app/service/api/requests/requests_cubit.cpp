@@ -1,22 +1,12 @@
 #include "app/service/api/requests/requests_cubit.h"
 
 #include "app/service/api/requests/requests_repository.h"
-#include "app/util/detach.h"
 #include "app/util/errors.h"
+#include "app/util/qml_bridge.h"
 
 #include <QPointer>
 
 namespace orvelle {
-
-namespace {
-
-QCoro::Task<void> thenCall(QCoro::Task<void> task, QJSValue done) {
-    co_await std::move(task);
-    if (done.isCallable())
-        done.call();
-}
-
-} // namespace
 
 RequestsCubit::RequestsCubit(RequestsRepository &repository, QObject *parent)
     : StateHolder(std::make_shared<const RequestsInitial>(), parent)
@@ -43,7 +33,7 @@ QCoro::Task<void> RequestsCubit::submitRequest(QString message, QString category
 
 void RequestsCubit::requestSubmitRequest(const QString &message, const QString &category,
                                          const QJSValue &done) {
-    detach(thenCall(submitRequest(message, category), done));
+    startFromQml(this, submitRequest(message, category), done);
 }
 
 } // namespace orvelle

@@ -1,18 +1,27 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace orvelle {
+
+// The kinds of state: RequestsState::Kind in C++, RequestsState.Initial and so on in QML.
+namespace RequestsStateKind {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(RequestsState)
+enum class Kind { Initial, Submitting, Success, Failure };
+Q_ENUM_NS(Kind)
+} // namespace RequestsStateKind
 
 // The latest music request submission. A fresh object on every change.
 class RequestsState {
 public:
-    enum class Kind { Initial, Submitting, Success, Failure };
+    using Kind = RequestsStateKind::Kind;
 
     virtual ~RequestsState() = default;
 
     [[nodiscard]] Kind kind() const { return _kind; }
-    [[nodiscard]] QString kindName() const;
     // Empty except for RequestsFailure.
     [[nodiscard]] const QString &message() const { return _message; }
 
@@ -50,18 +59,5 @@ public:
         : RequestsState(Kind::Failure, std::move(message)) {}
 };
 
-inline QString RequestsState::kindName() const {
-    switch (_kind) {
-    case Kind::Initial:
-        return QStringLiteral("RequestsInitial");
-    case Kind::Submitting:
-        return QStringLiteral("RequestsSubmitting");
-    case Kind::Success:
-        return QStringLiteral("RequestsSuccess");
-    case Kind::Failure:
-        return QStringLiteral("RequestsFailure");
-    }
-    return {};
-}
 
 } // namespace orvelle

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/service/api/search/search_state.h"
+#include "app/util/qml_singleton.h"
 #include "app/util/state_holder.h"
 
 #include <QCoroTask>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 
@@ -16,8 +18,11 @@ class SearchRepository;
 
 // Searches as the user types: loading at once, the request once the text has rested for the
 // debounce time. Only the answer to the newest text is ever shown.
-class SearchCubit : public StateHolder<SearchState> {
+class SearchCubit : public ORVELLE_STATE_HOLDER(SearchState), public QmlSingleton<SearchCubit> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(orvelle::SearchStateKind::Kind kind READ kind NOTIFY stateChanged)
     // The loaded results (Song values), otherwise empty.
     Q_PROPERTY(QVariantList results READ results NOTIFY stateChanged)
     Q_PROPERTY(QString message READ message NOTIFY stateChanged)
@@ -29,7 +34,6 @@ public:
     // Tests shorten the wait; the program always uses the default.
     SearchCubit(SearchRepository &repository, std::chrono::milliseconds debounce, QObject *parent = nullptr);
 
-    [[nodiscard]] QString kind() const override { return state()->kindName(); }
     [[nodiscard]] QVariantList results() const;
     [[nodiscard]] QString message() const { return state()->message(); }
 

@@ -3,21 +3,30 @@
 #include "app/model/song.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 namespace orvelle {
 
+// The kinds of state: SearchState::Kind in C++, SearchState.Initial and so on in QML.
+namespace SearchStateKind {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(SearchState)
+enum class Kind { Initial, Loading, Loaded, Error };
+Q_ENUM_NS(Kind)
+} // namespace SearchStateKind
+
 // The outcome of the latest search. A fresh object on every change.
 class SearchState {
 public:
-    enum class Kind { Initial, Loading, Loaded, Error };
+    using Kind = SearchStateKind::Kind;
 
     virtual ~SearchState() = default;
 
     [[nodiscard]] Kind kind() const { return _kind; }
-    [[nodiscard]] QString kindName() const;
     // Present only when loaded (possibly empty).
     [[nodiscard]] const std::optional<QList<Song>> &results() const { return _results; }
     // Empty except for SearchError.
@@ -59,18 +68,5 @@ public:
         : SearchState(Kind::Error, std::nullopt, std::move(message)) {}
 };
 
-inline QString SearchState::kindName() const {
-    switch (_kind) {
-    case Kind::Initial:
-        return QStringLiteral("SearchInitial");
-    case Kind::Loading:
-        return QStringLiteral("SearchLoading");
-    case Kind::Loaded:
-        return QStringLiteral("SearchLoaded");
-    case Kind::Error:
-        return QStringLiteral("SearchError");
-    }
-    return {};
-}
 
 } // namespace orvelle

@@ -12,13 +12,13 @@ namespace {
 
 QList<Song> readSongs(const QJsonValue &json) {
     if (!json.isArray())
-        throw ParseError(QStringLiteral("the answer is not a JSON array"));
+        throw ParseException(QStringLiteral("the answer is not a JSON array"));
     const QJsonArray array = json.toArray();
     QList<Song> songs;
     songs.reserve(array.size());
     for (const QJsonValue &element : array) {
         if (!element.isObject())
-            throw ParseError(QStringLiteral("an element of the answer is not a JSON object"));
+            throw ParseException(QStringLiteral("an element of the answer is not a JSON object"));
         songs.append(Song::fromJson(element.toObject()));
     }
     return songs;
@@ -45,7 +45,7 @@ QCoro::Task<Result<QList<Song>>> SongsApi::searchSongs(QString query) {
         co_return Result<QList<Song>>::ok(co_await readAnswerOffThread<QList<Song>>(response, &readSongs));
     } catch (const platform::HttpException &e) {
         fault = e.message();
-    } catch (const ParseError &e) {
+    } catch (const ParseException &e) {
         fault = e.text();
     }
     co_return Result<QList<Song>>::err(QStringLiteral("Invalid search answer: ") + fault);

@@ -16,10 +16,10 @@ QCoro::Task<Result<QJsonObject>> ServerStatusApi::getServerInfo() {
     try {
         json = response.json();
     } catch (const platform::HttpException &e) {
-        throw ParseError(QStringLiteral("Invalid server info: ") + e.message());
+        throw ParseException(QStringLiteral("Invalid server info: ") + e.message());
     }
     if (!json.isObject())
-        throw ParseError(QStringLiteral("Invalid server info: the answer is not a JSON object"));
+        throw ParseException(QStringLiteral("Invalid server info: the answer is not a JSON object"));
     co_return Result<QJsonObject>::ok(json.toObject());
 }
 

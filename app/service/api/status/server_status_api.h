@@ -18,7 +18,7 @@ public:
         : _http(http) {}
 
     // The decoded object, or "Network error: …" when the exchange fails. A body that is not a JSON
-    // object throws ParseError ("Invalid server info: …").
+    // object throws ParseException ("Invalid server info: …").
     QCoro::Task<Result<QJsonObject>> getServerInfo();
 
 private:

@@ -1,8 +1,9 @@
 #include "app/service/api/status/server_status_cubit.h"
 
 #include "app/service/api/status/server_status_api.h"
-#include "app/util/detach.h"
 #include "app/util/errors.h"
+#include "app/util/logging.h"
+#include "app/util/qml_bridge.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -12,19 +13,13 @@ namespace orvelle {
 
 namespace {
 
-QCoro::Task<void> thenCall(QCoro::Task<void> task, QJSValue done) {
-    co_await std::move(task);
-    if (done.isCallable())
-        done.call();
-}
-
 // Missing or null reads as absent; anything but text is a fault.
 std::optional<QString> optionalText(const QJsonObject &info, const QString &key) {
     const QJsonValue v = info.value(key);
     if (v.isUndefined() || v.isNull())
         return std::nullopt;
     if (!v.isString())
-        throw ParseError(QStringLiteral("Invalid server info: \"%1\" is not a text").arg(key));
+        throw ParseException(QStringLiteral("Invalid server info: \"%1\" is not a text").arg(key));
     return v.toString();
 }
 
@@ -51,11 +46,11 @@ std::shared_ptr<const ServerStatusLoaded> ServerStatusCubit::readInfo(const QJso
     const QJsonValue list = info.value(QLatin1String("request_mail_categories"));
     if (!list.isUndefined() && !list.isNull()) {
         if (!list.isArray())
-            throw ParseError(
+            throw ParseException(
                 QStringLiteral("Invalid server info: \"request_mail_categories\" is not a list"));
         for (const QJsonValue &category : list.toArray()) {
             if (!category.isString())
-                throw ParseError(QStringLiteral(
+                throw ParseException(QStringLiteral(
                     "Invalid server info: \"request_mail_categories\" holds an entry that is not a text"));
             categories.append(category.toString());
         }
@@ -74,11 +69,11 @@ QCoro::Task<void> ServerStatusCubit::getServerInfo() {
         if (result.isOk()) {
             next = readInfo(result.value());
         } else {
-            qDebug("Server info not available: %s", qUtf8Printable(result.error().toString()));
+            qCDebug(lcServerStatus, "Server info not available: %s", qUtf8Printable(result.error().toString()));
             next = std::make_shared<const ServerStatusError>();
         }
-    } catch (const ParseError &e) {
-        qWarning("%s", qUtf8Printable(e.text()));
+    } catch (const ParseException &e) {
+        qCWarning(lcServerStatus, "%s", qUtf8Printable(e.text()));
         next = std::make_shared<const ServerStatusError>(Exception(e.text()).toString());
     } catch (const std::exception &e) {
         next = std::make_shared<const ServerStatusError>(Exception(QString::fromUtf8(e.what())).toString());
@@ -88,7 +83,7 @@ QCoro::Task<void> ServerStatusCubit::getServerInfo() {
 }
 
 void ServerStatusCubit::requestGetServerInfo(const QJSValue &done) {
-    detach(thenCall(getServerInfo(), done));
+    startFromQml(this, getServerInfo(), done);
 }
 
 } // namespace orvelle

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/service/api/status/server_status_state.h"
+#include "app/util/qml_singleton.h"
 #include "app/util/state_holder.h"
 
 #include <QCoroTask>
@@ -8,14 +9,18 @@
 #include <QJsonObject>
 #include <QStringList>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 namespace orvelle {
 
 class ServerStatusApi;
 
 // The server info for the settings and requests screens.
-class ServerStatusCubit : public StateHolder<ServerStatusState> {
+class ServerStatusCubit : public ORVELLE_STATE_HOLDER(ServerStatusState), public QmlSingleton<ServerStatusCubit> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(orvelle::ServerStatusStateKind::Kind kind READ kind NOTIFY stateChanged)
     // Texts, or undefined when absent.
     Q_PROPERTY(QVariant version READ version NOTIFY stateChanged)
     Q_PROPERTY(QVariant requestMailAnnouncement READ requestMailAnnouncement NOTIFY stateChanged)
@@ -25,7 +30,6 @@ class ServerStatusCubit : public StateHolder<ServerStatusState> {
 public:
     explicit ServerStatusCubit(ServerStatusApi &api, QObject *parent = nullptr);
 
-    [[nodiscard]] QString kind() const override { return state()->kindName(); }
     [[nodiscard]] QVariant version() const;
     [[nodiscard]] QVariant requestMailAnnouncement() const;
     [[nodiscard]] QStringList requestMailCategories() const { return state()->requestMailCategories(); }
@@ -37,7 +41,7 @@ public:
     // For screens: starts without waiting; `done`, when a function, is called when it finished.
     Q_INVOKABLE void requestGetServerInfo(const QJSValue &done = {});
 
-    // The three values of an info answer; throws ParseError naming the first wrong entry.
+    // The three values of an info answer; throws ParseException naming the first wrong entry.
     static std::shared_ptr<const ServerStatusLoaded> readInfo(const QJsonObject &info);
 
 private:

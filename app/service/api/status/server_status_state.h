@@ -1,21 +1,30 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 namespace orvelle {
 
+// The kinds of state: ServerStatusState::Kind in C++, ServerStatusState.Initial and so on in QML.
+namespace ServerStatusStateKind {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(ServerStatusState)
+enum class Kind { Initial, Loading, Loaded, Error };
+Q_ENUM_NS(Kind)
+} // namespace ServerStatusStateKind
+
 // What the server told about itself. Every state but the loaded one carries no values.
 class ServerStatusState {
 public:
-    enum class Kind { Initial, Loading, Loaded, Error };
+    using Kind = ServerStatusStateKind::Kind;
 
     virtual ~ServerStatusState() = default;
 
     [[nodiscard]] Kind kind() const { return _kind; }
-    [[nodiscard]] QString kindName() const;
     [[nodiscard]] const std::optional<QString> &version() const { return _version; }
     [[nodiscard]] const std::optional<QString> &requestMailAnnouncement() const { return _announcement; }
     [[nodiscard]] const QStringList &requestMailCategories() const { return _categories; }
@@ -66,18 +75,5 @@ public:
         : ServerStatusState(Kind::Error, std::nullopt, std::nullopt, {}, std::move(message)) {}
 };
 
-inline QString ServerStatusState::kindName() const {
-    switch (_kind) {
-    case Kind::Initial:
-        return QStringLiteral("ServerStatusInitial");
-    case Kind::Loading:
-        return QStringLiteral("ServerStatusLoading");
-    case Kind::Loaded:
-        return QStringLiteral("ServerStatusLoaded");
-    case Kind::Error:
-        return QStringLiteral("ServerStatusError");
-    }
-    return {};
-}
 
 } // namespace orvelle

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "app/util/qml_singleton.h"
+
+#include <QCoreApplication>
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <array>
 #include <vector>
@@ -23,11 +28,21 @@ struct Location {
     [[nodiscard]] static Location parse(const QString &text);
 };
 
+// The tab shell's branches, in the order of their tabs.
+enum class Branch : int { Library, Search, Requests, Settings };
+
+// One tab: its label, its icon's name and the location of its branch's root page.
+struct Tab {
+    const char *label;
+    const char *icon;
+    const char *rootLocation;
+};
+
 // What one location shows. Page kinds are the names QML maps to its page components.
 struct RouteMatch {
     QString page;
     QVariantMap params;
-    // 0–3 for a page of a tab branch, -1 for a page over the whole window.
+    // A Branch for a page of a tab branch, -1 for a page over the whole window.
     int branch = -1;
     bool fullscreenDialog = false;
     // Page name for pop-until-name; empty for unnamed pages.
@@ -40,8 +55,10 @@ struct RouteMatch {
 
 // The one router: the route table, the four tab branches with their own page stacks (kept while
 // another tab is shown, built when first shown) and the window's page stack above the tab shell.
-class Router : public QObject {
+class Router : public QObject, public QmlSingleton<Router> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(int currentBranch READ currentBranch NOTIFY currentBranchChanged)
     // Four lists of page entries; a branch that was never shown has an empty list.
     Q_PROPERTY(QVariantList branches READ branches NOTIFY navigationChanged)
@@ -49,13 +66,22 @@ class Router : public QObject {
     Q_PROPERTY(QVariantList windowPages READ windowPages NOTIFY navigationChanged)
     // The location of the page on top.
     Q_PROPERTY(QString location READ location NOTIFY navigationChanged)
+    // The tabs in their order, each {label, icon, location}.
+    Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
 
 public:
-    static constexpr int BranchCount = 4;
+    static constexpr std::array<Tab, 4> Tabs{{
+        {QT_TRANSLATE_NOOP("Router", "Library"), "library", "/library"},
+        {QT_TRANSLATE_NOOP("Router", "Search"), "search", "/search"},
+        {QT_TRANSLATE_NOOP("Router", "Request"), "mail", "/requests"},
+        {QT_TRANSLATE_NOOP("Router", "Settings"), "settings", "/settings"},
+    }};
+    static constexpr int BranchCount = int(Tabs.size());
     static constexpr auto PickerFlow = "picker_flow";
 
-    // An empty or "/" initial location starts at "/library".
-    explicit Router(const QString &initialLocation = {}, QObject *parent = nullptr);
+    // An empty or "/" initial location starts at "/library". No default: QML must never make a
+    // router of its own (see QmlSingleton).
+    explicit Router(const QString &initialLocation, QObject *parent = nullptr);
 
     // Parent pages first, the location's own page last. Never empty: an unknown location gives
     // one not-found page.
@@ -68,6 +94,10 @@ public:
     [[nodiscard]] QVariantList windowPages() const;
     [[nodiscard]] QString location() const;
     [[nodiscard]] QVariantList branchPages(int branch) const;
+    [[nodiscard]] static QVariantList tabs();
+
+    // The component file of a page kind (NotFound's for an unknown kind).
+    Q_INVOKABLE static QUrl pageUrl(const QString &page);
 
     Q_INVOKABLE QVariantMap resolve(const QString &location) const { return match(location).toVariantMap(); }
 

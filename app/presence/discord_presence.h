@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/util/qml_singleton.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 namespace orvelle {
 
@@ -12,8 +15,10 @@ class DiscordRpc;
 
 // Ties the Discord presence connection to the tab shell's life: one connection attempt when the
 // shell appears, disconnect and dispose when it goes. Failures only reach the debug log.
-class DiscordPresence : public QObject {
+class DiscordPresence : public QObject, public QmlSingleton<DiscordPresence> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(bool connected READ isConnected NOTIFY connectedChanged)
 
 public:

@@ -1,13 +1,33 @@
-#include "app/screens/router.h"
+#include "app/navigation/router.h"
 
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <iterator>
+#include <utility>
 
 namespace orvelle {
 
 namespace {
 
 const QString LibraryScreen = QStringLiteral("LibraryScreen");
+
+constexpr int library = int(Branch::Library);
+// The branch of a page shown over the whole window.
+constexpr int overWindow = -1;
+
+// Each page kind's component, under the QML module's folder.
+constexpr std::pair<const char *, const char *> PageFiles[] = {
+    {"LibraryScreen", "screens/library/LibraryScreen.qml"},
+    {"PlaylistScreen", "screens/playlist/PlaylistScreen.qml"},
+    {"SearchScreen", "screens/search/SearchScreen.qml"},
+    {"RequestsScreen", "screens/request/RequestsScreen.qml"},
+    {"SettingsScreen", "screens/settings/SettingsScreen.qml"},
+    {"EulaScreen", "screens/welcome/EulaScreen.qml"},
+    {"InvalidLink", "screens/common/InvalidLinkPage.qml"},
+    {"NoId", "screens/common/NoIdPage.qml"},
+    {"NotFound", "screens/common/NotFoundPage.qml"},
+};
 
 struct Parsed {
     Location location;
@@ -55,7 +75,7 @@ RouteMatch make(QString page, QVariantMap params, int branch, QString location, 
 
 RouteMatch noId(const QString &location) {
     // An ordinary, unnamed page: it is not closed together with the picker pages.
-    return make(QStringLiteral("NoId"), {}, -1, location);
+    return make(QStringLiteral("NoId"), {}, overWindow, location);
 }
 
 RouteMatch songPicker(const QString &folderId, const Location &loc, const QString &location, bool root) {
@@ -67,7 +87,7 @@ RouteMatch songPicker(const QString &folderId, const Location &loc, const QStrin
                 {{QStringLiteral("folderId"), folderId},
                  {QStringLiteral("mode"), QStringLiteral("songPicker")},
                  {QStringLiteral("songId"), songId}},
-                -1, location, root, QString::fromLatin1(Router::PickerFlow));
+                overWindow, location, root, QString::fromLatin1(Router::PickerFlow));
 }
 
 RouteMatch folderPicker(const QString &folderId, const Location &loc, const QString &location, bool root) {
@@ -83,7 +103,7 @@ RouteMatch folderPicker(const QString &folderId, const Location &loc, const QStr
                  {QStringLiteral("mode"), QStringLiteral("folderPicker")},
                  {QStringLiteral("itemId"), itemId},
                  {QStringLiteral("isFolder"), isFolder}},
-                -1, location, root, QString::fromLatin1(Router::PickerFlow));
+                overWindow, location, root, QString::fromLatin1(Router::PickerFlow));
 }
 
 } // namespace
@@ -112,27 +132,27 @@ std::vector<RouteMatch> Router::matchChain(const QString &location) {
             const RouteMatch root = make(
                 LibraryScreen,
                 {{QStringLiteral("folderId"), QString()}, {QStringLiteral("mode"), QStringLiteral("normal")}},
-                0, parent(QStringLiteral("/library")));
+                library, parent(QStringLiteral("/library")));
             if (s.size() == 1)
                 return {root};
             // "playlist/:playlistId" is tried before ":folderId".
             if (s.size() == 3 && s.at(1) == QLatin1String("playlist"))
                 return {root, make(QStringLiteral("PlaylistScreen"),
-                                   {{QStringLiteral("playlistId"), s.at(2)}}, 0, location)};
+                                   {{QStringLiteral("playlistId"), s.at(2)}}, library, location)};
             if (s.size() == 2) {
                 if (s.at(1).isEmpty())
-                    return {root, make(QStringLiteral("InvalidLink"), {}, 0, location)};
+                    return {root, make(QStringLiteral("InvalidLink"), {}, library, location)};
                 return {root, make(LibraryScreen,
                                    {{QStringLiteral("folderId"), s.at(1)},
                                     {QStringLiteral("mode"), QStringLiteral("normal")}},
-                                   0, location)};
+                                   library, location)};
             }
         } else if (s.size() == 1 && first == QLatin1String("search")) {
-            return {make(QStringLiteral("SearchScreen"), {}, 1, location)};
+            return {make(QStringLiteral("SearchScreen"), {}, int(Branch::Search), location)};
         } else if (s.size() == 1 && first == QLatin1String("requests")) {
-            return {make(QStringLiteral("RequestsScreen"), {}, 2, location)};
+            return {make(QStringLiteral("RequestsScreen"), {}, int(Branch::Requests), location)};
         } else if (s.size() == 1 && first == QLatin1String("settings")) {
-            return {make(QStringLiteral("SettingsScreen"), {}, 3, location)};
+            return {make(QStringLiteral("SettingsScreen"), {}, int(Branch::Settings), location)};
         } else if (first == QLatin1String("picker") && s.size() <= 2) {
             const RouteMatch root = songPicker(QString(), loc, parent(QStringLiteral("/picker")), true);
             if (s.size() == 1)
@@ -148,7 +168,7 @@ std::vector<RouteMatch> Router::matchChain(const QString &location) {
     }
 
     RouteMatch notFound =
-        make(QStringLiteral("NotFound"), {{QStringLiteral("location"), location}}, -1, location);
+        make(QStringLiteral("NotFound"), {{QStringLiteral("location"), location}}, overWindow, location);
     notFound.found = false;
     return {notFound};
 }
@@ -158,24 +178,36 @@ RouteMatch Router::match(const QString &location) {
 }
 
 QString Router::branchRoot(int branch) {
-    switch (branch) {
-    case 0:
-        return QStringLiteral("/library");
-    case 1:
-        return QStringLiteral("/search");
-    case 2:
-        return QStringLiteral("/requests");
-    case 3:
-        return QStringLiteral("/settings");
-    default:
+    if (branch < 0 || branch >= BranchCount)
         return {};
+    return QString::fromLatin1(Tabs[size_t(branch)].rootLocation);
+}
+
+QVariantList Router::tabs() {
+    QVariantList out;
+    for (const Tab &tab : Tabs)
+        out.append(QVariantMap{{QStringLiteral("label"), QCoreApplication::translate("Router", tab.label)},
+                               {QStringLiteral("icon"), QString::fromLatin1(tab.icon)},
+                               {QStringLiteral("location"), QString::fromLatin1(tab.rootLocation)}});
+    return out;
+}
+
+QUrl Router::pageUrl(const QString &page) {
+    // The last entry, NotFound's, stands for every unknown kind.
+    const char *file = std::end(PageFiles)[-1].second;
+    for (const auto &[name, path] : PageFiles) {
+        if (page == QLatin1String(name)) {
+            file = path;
+            break;
+        }
     }
+    return QUrl(QStringLiteral("qrc:/Orvelle/qml/") + QString::fromLatin1(file));
 }
 
 Router::Router(const QString &initialLocation, QObject *parent)
     : QObject(parent) {
     const bool none = initialLocation.isEmpty() || initialLocation == QLatin1String("/");
-    go(none ? QStringLiteral("/library") : initialLocation);
+    go(none ? branchRoot(int(Branch::Library)) : initialLocation);
 }
 
 Router::Entry Router::makeEntry(RouteMatch match, bool poppable) {

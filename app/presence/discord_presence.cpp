@@ -1,6 +1,7 @@
-#include "app/screens/discord_presence.h"
+#include "app/presence/discord_presence.h"
 
 #include "app/util/detach.h"
+#include "app/util/logging.h"
 #include "platform/discord/discord_rpc.h"
 
 #include <QDebug>
@@ -31,7 +32,7 @@ QCoro::Task<void> DiscordPresence::connectClient() {
     if (!self)
         co_return;
     if (!connected)
-        qDebug().noquote() << "Discord RPC connection failed: no Discord client accepted the connection";
+        qCDebug(lcPresence).noquote() << "Discord RPC connection failed: no Discord client accepted the connection";
 }
 
 void DiscordPresence::release() {

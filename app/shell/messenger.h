@@ -1,20 +1,26 @@
 #pragma once
 
+#include "app/util/qml_singleton.h"
+
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace orvelle {
 
 // Short messages for the person at the screen, shown one at a time at the bottom of the window.
-class Messenger : public QObject {
+class Messenger : public QObject, public QmlSingleton<Messenger> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     // The newest message, for whoever needs to read what was said last.
     Q_PROPERTY(QString lastMessage READ lastMessage NOTIFY snackBarRequested)
 
 public:
     static constexpr int DefaultDurationMs = 4000;
 
-    using QObject::QObject;
+    explicit Messenger(QObject *parent)
+        : QObject(parent) {}
 
     [[nodiscard]] QString lastMessage() const { return _lastMessage; }
 

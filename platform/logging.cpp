@@ -1,0 +1,5 @@
+#include "platform/logging.h"
+
+namespace orvelle::platform {
+Q_LOGGING_CATEGORY(lcAudio, "orvelle.audio", QtWarningMsg)
+} // namespace orvelle::platform
