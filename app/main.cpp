@@ -3,10 +3,12 @@
 #include "app/components/round_image.h"
 #include "app/navigation/router.h"
 #include "app/presence/discord_presence.h"
+#include "app/service/api/artwork/artwork_api.h"
 #include "app/service/api/artwork/artwork_repository.h"
 #include "app/service/api/auth/auth_api.h"
 #include "app/service/api/auth/auth_cubit.h"
 #include "app/service/api/auth/auth_repository.h"
+#include "app/service/api/download/download_api.h"
 #include "app/service/api/download/download_cubit.h"
 #include "app/service/api/download/download_repository.h"
 #include "app/service/api/playlist/playlist_api.h"
@@ -15,10 +17,10 @@
 #include "app/service/api/playlists/playlists_api.h"
 #include "app/service/api/playlists/playlists_cubit.h"
 #include "app/service/api/playlists/playlists_repository.h"
+#include "app/service/api/requests/requests_api.h"
 #include "app/service/api/requests/requests_cubit.h"
 #include "app/service/api/requests/requests_repository.h"
 #include "app/service/api/search/search_cubit.h"
-#include "app/service/api/search/search_repository.h"
 #include "app/service/api/songs/songs_api.h"
 #include "app/service/api/status/server_status_api.h"
 #include "app/service/api/status/server_status_cubit.h"
@@ -114,10 +116,10 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
 
     // Songs API, downloads, search.
     app->_songsApi = std::make_unique<SongsApi>(*app->_httpClient);
-    app->_downloadRepository = std::make_unique<DownloadRepository>(*app->_httpClient);
+    app->_downloadApi = std::make_unique<DownloadApi>(*app->_httpClient);
+    app->_downloadRepository = std::make_unique<DownloadRepository>(*app->_downloadApi);
     app->_downloadCubit = std::make_unique<DownloadCubit>(*app->_downloadRepository);
-    app->_searchRepository = std::make_unique<SearchRepository>(*app->_songsApi);
-    app->_searchCubit = std::make_unique<SearchCubit>(*app->_searchRepository);
+    app->_searchCubit = std::make_unique<SearchCubit>(*app->_songsApi);
 
     // Library tree.
     app->_playlistsApi = std::make_unique<PlaylistsApi>(*app->_httpClient);
@@ -129,10 +131,13 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     app->_playlistRepository = std::make_unique<PlaylistRepository>(*app->_playlistApi, *app->_authRepository);
 
     // Cover art cache.
-    app->_artworkRepository = std::make_unique<ArtworkRepository>(ArtworkRepository::Cache(), *app->_httpClient);
+    app->_artworkApi = std::make_unique<ArtworkApi>(*app->_httpClient);
+    app->_artworkRepository =
+        std::make_unique<ArtworkRepository>(ArtworkRepository::Cache(), *app->_artworkApi);
 
     // Music requests.
-    app->_requestsRepository = std::make_unique<RequestsRepository>(*app->_httpClient);
+    app->_requestsApi = std::make_unique<RequestsApi>(*app->_httpClient);
+    app->_requestsRepository = std::make_unique<RequestsRepository>(*app->_requestsApi);
     app->_requestsCubit = std::make_unique<RequestsCubit>(*app->_requestsRepository);
 
     // Audio engine.
@@ -211,7 +216,6 @@ void Application::startInterface(QQmlEngine &engine, QQuickView &view)
 
     // The module's qmldir sits at qrc:/Orvelle/, which Qt 6.4 does not search by default.
     engine.addImportPath(QStringLiteral("qrc:/"));
-    view.setTitle(AppInfo::name());
     view.setSource(QUrl(QStringLiteral("qrc:/Orvelle/qml/Main.qml")));
 }
 

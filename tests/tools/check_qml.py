@@ -114,7 +114,10 @@ def main() -> int:
                   file=sys.stderr)
             return 1
 
-    command = [qmllint, "--bare", "--json", "-"]
+    # An id inside a Controls part (contentItem, background, indicator) only makes that part
+    # built at once instead of on demand, which these small components want anyway: a hint, not
+    # a fault, so it is reported without failing the check.
+    command = [qmllint, "--bare", "--deferred-property-id", "info", "--json", "-"]
     for d in import_dirs:
         command += ["-I", d]
     run = subprocess.run(command + files, capture_output=True, text=True)

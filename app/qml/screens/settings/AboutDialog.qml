@@ -25,7 +25,8 @@ AppDialog {
                 Layout.preferredWidth: 56
                 Layout.preferredHeight: 56
                 source: "qrc:/Orvelle/assets/logo.png"
-                sourceSize: Qt.size(112, 112)
+                sourceSize.width: 112
+                sourceSize.height: 112
                 fillMode: Image.PreserveAspectFit
                 smooth: true
                 mipmap: true
