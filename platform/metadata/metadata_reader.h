@@ -22,12 +22,14 @@ private:
 };
 
 // Reads the playing time stored in an audio file's headers (MP3 with ID3v2 and Xing/VBRI frames,
-// FLAC, MP4/M4A, Ogg Vorbis/Opus/FLAC, WAV and the other containers TagLib knows). Synchronous: it
-// touches only headers, never decodes audio.
+// FLAC, MP4/M4A, Ogg Vorbis/Opus/FLAC, WAV and the other containers TagLib knows); for a file TagLib
+// cannot read, FFmpeg's demuxer gives it (WebM, Matroska and the rest the player can decode).
+// Synchronous: it reads headers and at most a few packets.
 class MetadataReader {
 public:
     // The duration in milliseconds; nullopt when the file is audio but carries no duration.
-    // Throws MetadataException when the file is missing, unreadable or not recognised as audio.
+    // Throws MetadataException when the file is missing, unreadable or recognised as audio by neither
+    // reader.
     [[nodiscard]] static std::optional<std::chrono::milliseconds> duration(const QString &path);
 };
 

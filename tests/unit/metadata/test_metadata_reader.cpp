@@ -1,4 +1,5 @@
 // Durations from the headers of generated audio in every format.
+#include "platform/audio/audio_test_support.h"
 #include "platform/metadata/metadata_reader.h"
 #include "reference_server_process.h"
 
@@ -86,6 +87,46 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(QDir(ReferenceServer::fixturesDir()).filePath(source), copy));
         const auto duration = MetadataReader::duration(copy);
         QVERIFY(duration && duration->count() > 1000);
+    }
+
+    // TagLib 1.13 knows no WebM/Matroska; the duration then comes from the demuxer the player
+    // decodes with, whatever the name says.
+    void containersTagLibDoesNotKnow_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("codecArgs");
+        QTest::newRow("opus in webm") << QStringLiteral("tone.webm")
+                                      << QStringList{QStringLiteral("-c:a"), QStringLiteral("libopus")};
+        QTest::newRow("vorbis in matroska") << QStringLiteral("tone.mka")
+                                            << QStringList{QStringLiteral("-c:a"), QStringLiteral("libvorbis")};
+        QTest::newRow("opus in webm, mislabelled")
+            << QStringLiteral("tone.mp3")
+            << QStringList{QStringLiteral("-c:a"), QStringLiteral("libopus"), QStringLiteral("-f"),
+                           QStringLiteral("webm")};
+    }
+
+    void containersTagLibDoesNotKnow() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, codecArgs);
+        QTemporaryDir tmp;
+        const QString file = orvelle::test::makeTone(tmp.path(), name, 2.5, codecArgs);
+        QVERIFY(!file.isEmpty());
+        const auto duration = MetadataReader::duration(file);
+        QVERIFY(duration);
+        QVERIFY2(std::abs(duration->count() - 2500) <= 50, qPrintable(QString::number(duration->count())));
+    }
+
+    // A container the demuxer opens but with no audio in it is still not a song.
+    void containerWithoutAudioFails() {
+        QTemporaryDir tmp;
+        const QString file = tmp.filePath(QStringLiteral("picture.webm"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("color=c=blue:s=32x32:d=1"), QStringLiteral("-c:v"),
+                      QStringLiteral("libvpx"), file});
+        QVERIFY(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0);
+        QVERIFY_THROWS_EXCEPTION(MetadataException, (void)MetadataReader::duration(file));
     }
 };
 
