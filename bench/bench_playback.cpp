@@ -3,6 +3,7 @@
 // with paplay playing the same decoded audio. Needs a PulseAudio server (scripts/test's, or the
 // desktop's).
 #include "app/model/song.h"
+#include "app/service/api/artwork/artwork_api.h"
 #include "app/service/api/artwork/artwork_repository.h"
 #include "app/service/music/music_player_controller.h"
 #include "app/service/preferences/settings_repository.h"
@@ -107,6 +108,7 @@ struct Rig {
     std::unique_ptr<orvelle::platform::PreferencesStore> store;
     std::unique_ptr<orvelle::SettingsRepository> settings;
     std::unique_ptr<orvelle::platform::HttpClient> http;
+    std::unique_ptr<orvelle::ArtworkApi> artworkApi;
     std::unique_ptr<orvelle::ArtworkRepository> artwork;
     std::unique_ptr<orvelle::platform::AudioEngine> engine;
     std::unique_ptr<orvelle::MusicPlayerController> controller;
@@ -117,7 +119,9 @@ struct Rig {
             dir.filePath(QStringLiteral("settings.json")));
         settings = std::make_unique<orvelle::SettingsRepository>(*store);
         http = std::make_unique<orvelle::platform::HttpClient>();
-        artwork = std::make_unique<orvelle::ArtworkRepository>(orvelle::ArtworkRepository::Cache(), *http);
+        artworkApi = std::make_unique<orvelle::ArtworkApi>(*http);
+        artwork =
+            std::make_unique<orvelle::ArtworkRepository>(orvelle::ArtworkRepository::Cache(), *artworkApi);
         engine = std::make_unique<orvelle::platform::AudioEngine>();
         run(engine->init());
         controller = orvelle::MusicPlayerController::createDetached();

@@ -1,7 +1,6 @@
 #include "api_harness.h"
 
 #include "app/service/api/search/search_cubit.h"
-#include "app/service/api/search/search_repository.h"
 #include "app/service/api/songs/songs_api.h"
 
 using namespace orvelle;
@@ -21,7 +20,6 @@ class TestSearch : public QObject {
     ReferenceServer _server;
     std::unique_ptr<ApiHarness> _h;
     std::unique_ptr<SongsApi> _api;
-    std::unique_ptr<SearchRepository> _repository;
     std::unique_ptr<SearchCubit> _cubit;
 
     QStringList titles() const {
@@ -38,13 +36,12 @@ private Q_SLOTS:
                                           _server.baseUrl());
         QVERIFY(_h->login());
         _api = std::make_unique<SongsApi>(*_h->http);
-        _repository = std::make_unique<SearchRepository>(*_api);
     }
     void init() {
         _server.clearFaults();
         _server.resetRequestLog();
         QCoro::waitFor(_h->store->setString(settings_keys::serverUrl, _server.baseUrl()));
-        _cubit = std::make_unique<SearchCubit>(*_repository, debounce);
+        _cubit = std::make_unique<SearchCubit>(*_api, debounce);
     }
     void cleanupTestCase() {
         _cubit.reset();

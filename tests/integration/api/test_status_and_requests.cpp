@@ -1,5 +1,6 @@
 #include "api_harness.h"
 
+#include "app/service/api/requests/requests_api.h"
 #include "app/service/api/requests/requests_cubit.h"
 #include "app/service/api/requests/requests_repository.h"
 #include "app/service/api/status/server_status_api.h"
@@ -20,6 +21,7 @@ class TestStatusAndRequests : public QObject {
     ReferenceServer _server;
     std::unique_ptr<ApiHarness> _h;
     std::unique_ptr<ServerStatusApi> _statusApi;
+    std::unique_ptr<RequestsApi> _requestsApi;
     std::unique_ptr<RequestsRepository> _requests;
 
     static void checkText(const QString &actual, const QString &expected) {
@@ -36,7 +38,8 @@ private Q_SLOTS:
                                           _server.baseUrl());
         QVERIFY(_h->login());
         _statusApi = std::make_unique<ServerStatusApi>(*_h->http);
-        _requests = std::make_unique<RequestsRepository>(*_h->http);
+        _requestsApi = std::make_unique<RequestsApi>(*_h->http);
+        _requests = std::make_unique<RequestsRepository>(*_requestsApi);
     }
     void init() {
         _server.clearFaults();

@@ -1,4 +1,5 @@
 // The cover cache against the reference server: files, colours, memory, sharing and failures.
+#include "app/service/api/artwork/artwork_api.h"
 #include "app/service/api/artwork/artwork_cubit.h"
 #include "app/service/api/artwork/artwork_repository.h"
 #include "app/util/app_paths.h"
@@ -47,15 +48,18 @@ class TestArtwork : public QObject {
     QString _token;
     std::unique_ptr<QTemporaryDir> _support;
     std::unique_ptr<platform::HttpClient> _http;
+    std::unique_ptr<ArtworkApi> _api;
     std::unique_ptr<ArtworkRepository> _repository;
 
     void makeRepository(const QString &baseUrl) {
         _repository.reset();
+        _api.reset();
         _http = std::make_unique<platform::HttpClient>();
         _http->setBaseUrl(baseUrl);
         const QByteArray header = "Bearer " + _token.toUtf8();
         _http->addInterceptor([header](platform::HttpRequest &r) { r.setHeader("Authorization", header); });
-        _repository = std::make_unique<ArtworkRepository>(ArtworkRepository::Cache(), *_http);
+        _api = std::make_unique<ArtworkApi>(*_http);
+        _repository = std::make_unique<ArtworkRepository>(ArtworkRepository::Cache(), *_api);
     }
 
     Result<ArtworkData> data(const QString &album, ArtQuality q) {
@@ -79,6 +83,7 @@ private Q_SLOTS:
 
     void cleanup() {
         _repository.reset();
+        _api.reset();
         _http.reset();
         _support.reset();
     }

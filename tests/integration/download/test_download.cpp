@@ -1,5 +1,6 @@
 // Song downloads against the reference server: states, files on disk, faults and bad names.
 #include "app/model/remote_file.h"
+#include "app/service/api/download/download_api.h"
 #include "app/service/api/download/download_cubit.h"
 #include "app/util/app_paths.h"
 #include "platform/http/http_client.h"
@@ -57,6 +58,7 @@ class TestDownload : public QObject {
     QString _token;
     std::unique_ptr<QTemporaryDir> _support;
     std::unique_ptr<platform::HttpClient> _http;
+    std::unique_ptr<DownloadApi> _api;
     std::unique_ptr<DownloadRepository> _repository;
     std::unique_ptr<DownloadCubit> _cubit;
 
@@ -82,13 +84,15 @@ private Q_SLOTS:
         _http->setBaseUrl(_server.baseUrl());
         const QByteArray header = "Bearer " + _token.toUtf8();
         _http->addInterceptor([header](platform::HttpRequest &r) { r.setHeader("Authorization", header); });
-        _repository = std::make_unique<DownloadRepository>(*_http);
+        _api = std::make_unique<DownloadApi>(*_http);
+        _repository = std::make_unique<DownloadRepository>(*_api);
         _cubit = std::make_unique<DownloadCubit>(*_repository);
     }
 
     void cleanup() {
         _cubit.reset();
         _repository.reset();
+        _api.reset();
         _http.reset();
         _support.reset();
     }

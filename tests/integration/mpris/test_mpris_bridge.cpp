@@ -2,6 +2,7 @@
 // test environment's PulseAudio sink, the media session on the real session bus, and desktop
 // clients (playerctl, plain D-Bus) driving it.
 
+#include "app/service/api/artwork/artwork_api.h"
 #include "app/service/api/artwork/artwork_repository.h"
 #include "app/service/music/app_audio_handler.h"
 #include "app/service/music/music_player_controller.h"
@@ -142,6 +143,7 @@ private:
     std::unique_ptr<platform::PreferencesStore> _preferences;
     std::unique_ptr<SettingsRepository> _settings;
     std::unique_ptr<platform::HttpClient> _http;
+    std::unique_ptr<ArtworkApi> _artworkApi;
     std::unique_ptr<ArtworkRepository> _artwork;
     std::unique_ptr<platform::AudioEngine> _engine;
     std::unique_ptr<MusicPlayerController> _controller;
@@ -207,7 +209,8 @@ private Q_SLOTS:
         // No server: covers fall back to the default cover file.
         _http = std::make_unique<platform::HttpClient>();
         _http->setBaseUrl(QStringLiteral("http://127.0.0.1:1"));
-        _artwork = std::make_unique<ArtworkRepository>(ArtworkRepository::Cache(), *_http);
+        _artworkApi = std::make_unique<ArtworkApi>(*_http);
+        _artwork = std::make_unique<ArtworkRepository>(ArtworkRepository::Cache(), *_artworkApi);
         _engine = std::make_unique<platform::AudioEngine>();
         QVERIFY(QCoro::waitFor(succeeds(_engine->init())));
         _controller = MusicPlayerController::createDetached();

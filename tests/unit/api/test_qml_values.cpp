@@ -3,7 +3,6 @@
 
 #include "app/model/playlist_folder.h"
 #include "app/service/api/search/search_cubit.h"
-#include "app/service/api/search/search_repository.h"
 #include "app/service/api/songs/songs_api.h"
 #include "platform/http/http_client.h"
 
@@ -71,8 +70,7 @@ private Q_SLOTS:
     void stateHolderKindIsAPropertyForQml() {
         platform::HttpClient http;
         SongsApi api(http);
-        SearchRepository repository(api);
-        SearchCubit cubit(repository);
+        SearchCubit cubit(api);
         QQmlEngine engine;
         QQmlEngine::setObjectOwnership(&cubit, QQmlEngine::CppOwnership);
         engine.globalObject().setProperty(QStringLiteral("search"), engine.newQObject(&cubit));

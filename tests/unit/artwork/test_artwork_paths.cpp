@@ -1,4 +1,5 @@
 // Cover addresses, the disk layout and the colour rules of ArtworkData.
+#include "app/service/api/artwork/artwork_api.h"
 #include "app/service/api/artwork/artwork_repository.h"
 #include "app/util/app_paths.h"
 #include "platform/http/http_client.h"
@@ -40,17 +41,18 @@ private Q_SLOTS:
     }
 
     void addresses() {
-        QCOMPARE(ArtworkRepository::apiURL(QStringLiteral("album-blue"), ArtQuality::hq),
+        QCOMPARE(ArtworkApi::apiURL(QStringLiteral("album-blue"), ArtQuality::hq),
                  QStringLiteral("/api/images/covers/album-blue/hq"));
-        QCOMPARE(ArtworkRepository::apiURL(QStringLiteral("album-blue"), ArtQuality::lq),
+        QCOMPARE(ArtworkApi::apiURL(QStringLiteral("album-blue"), ArtQuality::lq),
                  QStringLiteral("/api/images/covers/album-blue/lq"));
-        QCOMPARE(ArtworkRepository::apiURL(QStringLiteral("a/../b?c"), ArtQuality::lq),
+        QCOMPARE(ArtworkApi::apiURL(QStringLiteral("a/../b?c"), ArtQuality::lq),
                  QStringLiteral("/api/images/covers/a%2F..%2Fb%3Fc/lq"));
 
-        // The base address is the one configured when the repository was built.
+        // The base address is the one configured when the api was built.
         platform::HttpClient http;
         http.setBaseUrl(QStringLiteral("http://music.example:8080/"));
-        ArtworkRepository repository({}, http);
+        ArtworkApi api(http);
+        ArtworkRepository repository({}, api);
         http.setBaseUrl(QStringLiteral("http://elsewhere.example"));
         QCOMPARE(repository.fullApiURL(QStringLiteral("album-blue")),
                  QStringLiteral("http://music.example:8080/api/images/covers/album-blue/hq"));
@@ -79,7 +81,8 @@ private Q_SLOTS:
     // Screens make their own list-image holders through the repository.
     void scriptsCreateCubits() {
         platform::HttpClient http;
-        ArtworkRepository repository({}, http);
+        ArtworkApi api(http);
+        ArtworkRepository repository({}, api);
         QObject owner;
         QJSEngine js;
         // Objects wrapped without a parent would otherwise belong to the engine.

@@ -5,6 +5,7 @@
 // go, and an audio session substitute the tests drive by hand.
 
 #include "app/model/song.h"
+#include "app/service/api/artwork/artwork_api.h"
 #include "app/service/api/artwork/artwork_repository.h"
 #include "app/service/music/music_player_controller.h"
 #include "app/service/preferences/settings_repository.h"
@@ -64,6 +65,7 @@ struct PlayerWorld {
     ReferenceServer server{referenceServerWithoutAuth()};
     std::unique_ptr<platform::AudioEngine> engine;
     std::unique_ptr<platform::HttpClient> http;
+    std::unique_ptr<ArtworkApi> artworkApi;
     std::unique_ptr<ArtworkRepository> artwork;
     QString toneA, toneB, shortTone;
 
@@ -76,7 +78,8 @@ struct PlayerWorld {
         wait(engine->init());
         http = std::make_unique<platform::HttpClient>();
         http->setBaseUrl(server.baseUrl());
-        artwork = std::make_unique<ArtworkRepository>(ArtworkRepository::Cache(), *http);
+        artworkApi = std::make_unique<ArtworkApi>(*http);
+        artwork = std::make_unique<ArtworkRepository>(ArtworkRepository::Cache(), *artworkApi);
         toneA = makeTone(dir.path(), QStringLiteral("a.flac"), 40, {}, 440);
         toneB = makeTone(dir.path(), QStringLiteral("b.mp3"), 40,
                          {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}, 660);

@@ -1,7 +1,9 @@
 #include "app/service/api/artwork/artwork_repository.h"
 
+#include "app/service/api/artwork/artwork_api.h"
 #include "app/service/api/artwork/artwork_cubit.h"
 #include "app/util/app_paths.h"
+#include "platform/http/http_client.h"
 #include "platform/palette/palette_extractor.h"
 
 #include <QCoroSignal>
@@ -10,7 +12,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QUrl>
 
 namespace orvelle {
 namespace {
@@ -21,24 +22,15 @@ QString qualityName(ArtQuality quality) {
 
 } // namespace
 
-ArtworkRepository::ArtworkRepository(Cache cache, platform::HttpClient &http, QObject *parent)
+ArtworkRepository::ArtworkRepository(Cache cache, ArtworkApi &api, QObject *parent)
     : QObject(parent)
     , _cache(std::move(cache))
-    , _http(http)
-    , _startupBaseUrl(http.baseUrl()) {}
+    , _api(api) {}
 
 ArtworkRepository::~ArtworkRepository() = default;
 
-QString ArtworkRepository::apiURL(const QString &albumId, ArtQuality quality) {
-    return QStringLiteral("/api/images/covers/") + platform::pathSegment(albumId) + QLatin1Char('/') +
-           qualityName(quality);
-}
-
 QString ArtworkRepository::fullApiURL(const QString &albumId) const {
-    QString base = _startupBaseUrl;
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return base + apiURL(albumId, ArtQuality::hq);
+    return _api.fullApiURL(albumId);
 }
 
 QString ArtworkRepository::cacheKey(const QString &albumId) {
@@ -89,9 +81,8 @@ QCoro::Task<Result<QString>> ArtworkRepository::fetchArtworkFile(QString albumId
         if (!QDir().mkpath(directory))
             throw std::runtime_error(
                 QStringLiteral("Cannot create the folder %1").arg(directory).toStdString());
-        // The client writes beside the target and renames into place only when complete, so a
-        // failure leaves no file and the next request tries again.
-        co_await _http.download(apiURL(albumId, quality), path);
+        // A failed download leaves no file, so the next request tries again.
+        co_await _api.downloadCover(albumId, quality, path);
         co_return Result<QString>::ok(path);
     } catch (const platform::HttpException &e) {
         failure = e.message();

@@ -4,7 +4,6 @@
 #include "app/service/api/artwork/artwork_data.h"
 #include "app/util/errors.h"
 #include "app/util/qml_singleton.h"
-#include "platform/http/http_client.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -36,6 +35,8 @@ Q_SIGNALS:
 
 } // namespace detail
 
+class ArtworkApi;
+
 // Album covers: their server addresses, the disk cache under the app support directory (kept for
 // good, one file per album and quality) and the colours derived from them, kept in memory for the
 // run. Covers are keyed by the SHA-256 of the album id, so server-given ids never reach a path.
@@ -47,13 +48,11 @@ class ArtworkRepository : public QObject, public QmlSingleton<ArtworkRepository>
 public:
     using Cache = QHash<QString, ArtworkData>;
 
-    // `cache` is the in-memory map from album id to data (empty at start-up). The base address used
-    // by fullApiURL is the client's at this moment.
-    ArtworkRepository(Cache cache, platform::HttpClient &http, QObject *parent = nullptr);
+    // `cache` is the in-memory map from album id to data (empty at start-up).
+    ArtworkRepository(Cache cache, ArtworkApi &api, QObject *parent = nullptr);
     ~ArtworkRepository() override;
 
-    [[nodiscard]] static QString apiURL(const QString &albumId, ArtQuality quality);
-    // Always quality hq.
+    // The hq cover's address on the server (see ArtworkApi::fullApiURL).
     Q_INVOKABLE QString fullApiURL(const QString &albumId) const;
     [[nodiscard]] static QString cacheKey(const QString &albumId);
     [[nodiscard]] static QString getRelativePath(const QString &albumId, ArtQuality quality);
@@ -76,8 +75,7 @@ private:
     QCoro::Task<Result<ArtworkData>> loadArtworkData(QString albumId, ArtQuality quality);
 
     Cache _cache;
-    platform::HttpClient &_http;
-    QString _startupBaseUrl;
+    ArtworkApi &_api;
     QHash<QString, std::shared_ptr<detail::PendingArtwork>> _pendingFiles; // by absolute path
     QHash<QString, std::shared_ptr<detail::PendingArtwork>> _pendingData;  // by quality and album id
 };

@@ -1,9 +1,10 @@
 #include "app/service/api/download/download_repository.h"
 
+#include "app/service/api/download/download_api.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 namespace orvelle {
 
@@ -13,14 +14,11 @@ QCoro::Task<Result<void>> DownloadRepository::downloadFile(RemoteFile file,
     if (!file.hasSafeFileName())
         throw LocalFileException(QStringLiteral("Refusing unsafe file name \"%1\"").arg(file.fileName()));
 
-    const QString path = QStringLiteral("/api/songs/download/") + platform::pathSegment(file.id);
-
     const QString directory = RemoteFile::getDownloadDirectory();
     if (!QDir().mkpath(directory))
         throw LocalFileException(QStringLiteral("Cannot create the download folder %1").arg(directory));
 
-    // The client writes beside the target and renames into place only when the body is complete.
-    co_await _http.download(path, file.localPath(), std::move(onProgress));
+    co_await _api.downloadFile(file.id, file.localPath(), std::move(onProgress));
     co_return Result<void>::ok();
 }
 

@@ -10,6 +10,8 @@
 
 namespace orvelle {
 
+class DownloadApi;
+
 // A local-file operation refused or failed (unsafe file name, the download directory cannot be
 // made, something that is not a file in the way).
 class LocalFileException : public std::runtime_error {
@@ -27,8 +29,8 @@ private:
 // (platform::HttpException for the transfer, LocalFileException for the disk).
 class DownloadRepository {
 public:
-    explicit DownloadRepository(platform::HttpClient &http)
-        : _http(http) {}
+    explicit DownloadRepository(DownloadApi &api)
+        : _api(api) {}
 
     // Streams the file to its local path; a failed transfer leaves nothing there.
     QCoro::Task<Result<void>> downloadFile(RemoteFile file, platform::ProgressCallback onProgress);
@@ -36,7 +38,7 @@ public:
     QCoro::Task<void> deleteFile(RemoteFile file);
 
 private:
-    platform::HttpClient &_http;
+    DownloadApi &_api;
 };
 
 } // namespace orvelle

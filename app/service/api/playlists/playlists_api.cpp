@@ -1,6 +1,6 @@
 #include "app/service/api/playlists/playlists_api.h"
 
-#include "app/service/api/playlists/answer_reader.h"
+#include "app/util/answer_reader.h"
 #include "platform/http/http_client.h"
 
 namespace orvelle {
@@ -13,17 +13,30 @@ PlaylistFolder readFolder(const QJsonValue &json) {
     return PlaylistFolder::fromJson(json.toObject());
 }
 
-} // namespace
-
+// The answer's JSON read as a library tree, off the event loop. Throws ParseException or HttpException.
 QCoro::Task<PlaylistFolder> readFolderAnswer(const platform::HttpResponse &response) {
     return readAnswerOffThread<PlaylistFolder>(response, &readFolder);
 }
 
+QString userPath(const QString &userId) {
+    return QStringLiteral("/api/users/") + platform::pathSegment(userId);
+}
+
+QString playlistPath(const QString &id) {
+    return QStringLiteral("/playlists/") + platform::pathSegment(id);
+}
+
+QString folderPath(const QString &id) {
+    return QStringLiteral("/folders/") + platform::pathSegment(id);
+}
+
+} // namespace
+
 QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::getRootPlaylistFolder(QString userId) {
     QString fault;
     try {
-        const platform::HttpResponse response = co_await _http.get(
-            QStringLiteral("/api/users/") + platform::pathSegment(userId) + QStringLiteral("/folders"));
+        const platform::HttpResponse response =
+            co_await _http.get(userPath(userId) + QStringLiteral("/folders"));
         co_return Result<PlaylistFolder>::ok(co_await readFolderAnswer(response));
     } catch (const platform::HttpException &e) {
         fault = e.message();
@@ -31,6 +44,151 @@ QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::getRootPlaylistFolder(QString 
         fault = e.text();
     }
     co_return Result<PlaylistFolder>::err(QStringLiteral("Error parsing: ") + fault);
+}
+
+QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::changeWithTree(QString userId, Change change) {
+    platform::HttpRequest request;
+    request.method = change.method;
+    request.path = userPath(userId) + change.path;
+    if (change.body)
+        request.jsonBody = *change.body;
+    QString fault;
+    try {
+        const platform::HttpResponse response = co_await _http.send(std::move(request));
+        if (!change.accepted.contains(response.status))
+            co_return Result<PlaylistFolder>::err(change.wrongStatus + QString::number(response.status));
+        co_return Result<PlaylistFolder>::ok(co_await readFolderAnswer(response));
+    } catch (const platform::HttpException &e) {
+        fault = e.message();
+    } catch (const ParseException &e) {
+        fault = e.text();
+    }
+    co_return Result<PlaylistFolder>::err(change.failure + fault);
+}
+
+QCoro::Task<Result<void>> PlaylistsApi::changeWithoutAnswer(QString userId, Change change) {
+    platform::HttpRequest request;
+    request.method = change.method;
+    request.path = userPath(userId) + change.path;
+    if (change.body)
+        request.jsonBody = *change.body;
+    QString fault;
+    try {
+        const platform::HttpResponse response = co_await _http.send(std::move(request));
+        if (!change.accepted.contains(response.status))
+            co_return Result<void>::err(change.wrongStatus + QString::number(response.status));
+        co_return Result<void>::ok();
+    } catch (const platform::HttpException &e) {
+        fault = e.message();
+    }
+    co_return Result<void>::err(change.failure + fault);
+}
+
+QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::createPlaylist(QString userId, QString id, QString name,
+                                                                 QString parentFolderId) {
+    return changeWithTree(std::move(userId),
+                          {"POST",
+                           QStringLiteral("/playlists"),
+                           QJsonObject{{QStringLiteral("name"), name},
+                                       {QStringLiteral("id"), id},
+                                       {QStringLiteral("parent_folder_id"), parentFolderId}},
+                           {201},
+                           QStringLiteral("Failed to create playlist: "),
+                           QStringLiteral("Error creating playlist: ")});
+}
+
+QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::createPlaylistFolder(QString userId, QString id,
+                                                                       QString name, QString parentFolderId) {
+    return changeWithTree(std::move(userId),
+                          {"POST",
+                           QStringLiteral("/folders"),
+                           QJsonObject{{QStringLiteral("name"), name},
+                                       {QStringLiteral("id"), id},
+                                       {QStringLiteral("parent_folder_id"), parentFolderId}},
+                           {201},
+                           QStringLiteral("Failed to create playlist folder: "),
+                           QStringLiteral("Error creating playlist folder: ")});
+}
+
+QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::renamePlaylist(QString userId, QString playlistId,
+                                                                 QString newName) {
+    return changeWithTree(std::move(userId), {"PATCH",
+                                              playlistPath(playlistId) + QStringLiteral("/rename"),
+                                              QJsonObject{{QStringLiteral("name"), newName}},
+                                              {200},
+                                              QStringLiteral("Failed to rename playlist: "),
+                                              QStringLiteral("Error renaming playlist: ")});
+}
+
+QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::renameFolder(QString userId, QString folderId,
+                                                               QString newName) {
+    return changeWithTree(std::move(userId), {"PATCH",
+                                              folderPath(folderId) + QStringLiteral("/rename"),
+                                              QJsonObject{{QStringLiteral("name"), newName}},
+                                              {200},
+                                              QStringLiteral("Failed to rename folder: "),
+                                              QStringLiteral("Error renaming folder: ")});
+}
+
+QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::movePlaylist(QString userId, QString playlistId,
+                                                               QString targetFolderId) {
+    return changeWithTree(std::move(userId),
+                          {"PATCH",
+                           playlistPath(playlistId) + QStringLiteral("/move"),
+                           QJsonObject{{QStringLiteral("parent_folder_id"), targetFolderId}},
+                           {200},
+                           QStringLiteral("Failed to move playlist: "),
+                           QStringLiteral("Error moving playlist: ")});
+}
+
+QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::moveFolder(QString userId, QString folderId,
+                                                             QString targetFolderId) {
+    return changeWithTree(std::move(userId),
+                          {"PATCH",
+                           folderPath(folderId) + QStringLiteral("/move"),
+                           QJsonObject{{QStringLiteral("parent_folder_id"), targetFolderId}},
+                           {200},
+                           QStringLiteral("Failed to move folder: "),
+                           QStringLiteral("Error moving folder: ")});
+}
+
+QCoro::Task<Result<void>> PlaylistsApi::deletePlaylist(QString userId, QString playlistId) {
+    return changeWithoutAnswer(std::move(userId), {"DELETE",
+                                                   playlistPath(playlistId),
+                                                   std::nullopt,
+                                                   {204, 200},
+                                                   QStringLiteral("Failed to delete playlist: "),
+                                                   QStringLiteral("Error deleting playlist: ")});
+}
+
+QCoro::Task<Result<void>> PlaylistsApi::deleteFolder(QString userId, QString folderId) {
+    return changeWithoutAnswer(std::move(userId), {"DELETE",
+                                                   folderPath(folderId),
+                                                   std::nullopt,
+                                                   {204, 200},
+                                                   QStringLiteral("Failed to delete folder: "),
+                                                   QStringLiteral("Error deleting folder: ")});
+}
+
+QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::addSongToPlaylist(QString userId, QString playlistId,
+                                                                    QString songId) {
+    return changeWithTree(std::move(userId), {"POST",
+                                              playlistPath(playlistId) + QStringLiteral("/songs"),
+                                              QJsonObject{{QStringLiteral("song_id"), songId}},
+                                              {200},
+                                              QStringLiteral("Failed to add song: "),
+                                              QStringLiteral("Error adding song to playlist: ")});
+}
+
+QCoro::Task<Result<void>> PlaylistsApi::removeSongFromPlaylist(QString userId, QString playlistId,
+                                                               QString songId) {
+    return changeWithoutAnswer(std::move(userId), {"DELETE",
+                                                   playlistPath(playlistId) + QStringLiteral("/songs/") +
+                                                       platform::pathSegment(songId),
+                                                   std::nullopt,
+                                                   {204, 200},
+                                                   QStringLiteral("Failed to remove song: "),
+                                                   QStringLiteral("Error removing song from playlist: ")});
 }
 
 } // namespace orvelle

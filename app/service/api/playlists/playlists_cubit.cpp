@@ -1,7 +1,7 @@
 #include "app/service/api/playlists/playlists_cubit.h"
 
-#include "app/service/api/playlists/answer_reader.h"
 #include "app/service/api/playlists/playlists_repository.h"
+#include "app/util/answer_reader.h"
 #include "app/util/qml_bridge.h"
 
 #include <QPointer>

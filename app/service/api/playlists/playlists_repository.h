@@ -4,11 +4,7 @@
 #include "app/util/errors.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
-#include <QList>
 #include <QString>
-
-#include <optional>
 
 namespace orvelle {
 
@@ -16,7 +12,8 @@ class AuthRepository;
 class PlaylistsApi;
 
 // The library tree of the logged-in user and every change to it. Never throws: each failure is an
-// Error whose message starts with the operation's fixed prefix.
+// Err whose message starts with the operation's fixed prefix ("User not logged in" before any
+// request when nobody is).
 class PlaylistsRepository {
 public:
     PlaylistsRepository(PlaylistsApi &api, AuthRepository &auth)
@@ -25,6 +22,7 @@ public:
 
     QCoro::Task<Result<PlaylistFolder>> getRootPlaylistFolder();
 
+    // New playlists and folders get a fresh random UUID as their id.
     QCoro::Task<Result<PlaylistFolder>> createPlaylist(QString name, QString parentFolderId);
     QCoro::Task<Result<PlaylistFolder>> createPlaylistFolder(QString name, QString parentFolderId);
     QCoro::Task<Result<PlaylistFolder>> renamePlaylist(QString playlistId, QString newName);
@@ -37,20 +35,10 @@ public:
     QCoro::Task<Result<void>> removeSongFromPlaylist(QString playlistId, QString songId);
 
 private:
-    // One change request: the status it must answer with, and the two message prefixes.
-    struct Change {
-        QByteArray method;
-        QString path; // below "/api/users/<id>"
-        std::optional<QJsonObject> body;
-        QList<int> accepted;
-        QString wrongStatus; // "Failed to …: "
-        QString failure;     // "Error …: "
-    };
-
-    // The answer read as a tree.
-    QCoro::Task<Result<PlaylistFolder>> changeWithTree(Change change);
-    // The answer not read.
-    QCoro::Task<Result<void>> changeWithoutAnswer(Change change);
+    // The change of the api, made as the logged-in user.
+    template <typename T, typename... Params, typename... Args>
+    QCoro::Task<Result<T>> asUser(QCoro::Task<Result<T>> (PlaylistsApi::*change)(QString, Params...),
+                                  Args... args);
 
     PlaylistsApi &_api;
     AuthRepository &_auth;

@@ -5,15 +5,13 @@
 
 namespace orvelle {
 
-namespace platform {
-class HttpClient;
-}
+class RequestsApi;
 
 // Sends music requests to the server's administrator.
 class RequestsRepository {
 public:
-    explicit RequestsRepository(platform::HttpClient &http)
-        : _http(http) {}
+    explicit RequestsRepository(RequestsApi &api)
+        : _api(api) {}
 
     // Sends the message as given. Throws orvelle::Exception: the server's "message" when it
     // rejected the request with a JSON object that has one, "Failed to submit request" for any other
@@ -21,7 +19,7 @@ public:
     QCoro::Task<void> submitMailRequest(QString message, QString category);
 
 private:
-    platform::HttpClient &_http;
+    RequestsApi &_api;
 };
 
 } // namespace orvelle

@@ -1,6 +1,6 @@
 #include "app/service/api/search/search_cubit.h"
 
-#include "app/service/api/search/search_repository.h"
+#include "app/service/api/songs/songs_api.h"
 #include "app/util/detach.h"
 
 #include <QPointer>
@@ -8,12 +8,12 @@
 
 namespace orvelle {
 
-SearchCubit::SearchCubit(SearchRepository &repository, QObject *parent)
-    : SearchCubit(repository, defaultDebounce, parent) {}
+SearchCubit::SearchCubit(SongsApi &api, QObject *parent)
+    : SearchCubit(api, defaultDebounce, parent) {}
 
-SearchCubit::SearchCubit(SearchRepository &repository, std::chrono::milliseconds debounce, QObject *parent)
+SearchCubit::SearchCubit(SongsApi &api, std::chrono::milliseconds debounce, QObject *parent)
     : StateHolder(std::make_shared<const SearchInitial>(), parent)
-    , _repository(repository)
+    , _api(api)
     , _debounce(debounce) {}
 
 QVariantList SearchCubit::results() const {
@@ -63,7 +63,7 @@ QCoro::Task<void> SearchCubit::searchSongs(QString query) {
     emitState(std::make_shared<const SearchLoading>());
     std::optional<Result<QList<Song>>> outcome;
     try {
-        outcome = co_await _repository.getResults(std::move(query));
+        outcome = co_await _api.searchSongs(std::move(query));
     } catch (const std::exception &e) {
         outcome = Result<QList<Song>>::err(QString::fromUtf8(e.what()));
     }

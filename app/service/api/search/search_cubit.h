@@ -14,7 +14,7 @@ class QTimer;
 
 namespace orvelle {
 
-class SearchRepository;
+class SongsApi;
 
 // Searches as the user types: loading at once, the request once the text has rested for the
 // debounce time. Only the answer to the newest text is ever shown.
@@ -30,9 +30,9 @@ class SearchCubit : public ORVELLE_STATE_HOLDER(SearchState), public QmlSingleto
 public:
     static constexpr std::chrono::milliseconds defaultDebounce{300};
 
-    explicit SearchCubit(SearchRepository &repository, QObject *parent = nullptr);
+    explicit SearchCubit(SongsApi &api, QObject *parent = nullptr);
     // Tests shorten the wait; the program always uses the default.
-    SearchCubit(SearchRepository &repository, std::chrono::milliseconds debounce, QObject *parent = nullptr);
+    SearchCubit(SongsApi &api, std::chrono::milliseconds debounce, QObject *parent = nullptr);
 
     [[nodiscard]] QVariantList results() const;
     [[nodiscard]] QString message() const { return state()->message(); }
@@ -48,7 +48,7 @@ public:
 private:
     void onDebounceElapsed();
 
-    SearchRepository &_repository;
+    SongsApi &_api;
     std::chrono::milliseconds _debounce;
     QTimer *_timer = nullptr; // created with the first non-empty text
     QString _pendingQuery;

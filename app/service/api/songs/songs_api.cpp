@@ -1,6 +1,6 @@
 #include "app/service/api/songs/songs_api.h"
 
-#include "app/service/api/playlists/answer_reader.h"
+#include "app/util/answer_reader.h"
 #include "platform/http/http_client.h"
 
 #include <QJsonArray>

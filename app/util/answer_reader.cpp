@@ -1,4 +1,4 @@
-#include "app/service/api/playlists/answer_reader.h"
+#include "app/util/answer_reader.h"
 
 #include <QThread>
 #include <QThreadPool>
