@@ -183,7 +183,7 @@ QString transportMessage(const QNetworkReply &reply) {
             text.replace(form, safe);
         }
     }
-    return QStringLiteral("Network error: %1").arg(text);
+    return text;
 }
 
 bool isHttpUrl(const QUrl &url) {
@@ -532,7 +532,7 @@ void throwIfFailed(const QNetworkReply &reply, const QByteArray &body) {
         throw HttpException(transportMessage(reply));
     }
     if (!status) {
-        throw HttpException(QStringLiteral("Network error: no answer"));
+        throw HttpException(QStringLiteral("No answer"));
     }
     if (*status < 200 || *status > 299) {
         throw HttpException(

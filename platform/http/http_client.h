@@ -44,7 +44,8 @@ struct HttpResponse {
 
 // Every failure of the client: transport errors (no status), answers outside 200–299 (status and
 // body kept), unreadable bodies and local file errors of downloads. The message is short and
-// readable ("Connection refused", "HTTP 404 Not Found") and never contains credentials.
+// readable ("Connection refused", "HTTP 404 Not Found"), never contains credentials and carries no
+// prefix: each caller puts in front what its screen shows ("Network error: ").
 class HttpException : public std::runtime_error {
 public:
     HttpException(QString message, std::optional<int> status = std::nullopt, QByteArray body = {});

@@ -87,7 +87,8 @@ private Q_SLOTS:
         QTest::newRow("no address") << "none" << QJsonObject() << good
                                     << "Exception: Network error: No server address set" << false;
         QTest::newRow("connection closed")
-            << "reference" << QJsonObject{{"close", true}} << good << "Exception: Network error: …" << true;
+            << "reference" << QJsonObject{{"close", true}} << good << "Exception: Network error: Connection closed"
+            << true;
         QTest::newRow("cut body") << "reference" << QJsonObject{{"truncate", true}} << good << "Exception: …"
                                   << false;
         QTest::newRow("malformed JSON") << "reference" << QJsonObject{{"malformedJson", true}} << good
@@ -137,6 +138,8 @@ private Q_SLOTS:
         AuthCubit cubit(*h.auth);
         QCoro::waitFor(cubit.login(ReferenceServer::testUserName(), password));
         QCOMPARE(cubit.kindName(), QStringLiteral("AuthError"));
+        // The client's texts carry no prefix of their own; the log-in adds it once.
+        QVERIFY2(cubit.message().count(QStringLiteral("Network error")) <= 1, qPrintable(cubit.message()));
         if (expected.endsWith(QStringLiteral("…")))
             QVERIFY2(cubit.message().startsWith(expected.chopped(1)), qPrintable(cubit.message()));
         else
