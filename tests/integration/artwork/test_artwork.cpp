@@ -195,23 +195,27 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(rf.value() + QStringLiteral(".part")));
     }
 
-    // An undecodable cover fails at once; the file stays and is used again; a waiting list image
-    // stays in its loading state.
+    // An undecodable cover is an error like a missing one: the list image shows its error state,
+    // the file is deleted and the next request downloads it again.
     void undecodableCover() {
         const QString album = QStringLiteral("album-broken");
-        QVERIFY_THROWS_EXCEPTION(platform::PaletteException,
-                                 await(_repository->getArtworkData(album, ArtQuality::lq)));
         const QString path = ArtworkRepository::getAbsolutePath(album, ArtQuality::lq);
-        QVERIFY(QFileInfo(path).isFile());
-
-        ArtworkCubit cubit(*_repository);
-        QVERIFY_THROWS_EXCEPTION(platform::PaletteException, await(cubit.loadImage(album)));
-        QCOMPARE(cubit.kindName(), QStringLiteral("ArtworkLoading"));
+        const auto first = await(_repository->getArtworkData(album, ArtQuality::lq));
+        QVERIFY(first.isErr());
+        QVERIFY2(first.error().toString().startsWith(QStringLiteral("Exception: Failed to get artwork: ")),
+                 qPrintable(first.error().toString()));
+        QVERIFY(!QFileInfo::exists(path));
         QCOMPARE(_server.requestCount(coversPath), 1);
 
-        // The album's other quality is a separate file; the map holds nothing for the album.
-        QVERIFY_THROWS_EXCEPTION(platform::PaletteException,
-                                 await(_repository->getArtworkData(album, ArtQuality::hq)));
+        ArtworkCubit cubit(*_repository);
+        await(cubit.loadImage(album));
+        QCOMPARE(cubit.kind(), ArtworkState::Kind::Error);
+        QCOMPARE(_server.requestCount(coversPath), 2);
+        QVERIFY(!QFileInfo::exists(path));
+
+        // The other quality fails alike; nothing is kept for the album.
+        QVERIFY(await(_repository->getArtworkData(album, ArtQuality::hq)).isErr());
+        QVERIFY(!QFileInfo::exists(ArtworkRepository::getAbsolutePath(album, ArtQuality::hq)));
     }
 
     void failuresAnswerError_data() {

@@ -28,8 +28,8 @@ public:
     [[nodiscard]] QString file() const;
     [[nodiscard]] QUrl fileUrl() const;
 
-    // Completes once the state has settled. A cover that cannot be decoded rethrows the decoding
-    // failure and leaves the state at ArtworkLoading.
+    // Completes once the state has settled: visible, or ArtworkError for a cover that is missing
+    // or cannot be decoded.
     QCoro::Task<void> loadImage(QString albumId);
 
     // For QML, which does not wait.

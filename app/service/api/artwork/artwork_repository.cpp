@@ -9,6 +9,7 @@
 #include <QCoroSignal>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QQmlEngine>
@@ -132,8 +133,22 @@ QCoro::Task<Result<ArtworkData>> ArtworkRepository::loadArtworkData(QString albu
     const QString path = file.value();
 
     if (self && !_cache.contains(albumId)) {
-        // Decoding and the palette run on the thread pool; an undecodable file throws at once.
-        const platform::Palette palette = co_await platform::PaletteExtractor::extractFromFile(path);
+        // Decoding and the palette run on the thread pool; an undecodable file fails at once. It
+        // counts as no cover at all and goes from disk, so the next request fetches it again.
+        std::optional<platform::Palette> decoded;
+        QString undecodable;
+        try {
+            decoded = co_await platform::PaletteExtractor::extractFromFile(path);
+        } catch (const platform::PaletteException &e) {
+            undecodable = QString::fromUtf8(e.what());
+        }
+        if (!decoded) {
+            QFile::remove(path);
+            if (self)
+                _cache.remove(albumId);
+            co_return Result<ArtworkData>::err(QStringLiteral("Failed to get artwork: ") + undecodable);
+        }
+        const platform::Palette &palette = *decoded;
         const QColor lightMuted =
             palette.lightMuted ? palette.lightMuted->color : QColor::fromRgb(ArtworkData::kGrey);
         const QColor dominant =

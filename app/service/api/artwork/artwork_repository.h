@@ -61,9 +61,9 @@ public:
     // The cached file's absolute path, downloading it first when missing. Never throws: failures are
     // Error("Failed to get artwork: …"). Concurrent calls for one file share one download.
     QCoro::Task<Result<QString>> getArtworkFile(QString albumId, ArtQuality quality);
-    // Files and colours of the album. Answers from memory when the entry has the asked file;
-    // throws platform::PaletteException when the cover cannot be decoded. Concurrent calls for one
-    // album and quality share one load.
+    // Files and colours of the album. Answers from memory when the entry has the asked file. A
+    // cover that cannot be decoded is an error like a missing one, and its file is deleted so the
+    // next request downloads it again. Concurrent calls for one album and quality share one load.
     QCoro::Task<Result<ArtworkData>> getArtworkData(QString albumId, ArtQuality quality);
 
     // A state holder for one list image, owned by `owner` (the QML item showing it) and destroyed
