@@ -34,6 +34,7 @@
 #include "app/shell/messenger.h"
 #include "app/theme.h"
 #include "app/util/app_paths.h"
+#include "app/util/detach.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/audio_session.h"
 #include "platform/discord/discord_rpc.h"
@@ -113,6 +114,10 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     // Whatever the outcome, start-up goes on; it shows only in the server info state.
     if (app->_authRepository->isLoggedIn())
         co_await app->_serverStatusCubit->getServerInfo();
+    // The server tells its info only to a logged-in client, so a log-in asks again.
+    ServerStatusCubit *serverStatus = app->_serverStatusCubit.get();
+    QObject::connect(app->_authCubit.get(), &AuthCubit::loggedIn, serverStatus,
+                     [serverStatus] { detach(serverStatus->getServerInfo()); });
 
     // Songs API, downloads, search.
     app->_songsApi = std::make_unique<SongsApi>(*app->_httpClient);

@@ -206,6 +206,8 @@ private Q_SLOTS:
     void savingTheAddressLogsOutFirst() {
         logIn(ReferenceServer::testUserName(), ReferenceServer::testPassword());
         QTRY_COMPARE(auth().kindName(), QStringLiteral("AuthAuthenticated"));
+        // The log-in's own server query is over before the log is reset.
+        QTRY_COMPARE(_ui->app().serverStatusCubit().kindName(), QStringLiteral("ServerStatusLoaded"));
         _server.resetRequestLog();
 
         _ui->click(QStringLiteral("serverRow"));
@@ -224,13 +226,24 @@ private Q_SLOTS:
     }
 
     void serverVersionWhenLoggedIn() {
+        // What the server says of itself to a logged-in client.
+        const QString token =
+            _server.login(ReferenceServer::testUserName(), ReferenceServer::testPassword());
+        const QString version = _server.request("GET", QStringLiteral("/api/info"), {}, token)
+                                    .json()
+                                    .object()
+                                    .value(QStringLiteral("version"))
+                                    .toString();
+        QVERIFY(!version.isEmpty());
+        QCOMPARE(text(_ui->item(QStringLiteral("serverVersionBadge"))), QStringLiteral("Disconnected"));
+        _server.resetRequestLog();
+
+        // The log-in alone brings the version; nothing else asks.
         logIn(ReferenceServer::testUserName(), ReferenceServer::testPassword());
         QTRY_COMPARE(auth().kindName(), QStringLiteral("AuthAuthenticated"));
-        _ui->app().serverStatusCubit().requestGetServerInfo();
-        QTRY_COMPARE(_ui->app().serverStatusCubit().kindName(), QStringLiteral("ServerStatusLoaded"));
-        const QVariant version = _ui->app().serverStatusCubit().version();
-        QTRY_COMPARE(text(_ui->item(QStringLiteral("serverVersionBadge"))),
-                     version.isValid() ? version.toString() : QStringLiteral("Unknown"));
+        QTRY_COMPARE(text(_ui->item(QStringLiteral("serverVersionBadge"))), version);
+        QCOMPARE(_ui->app().serverStatusCubit().kindName(), QStringLiteral("ServerStatusLoaded"));
+        QCOMPARE(_server.requestCount(QStringLiteral("/api/info")), 1);
         _ui->screenshot(QStringLiteral("settings-server-version.png"));
     }
 

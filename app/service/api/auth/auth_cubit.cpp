@@ -32,9 +32,10 @@ QCoro::Task<void> AuthCubit::login(QString username, QString password) {
     if (!self)
         co_return;
     const Result<LoggedInUser> &result = *outcome;
-    if (result.isOk())
+    if (result.isOk()) {
         emitState(std::make_shared<const AuthAuthenticated>(result.value()));
-    else
+        Q_EMIT loggedIn();
+    } else
         emitState(std::make_shared<const AuthError>(result.error().toString()));
 }
 

@@ -41,6 +41,10 @@ public:
                                   const QJSValue &done = {});
     Q_INVOKABLE void requestLogout(const QJSValue &done = {});
 
+Q_SIGNALS:
+    // After a log-in succeeded, once the authenticated state is out.
+    void loggedIn();
+
 private:
     void checkAuthStatus();
 
