@@ -386,6 +386,9 @@ Outgoing outgoing(const HttpRequest &request) {
     Outgoing out;
     out.method = request.method.toUpper();
     out.headers = request.headers;
+    if (request.anonymous) {
+        out.headers.removeIf([](const auto &h) { return sameName(h.first, "Authorization"); });
+    }
 
     const QString base = request.baseUrl.trimmed();
     const QUrl baseUrl(base, QUrl::StrictMode);

@@ -27,6 +27,9 @@ struct HttpRequest {
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;
     std::optional<QJsonValue> jsonBody; // sent as application/json when present
+    // Goes out without credentials (the log-in itself): the authorization step leaves it alone and
+    // an Authorization header set anyway is dropped.
+    bool anonymous = false;
 
     void setHeader(const QByteArray &name, const QByteArray &value);
     void removeHeader(const QByteArray &name);

@@ -3,8 +3,10 @@
 
 #include "app/shell/messenger.h"
 #include "app/service/api/auth/auth_cubit.h"
+#include "app/service/api/auth/auth_repository.h"
 #include "app/service/api/status/server_status_cubit.h"
 #include "app/service/preferences/settings_cubit.h"
+#include "platform/keychain/keychain.h"
 #include "reference_server_process.h"
 
 #include <QTemporaryDir>
@@ -301,6 +303,45 @@ private Q_SLOTS:
         QCOMPARE(UiApp::truncatedTexts(_ui->view().contentItem()), QStringList());
         _ui->screenshot(QStringLiteral("settings-min-size.png"));
         _ui->view().resize(1120, 780);
+    }
+
+    void unreadableStoredLoginGivesWayToALogIn() {
+        // A program whose stored login cannot be read.
+        _ui.reset();
+        const QString folder = _dir.filePath(QStringLiteral("unreadable-login"));
+        {
+            platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
+            QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
+            QCoro::waitFor(store.setString(settings_keys::serverUrl, _server.baseUrl()));
+            QCoro::waitFor(store.setString(settings_keys::loggedInUser, QStringLiteral("{nope")));
+        }
+        _ui = std::make_unique<UiApp>(folder);
+        QVERIFY(_ui->start());
+        _ui->click(QStringLiteral("navDestination3"));
+        QTRY_VERIFY(_ui->item(QStringLiteral("settingsScreen")));
+        QCOMPARE(rowTitle(QStringLiteral("loginRow")), QStringLiteral("Log in"));
+        _server.resetRequestLog();
+
+        logIn(ReferenceServer::testUserName(), ReferenceServer::testPassword());
+        QTRY_COMPARE(auth().kindName(), QStringLiteral("AuthAuthenticated"));
+        QTRY_COMPARE(text(_ui->item(QStringLiteral("snackBarText"))),
+                     QStringLiteral("Logged in successfully as ") + ReferenceServer::testUserName());
+        QCOMPARE(_ui->store().getString(settings_keys::loggedInUser),
+                 QStringLiteral(R"({"id":"user-tester","username":"tester"})"));
+        const auto token = QCoro::waitFor(platform::Keychain().read(AuthRepository::tokenKey));
+        QVERIFY(token && !token->isEmpty());
+
+        // The log-in went out bare; what follows it carries the new token.
+        QTRY_COMPARE(_ui->app().serverStatusCubit().kindName(), QStringLiteral("ServerStatusLoaded"));
+        const QJsonArray log = _server.requestLog();
+        QVERIFY(log.size() >= 2);
+        QCOMPARE(log.first()[QStringLiteral("path")].toString(), QStringLiteral("/api/users/login"));
+        QVERIFY(log.first()[QStringLiteral("authorization")].isNull());
+        for (qsizetype i = 1; i < log.size(); ++i) {
+            QCOMPARE(log[i][QStringLiteral("authorization")].toString(), QStringLiteral("Bearer ") + *token);
+            QCOMPARE(log[i][QStringLiteral("status")].toInt() / 100, 2);
+        }
+        QCOMPARE(rowTitle(QStringLiteral("loginRow")), QStringLiteral("Log out"));
     }
 
     void cleanupTestCase() { _ui.reset(); }

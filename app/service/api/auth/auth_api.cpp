@@ -38,9 +38,15 @@ QCoro::Task<Result<LoggedInUser>> AuthAPI::login(QString username, QString passw
     QJsonObject body;
     body.insert(QStringLiteral("username"), username);
     body.insert(QStringLiteral("password"), password);
+    platform::HttpRequest request;
+    request.method = "POST";
+    request.path = QStringLiteral("/api/users/login");
+    request.jsonBody = body;
+    // Whatever login is stored (even an unreadable one) has no say in getting a new one.
+    request.anonymous = true;
     platform::HttpResponse response;
     try {
-        response = co_await _http.post(QStringLiteral("/api/users/login"), body);
+        response = co_await _http.send(std::move(request));
     } catch (const platform::HttpException &e) {
         if (e.status() == 401)
             co_return Result<LoggedInUser>::err(QStringLiteral("Invalid username or password"));

@@ -144,7 +144,7 @@ std::optional<LoggedInUser> AuthRepository::loggedInUser() const {
 }
 
 void AuthRepository::authorize(platform::HttpRequest &request) const {
-    if (!isLoggedIn())
+    if (request.anonymous || !isLoggedIn())
         return;
     const std::optional<LoggedInUser> user = loggedInUser();
     if (!user)

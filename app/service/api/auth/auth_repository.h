@@ -46,6 +46,7 @@ public:
 
     // Adds "Authorization: Bearer <token>" when a login is stored. A stored entry that cannot be
     // read fails the request with an HttpException, so it is reported like any failed request.
+    // Anonymous requests (the log-in, which replaces such an entry) are left alone.
     void authorize(platform::HttpRequest &request) const;
 
 private:
