@@ -40,6 +40,7 @@
 #include "platform/discord/discord_rpc.h"
 #include "platform/http/http_client.h"
 #include "platform/keychain/keychain.h"
+#include "platform/logging.h"
 #include "platform/media_session/media_session_service.h"
 #include "platform/paths/path_provider.h"
 #include "platform/preferences/preferences_store.h"
@@ -145,9 +146,14 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     app->_requestsRepository = std::make_unique<RequestsRepository>(*app->_requestsApi);
     app->_requestsCubit = std::make_unique<RequestsCubit>(*app->_requestsRepository);
 
-    // Audio engine.
+    // Audio engine. Without a reachable sound server (none yet, or PipeWire without its PulseAudio
+    // layer) the program starts silent; starting a song connects again.
     app->_audioEngine = std::make_unique<platform::AudioEngine>();
-    co_await app->_audioEngine->init();
+    try {
+        co_await app->_audioEngine->init();
+    } catch (const platform::AudioEngineError &e) {
+        qCWarning(platform::lcAudio, "Starting without sound: %s", qPrintable(e.message()));
+    }
 
     // Player controller.
     // The audio session may be substituted through the registry (tests); otherwise PulseAudio's.
@@ -165,7 +171,8 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     app->_positionCubit =
         std::make_unique<PositionCubit>(MusicPlayerController::instance(), *app->_musicPlayerCubit);
 
-    // OS media session with the handler builder; awaited until ready.
+    // OS media session with the handler builder; awaited until ready, or until it gave up (no
+    // session bus), in which case the program runs without OS media controls.
     {
         // The host registers the media session; a registry without one (tests) gets a plain one.
         app->_mediaSession = services.get<platform::MediaSessionService>();
@@ -196,6 +203,9 @@ void Application::startInterface(QQmlEngine &engine, QQuickView &view)
     _theme = std::make_unique<Theme>(nullptr);
     _appInfo = std::make_unique<AppInfo>(nullptr);
     _messenger = std::make_unique<Messenger>(nullptr);
+    Messenger *messenger = _messenger.get();
+    QObject::connect(&MusicPlayerController::instance(), &MusicPlayerController::soundUnavailable, messenger,
+                     [messenger](const QString &text) { messenger->showSnackBar(text); });
     _discordPresence = std::make_unique<DiscordPresence>(_discordRpc.get());
     Theme::installFonts();
 

@@ -85,13 +85,21 @@ QCoro::Task<void> MediaSessionService::init(HandlerBuilder builder, MediaSession
         co_return;
 
     _player = std::make_unique<MprisPlayer>(*_handler, _config, _artwork.get(), _connection, _raise);
+    QString failure;
     try {
         co_await _player->start();
     } catch (const std::exception &e) {
-        throw MediaSessionError(std::string("The media session cannot be published: ") + e.what());
+        failure = QString::fromUtf8(e.what());
     }
     if (!self)
         co_return;
+    if (!failure.isEmpty()) {
+        // Media controls are a convenience: a desktop without a session bus (or a bus that refuses
+        // us) still gets a working player.
+        _player.reset();
+        qCWarning(lcMediaSession, "Running without OS media controls: %s", qPrintable(failure));
+        co_return;
+    }
     _ready = true;
 }
 

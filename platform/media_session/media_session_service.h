@@ -46,7 +46,9 @@ public:
     void setArtworkFolder(QString folder);
 
     // Builds the handler, then comes up on the bus; completes when the desktop can see the session.
-    // Once per service; throws MediaSessionError when the session cannot be published.
+    // When it cannot be published (no session bus, the name refused) it completes all the same,
+    // not ready, and says why in the log. Once per service; throws MediaSessionError when called
+    // twice or when the builder gives no handler.
     QCoro::Task<void> init(HandlerBuilder builder, MediaSessionConfig config);
 
     [[nodiscard]] bool isReady() const { return _ready; }

@@ -151,6 +151,8 @@ public:
 
 Q_SIGNALS:
     void stateChanged(orvelle::ControllerStatePtr state);
+    // A start found no sound server to play to; the text is for the person at the screen.
+    void soundUnavailable(const QString &message);
     // Internal: a start finished and the next may go.
     void startReleased();
 
@@ -163,6 +165,8 @@ private:
     QCoro::Task<void> _startEntry(detail::QueueEntry entry, int index);
     QCoro::Task<void> _waitForTurn();
     void _releaseTurn();
+    // Connects the engine when start-up could not; throws when there is still no sound server.
+    QCoro::Task<void> _connectSound();
     void _stopHandleOnly();
     QCoro::Task<std::shared_ptr<platform::AudioSession>> _ensureSession();
     void _handleInterruptions(platform::AudioSession &session);
