@@ -9,7 +9,6 @@
 #include "platform/discord/discord_rpc.h"
 
 #include <QCoroFuture>
-#include <QCoroSignal>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -135,23 +134,6 @@ QList<platform::MediaItem> MusicPlayerController::_queueItems() const {
     return items;
 }
 
-QCoro::Task<void> MusicPlayerController::_connectSound() {
-    if (_engine->isInitialized())
-        co_return;
-    QPointer<MusicPlayerController> self(this);
-    QPointer<platform::AudioEngine> engine = _engine;
-    QString failure;
-    try {
-        co_await engine->init();
-    } catch (const platform::AudioEngineError &e) {
-        failure = e.message();
-    }
-    if (!self || failure.isEmpty())
-        co_return;
-    Q_EMIT soundUnavailable(tr("Cannot play: the sound server (PulseAudio) cannot be reached"));
-    throw PlayerException(failure);
-}
-
 QCoro::Task<std::shared_ptr<platform::AudioSession>> MusicPlayerController::_ensureSession() {
     // Always a copy: QCoro 0.8 moves from an lvalue given to co_return, which would empty the member.
     std::shared_ptr<platform::AudioSession> kept = _session;
@@ -187,57 +169,16 @@ void MusicPlayerController::_handleInterruptions(platform::AudioSession &session
             });
 }
 
-QCoro::Task<void> MusicPlayerController::_waitForTurn() {
-    QPointer<MusicPlayerController> self(this);
-    while (self && _starting)
-        co_await qCoro(this, &MusicPlayerController::startReleased);
-    if (self)
-        _starting = true;
-}
-
-void MusicPlayerController::_releaseTurn() {
-    _starting = false;
-    Q_EMIT startReleased();
-}
-
-namespace {
-
-// Lets the next start go when a start ends, however it ends.
-class TurnGuard {
-public:
-    explicit TurnGuard(MusicPlayerController *owner, std::function<void()> release)
-        : _owner(owner)
-        , _release(std::move(release)) {}
-    ~TurnGuard() {
-        if (_owner)
-            _release();
-    }
-    TurnGuard(const TurnGuard &) = delete;
-    TurnGuard &operator=(const TurnGuard &) = delete;
-
-private:
-    QPointer<MusicPlayerController> _owner;
-    std::function<void()> _release;
-};
-
-} // namespace
-
 QCoro::Task<void> MusicPlayerController::playSong(Song song, QString fileId) {
     if (song.songFiles.isEmpty())
         throw PlayerException(QStringLiteral("The song has no files"));
     QPointer<MusicPlayerController> self(this);
+    const std::uint64_t request = ++_latestRequest;
     detail::QueueEntry entry = co_await _buildQueueEntry(song, fileId);
-    if (!self)
+    if (!self || _overtaken(request))
         co_return;
-    // Overlapping starts take turns, so the sound and the kept handle are those of the start
-    // that completes last.
-    co_await _waitForTurn();
-    if (!self)
-        co_return;
-    TurnGuard turn(this, [this] { _releaseTurn(); });
-    _queue = {entry};
-    co_await _startEntry(entry, 0);
-    if (!self)
+    co_await _startEntry(entry, 0, request, true);
+    if (!self || _overtaken(request))
         co_return;
     detach(_applyArtwork(song.albumId));
 }
@@ -249,7 +190,9 @@ QCoro::Task<void> MusicPlayerController::_applyArtwork(QString albumId) {
     Result<ArtworkData> result = co_await _artworkRepository->getArtworkData(albumId, ArtQuality::hq);
     if (!self)
         co_return;
-    // Applied to whatever state is current by now, possibly a later song's.
+    // A later song may be current by now; its own cover follows.
+    if (!_state->currentSong() || _state->currentSong()->albumId != albumId)
+        co_return;
     _emitState(_state->copyWith({.artworkData = result.isOk() ? result.value() : ArtworkData::empty()}));
 }
 
@@ -299,7 +242,8 @@ QCoro::Task<QUrl> MusicPlayerController::_getArtUriFromAsset() {
     co_return QUrl::fromLocalFile(path);
 }
 
-QCoro::Task<void> MusicPlayerController::_startEntry(detail::QueueEntry entry, int index) {
+QCoro::Task<void> MusicPlayerController::_startEntry(detail::QueueEntry entry, int index,
+                                                     std::uint64_t request, bool replaceQueue) {
     QString path;
     if (entry.localPath)
         path = *entry.localPath;
@@ -309,24 +253,29 @@ QCoro::Task<void> MusicPlayerController::_startEntry(detail::QueueEntry entry, i
         co_return;
 
     QPointer<MusicPlayerController> self(this);
-    _stopHandleOnly();
     if (!_silent()) {
         if (!_engine)
             throw PlayerException(QStringLiteral("No audio engine"));
-        co_await _connectSound();
-        if (!self || !_engine)
-            co_return;
         std::shared_ptr<platform::AudioSession> session = co_await _ensureSession();
-        if (!self)
+        if (!self || _overtaken(request))
             co_return;
         co_await session->setActive(true);
-        if (!self || !_engine)
+        if (!self || _overtaken(request) || !_engine)
             co_return;
+        _stopHandleOnly();
         platform::AudioSource source = co_await _engine->loadFile(path);
         if (!self || !_engine)
             co_return;
+        if (_overtaken(request)) {
+            _engine->disposeSource(source);
+            co_return;
+        }
         _voice = _engine->play(source);
+    } else {
+        _stopHandleOnly();
     }
+    if (replaceQueue)
+        _queue = {entry};
 
     ControllerState::Changes changes{.mediaItem = entry.mediaItem,
                                      .queue = _queueItems(),
@@ -372,19 +321,13 @@ void MusicPlayerController::_stopHandleOnly() {
 QCoro::Task<void> MusicPlayerController::playFromQueueIndex(int index) {
     if (index < 0 || index >= _queue.size())
         co_return;
-    QPointer<MusicPlayerController> self(this);
-    co_await _waitForTurn();
-    if (!self)
-        co_return;
-    TurnGuard turn(this, [this] { _releaseTurn(); });
-    if (index >= _queue.size())
-        co_return; // the queue was replaced while waiting
+    const std::uint64_t request = ++_latestRequest;
     detail::QueueEntry entry = _queue[index];
     if (!entry.localPath && entry.file) {
         entry = entry.copyWith(entry.file->localPath());
         _queue[index] = entry;
     }
-    co_await _startEntry(entry, index);
+    co_await _startEntry(entry, index, request, false);
 }
 
 QCoro::Task<void> MusicPlayerController::registerExternalQueueItem(platform::MediaItem item) {
@@ -429,6 +372,7 @@ QCoro::Task<void> MusicPlayerController::seek(std::chrono::milliseconds position
 
 QCoro::Task<void> MusicPlayerController::stop() {
     QPointer<MusicPlayerController> self(this);
+    ++_latestRequest; // a start still on its way stays silent
     _stopHandleOnly();
     if (_session) {
         std::shared_ptr<platform::AudioSession> session = _session;

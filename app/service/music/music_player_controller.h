@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -104,6 +105,9 @@ struct QueueEntry {
 //
 // States are delivered through stateChanged asynchronously and in order, whatever the connection
 // type; state() is already the newest when a receiver runs.
+//
+// Of overlapping starts the one requested last wins: an earlier one still fetching its cover or
+// loading its sound drops out without touching the engine or the state.
 class MusicPlayerController : public QObject {
     Q_OBJECT
 
@@ -126,7 +130,7 @@ public:
     [[nodiscard]] const ControllerStatePtr &state() const { return _state; }
 
     // Replaces the queue by this song and starts it. Fails for a song without files or whose
-    // first file is not on disk, changing nothing.
+    // first file is not on disk, changing nothing but overtaking earlier starts.
     QCoro::Task<void> playSong(Song song, QString fileId);
     // Starts the queue entry at index; other indices are ignored.
     QCoro::Task<void> playFromQueueIndex(int index);
@@ -151,10 +155,6 @@ public:
 
 Q_SIGNALS:
     void stateChanged(orvelle::ControllerStatePtr state);
-    // A start found no sound server to play to; the text is for the person at the screen.
-    void soundUnavailable(const QString &message);
-    // Internal: a start finished and the next may go.
-    void startReleased();
 
 private:
     MusicPlayerController();
@@ -162,11 +162,10 @@ private:
     QCoro::Task<detail::QueueEntry> _buildQueueEntry(Song song, QString fileId);
     QCoro::Task<platform::MediaItem> _buildMediaItem(Song song, RemoteFile file, QString localPath);
     QCoro::Task<QUrl> _getArtUriFromAsset();
-    QCoro::Task<void> _startEntry(detail::QueueEntry entry, int index);
-    QCoro::Task<void> _waitForTurn();
-    void _releaseTurn();
-    // Connects the engine when start-up could not; throws when there is still no sound server.
-    QCoro::Task<void> _connectSound();
+    // `replaceQueue`: the entry becomes the whole queue once the start is sure to go ahead.
+    QCoro::Task<void> _startEntry(detail::QueueEntry entry, int index, std::uint64_t request,
+                                  bool replaceQueue);
+    [[nodiscard]] bool _overtaken(std::uint64_t request) const { return request != _latestRequest; }
     void _stopHandleOnly();
     QCoro::Task<std::shared_ptr<platform::AudioSession>> _ensureSession();
     void _handleInterruptions(platform::AudioSession &session);
@@ -186,7 +185,8 @@ private:
     QPointer<platform::AudioEngine> _engine;
     std::shared_ptr<platform::AudioSession> _processSession; // given, not yet configured
     QPointer<platform::DiscordRpc> _discord;
-    bool _starting = false;
+    // Numbers every start and stop; a start whose number is no longer the latest has been overtaken.
+    std::uint64_t _latestRequest = 0;
 };
 
 } // namespace orvelle

@@ -142,22 +142,40 @@ private Q_SLOTS:
                      ArtworkRepository::getAbsolutePath(_b.albumId, ArtQuality::hq));
     }
 
-    // Two starts in quick succession: the sound and the handle are those of the one that
-    // completes last.
-    void overlappingStartsKeepTheLastOne() {
+    // Two starts in quick succession, the first held up by its cover: the one asked for last
+    // plays and stays, the first drops out without a state or a sound of its own.
+    void theStartRequestedLastWins() {
         PlayerRig rig(_world);
+        QVERIFY(wait(_world.artwork->getArtworkFile(_b.albumId, ArtQuality::hq)).isOk());
+        Song slow = _a;
+        slow.id = QStringLiteral("slow");
+        slow.albumId = QStringLiteral("album-slow");
+        _world.server.injectFault(QJsonObject{{"path", "/api/images/covers/album-slow/hq"}, {"delayMs", 1500}});
+        QSignalSpy states(rig.controller.get(), &MusicPlayerController::stateChanged);
+
         int counter = 0, doneA = 0, doneB = 0;
-        auto a = noteCompletion(rig.controller->playSong(_a, QString()), doneA, counter);
+        auto a = noteCompletion(rig.controller->playSong(slow, QString()), doneA, counter);
         auto b = noteCompletion(rig.controller->playSong(_b, QString()), doneB, counter);
-        wait(std::move(a));
         wait(std::move(b));
-        QVERIFY(doneA > 0 && doneB > 0);
-        const Song &last = doneA > doneB ? _a : _b;
-        QCOMPARE(rig.controller->state()->currentSong()->id, last.id);
+        const auto voiceB = rig.controller->voiceHandle();
+        QVERIFY(voiceB);
+        wait(std::move(a));
+        QVERIFY2(doneA > doneB, "the slow cover held the first start up");
+        settle();
+        _world.server.clearFaults();
+
+        QCOMPARE(rig.controller->state()->currentSong()->id, _b.id);
         QCOMPARE(rig.controller->state()->queue().size(), 1);
-        QCOMPARE(rig.controller->state()->queue()[0].id, last.id);
+        QCOMPARE(rig.controller->state()->queue()[0].id, _b.id);
+        QVERIFY(rig.controller->state()->isPlaying());
+        QCOMPARE(rig.controller->voiceHandle(), voiceB);
+        QVERIFY(_world.engine->isValidVoiceHandle(*voiceB));
         QCOMPARE(_world.engine->activeVoiceCount(), 1);
-        QVERIFY(_world.engine->isValidVoiceHandle(*rig.controller->voiceHandle()));
+        QCOMPARE(rig.session->activations, QList<bool>{true});
+        for (const auto &args : states) {
+            const auto state = args.first().value<orvelle::ControllerStatePtr>();
+            QCOMPARE(state->currentSong()->id, _b.id);
+        }
     }
 
     void stopThenPlayStartsFromZero() {
