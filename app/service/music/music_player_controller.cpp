@@ -134,6 +134,23 @@ QList<platform::MediaItem> MusicPlayerController::_queueItems() const {
     return items;
 }
 
+QCoro::Task<void> MusicPlayerController::_connectSound() {
+    if (_engine->isInitialized())
+        co_return;
+    QPointer<MusicPlayerController> self(this);
+    QPointer<platform::AudioEngine> engine = _engine;
+    QString failure;
+    try {
+        co_await engine->init();
+    } catch (const platform::AudioEngineError &e) {
+        failure = e.message();
+    }
+    if (!self || failure.isEmpty())
+        co_return;
+    Q_EMIT soundUnavailable(tr("Cannot play: the sound server (PulseAudio) cannot be reached"));
+    throw PlayerException(failure);
+}
+
 QCoro::Task<std::shared_ptr<platform::AudioSession>> MusicPlayerController::_ensureSession() {
     // Always a copy: QCoro 0.8 moves from an lvalue given to co_return, which would empty the member.
     std::shared_ptr<platform::AudioSession> kept = _session;
@@ -256,6 +273,9 @@ QCoro::Task<void> MusicPlayerController::_startEntry(detail::QueueEntry entry, i
     if (!_silent()) {
         if (!_engine)
             throw PlayerException(QStringLiteral("No audio engine"));
+        co_await _connectSound();
+        if (!self || !_engine)
+            co_return;
         std::shared_ptr<platform::AudioSession> session = co_await _ensureSession();
         if (!self || _overtaken(request))
             co_return;

@@ -155,6 +155,8 @@ public:
 
 Q_SIGNALS:
     void stateChanged(orvelle::ControllerStatePtr state);
+    // A start found no sound server to play to; the text is for the person at the screen.
+    void soundUnavailable(const QString &message);
 
 private:
     MusicPlayerController();
@@ -166,6 +168,8 @@ private:
     QCoro::Task<void> _startEntry(detail::QueueEntry entry, int index, std::uint64_t request,
                                   bool replaceQueue);
     [[nodiscard]] bool _overtaken(std::uint64_t request) const { return request != _latestRequest; }
+    // Connects the engine when start-up could not; throws when there is still no sound server.
+    QCoro::Task<void> _connectSound();
     void _stopHandleOnly();
     QCoro::Task<std::shared_ptr<platform::AudioSession>> _ensureSession();
     void _handleInterruptions(platform::AudioSession &session);
