@@ -159,7 +159,8 @@ QString MprisPlayer::playbackStatus() const {
     const auto &state = _handler.playbackState();
     if (state.playing)
         return QStringLiteral("Playing");
-    if (state.processingState == ProcessingState::idle)
+    // An item played to its end starts again from the beginning on Play, which is what Stopped means.
+    if (state.processingState == ProcessingState::idle || state.processingState == ProcessingState::completed)
         return QStringLiteral("Stopped");
     return QStringLiteral("Paused");
 }

@@ -25,6 +25,8 @@ using namespace std::chrono_literals;
 
 constexpr double duckedVolume = 0.1;
 constexpr auto duckFade = 300ms;
+// How soon a sound that ran out is noticed.
+constexpr auto endCheckPeriod = 200ms;
 const QString defaultCoverAsset = QStringLiteral(":/Orvelle/assets/default-cover.png");
 
 // Copies the bundled cover next to the other files once; never rewrites an existing one.
@@ -75,6 +77,8 @@ std::shared_ptr<const ControllerState> ControllerState::copyWith(Changes changes
 
 MusicPlayerController::MusicPlayerController() {
     qRegisterMetaType<ControllerStatePtr>();
+    _endWatch.setInterval(endCheckPeriod);
+    connect(&_endWatch, &QTimer::timeout, this, &MusicPlayerController::_checkForEnd);
 }
 
 MusicPlayerController::~MusicPlayerController() = default;
@@ -91,8 +95,10 @@ std::unique_ptr<MusicPlayerController> MusicPlayerController::createDetached() {
 void MusicPlayerController::attach(platform::AudioEngine *engine,
                                    std::shared_ptr<platform::AudioSession> session,
                                    platform::DiscordRpc *discord) {
-    if (_engine != engine)
+    if (_engine != engine) {
         _voice.reset(); // a handle of another engine means nothing here
+        _endWatch.stop();
+    }
     _engine = engine;
     if (_processSession != session) {
         if (_session)
@@ -291,6 +297,7 @@ QCoro::Task<void> MusicPlayerController::_startEntry(detail::QueueEntry entry, i
             co_return;
         }
         _voice = _engine->play(source);
+        _endWatch.start();
     } else {
         _stopHandleOnly();
     }
@@ -328,7 +335,27 @@ void MusicPlayerController::_publishPresence(const detail::QueueEntry &entry) {
     _discord->setActivity(activity);
 }
 
+void MusicPlayerController::_checkForEnd() {
+    if (!_voice || !_engine || !_state->isPlaying()) {
+        _endWatch.stop();
+        return;
+    }
+    if (!_engine->isValidVoiceHandle(*_voice))
+        _completeSong();
+}
+
+void MusicPlayerController::_completeSong() {
+    std::chrono::milliseconds end = _state->mediaItem() ? _state->mediaItem()->durationOrZero() : 0ms;
+    if (end <= 0ms)
+        end = currentPosition(); // length unknown: where the sound stopped
+    // The sound is let go, so that play starts the entry again from the beginning.
+    _stopHandleOnly();
+    _emitState(_state->copyWith(
+        {.position = end, .isPlaying = false, .processingState = platform::ProcessingState::completed}));
+}
+
 void MusicPlayerController::_stopHandleOnly() {
+    _endWatch.stop();
     if (!_voice)
         return;
     if (_engine) {
@@ -359,12 +386,14 @@ QCoro::Task<void> MusicPlayerController::registerExternalQueueItem(platform::Med
 
 QCoro::Task<void> MusicPlayerController::play() {
     if (!_voice) {
+        // Nothing loaded yet, stopped, or played to its end: the entry starts from the beginning.
         if (_state->queueIndex() >= 0)
             co_await playFromQueueIndex(_state->queueIndex());
         co_return;
     }
     if (_engine)
         _engine->setPause(*_voice, false);
+    _endWatch.start();
     _emitState(_state->copyWith({.isPlaying = true, .processingState = platform::ProcessingState::ready}));
 }
 
@@ -373,6 +402,7 @@ QCoro::Task<void> MusicPlayerController::pause() {
         co_return;
     if (_engine)
         _engine->setPause(*_voice, true);
+    _endWatch.stop();
     _emitState(_state->copyWith({.isPlaying = false}));
 }
 
@@ -386,6 +416,12 @@ QCoro::Task<void> MusicPlayerController::togglePlayPause() {
 QCoro::Task<void> MusicPlayerController::seek(std::chrono::milliseconds position) {
     if (!_voice || !_engine || !_engine->isValidVoiceHandle(*_voice))
         co_return;
+    const std::chrono::milliseconds length =
+        _state->mediaItem() ? _state->mediaItem()->durationOrZero() : 0ms;
+    if (length > 0ms && position >= length) {
+        _completeSong();
+        co_return;
+    }
     _engine->seek(*_voice, position);
     _emitState(_state->copyWith({.position = position}));
 }
@@ -407,6 +443,8 @@ QCoro::Task<void> MusicPlayerController::stop() {
 }
 
 std::chrono::milliseconds MusicPlayerController::currentPosition() const {
+    if (_state->processingState() == platform::ProcessingState::completed)
+        return _state->position();
     if (!_voice || !_engine)
         return 0ms;
     return std::chrono::duration_cast<std::chrono::milliseconds>(_engine->position(*_voice));

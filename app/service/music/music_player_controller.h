@@ -12,6 +12,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdint>
@@ -61,7 +62,8 @@ public:
     [[nodiscard]] const std::optional<platform::MediaItem> &mediaItem() const { return _mediaItem; }
     [[nodiscard]] const QList<platform::MediaItem> &queue() const { return _queue; }
     [[nodiscard]] int queueIndex() const { return _queueIndex; }
-    // As last set by a start (zero), a seek (its target) or a stop (zero); not the live position.
+    // As last set by a start (zero), a seek (its target), a stop (zero) or the end of the sound (the
+    // song's length); not the live position.
     [[nodiscard]] std::chrono::milliseconds position() const { return _position; }
     [[nodiscard]] bool isPlaying() const { return _isPlaying; }
     [[nodiscard]] const ArtworkData &artworkData() const { return _artworkData; }
@@ -107,7 +109,9 @@ struct QueueEntry {
 // type; state() is already the newest when a receiver runs.
 //
 // Of overlapping starts the one requested last wins: an earlier one still fetching its cover or
-// loading its sound drops out without touching the engine or the state.
+// loading its sound drops out without touching the engine or the state. A sound played to its end
+// leaves the player not playing, at the song's length, in the "completed" processing state; no
+// next entry is started, and play starts the same entry again from the beginning.
 class MusicPlayerController : public QObject {
     Q_OBJECT
 
@@ -142,7 +146,8 @@ public:
     QCoro::Task<void> seek(std::chrono::milliseconds position);
     QCoro::Task<void> stop();
 
-    // Zero when nothing is loaded; the engine's position otherwise (also of a sound that ran out).
+    // Zero when nothing is loaded, the song's length once it played to its end, the engine's
+    // position otherwise.
     [[nodiscard]] std::chrono::milliseconds currentPosition() const;
     [[nodiscard]] bool isFileAvailableLocally(const RemoteFile &file) const;
 
@@ -168,6 +173,8 @@ private:
     QCoro::Task<void> _startEntry(detail::QueueEntry entry, int index, std::uint64_t request,
                                   bool replaceQueue);
     [[nodiscard]] bool _overtaken(std::uint64_t request) const { return request != _latestRequest; }
+    void _checkForEnd();
+    void _completeSong();
     // Connects the engine when start-up could not; throws when there is still no sound server.
     QCoro::Task<void> _connectSound();
     void _stopHandleOnly();
@@ -191,6 +198,8 @@ private:
     QPointer<platform::DiscordRpc> _discord;
     // Numbers every start and stop; a start whose number is no longer the latest has been overtaken.
     std::uint64_t _latestRequest = 0;
+    // Runs while a sound plays: the engine does not announce a sound that ran out.
+    QTimer _endWatch;
 };
 
 } // namespace orvelle

@@ -273,6 +273,28 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(_client->sawStatus(QStringLiteral("Playing")), waitMs);
     }
 
+    // The sound played to its end: the desktop sees the player stopped at the song's length, and
+    // Play starts the song again.
+    void theEndOfTheSongStops() {
+        start(_other); // two seconds long
+        _client->changes.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(controller().state()->processingState(), platform::ProcessingState::completed,
+                                  waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(_client->sawStatus(QStringLiteral("Stopped")), waitMs);
+        QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"));
+        const milliseconds length = handler().mediaItem()->durationOrZero();
+        QVERIFY(qAbs(length.count() - 2000) < 100);
+        QCOMPARE(publishedPosition(), length);
+        QTest::qWait(300);
+        QCOMPARE(publishedPosition(), length);
+
+        QVERIFY(playerctl({QStringLiteral("play")}).exitCode == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}).out, QStringLiteral("Playing"), waitMs);
+        QCOMPARE(controller().state()->position(), milliseconds(0));
+        QCOMPARE(controller().state()->mediaItem()->id, _other.id);
+        QVERIFY(publishedPosition() < 1500ms);
+    }
+
     void transportCommands() {
         start(_long);
         QVERIFY(playerctl({QStringLiteral("play-pause")}).exitCode == 0);

@@ -44,7 +44,7 @@ class TestMusicPlayerController : public QObject {
 
 private:
     PlayerWorld _world;
-    Song _a, _b, _short, _bare, _missing, _noFiles, _noDuration;
+    Song _a, _b, _twoSeconds, _bare, _missing, _noFiles, _noDuration;
 
     static void settle() { QTest::qWait(50); } // lets posted states reach their receivers
 
@@ -55,8 +55,9 @@ private Q_SLOTS:
                                QStringLiteral("flac"));
         _b = PlayerWorld::song(QStringLiteral("b"), QStringLiteral("album-green"), _world.toneB,
                                QStringLiteral("mp3"));
-        _short = PlayerWorld::song(QStringLiteral("s"), QStringLiteral("album-blue"), _world.shortTone,
-                                   QStringLiteral("wav"));
+        _twoSeconds = PlayerWorld::song(
+            QStringLiteral("two"), QStringLiteral("album-blue"),
+            orvelle::test::makeTone(_world.dir.path(), QStringLiteral("two.wav"), 2, {}, 520), QStringLiteral("wav"));
         _bare = PlayerWorld::song(QStringLiteral("bare"), QStringLiteral("album-bare"), _world.toneA,
                                   QStringLiteral("flac"));
         _missing = PlayerWorld::song(QStringLiteral("gone"), QStringLiteral("album-blue"), {},
@@ -242,29 +243,48 @@ private Q_SLOTS:
         QVERIFY(monitor.levelOver(0.3) > orvelle::test::audibleLevel);
     }
 
-    // The sound ran out: the player still says playing, seeking is ignored, pausing and playing
-    // only change the flag.
-    void afterTheSoundRanOut() {
+    // The sound played to its end: not playing, at the song's length, completed; a second entry
+    // in the queue is not started; play starts the same song again from the beginning.
+    void theEndOfTheSong() {
         PlayerRig rig(_world);
-        wait(rig.controller->playSong(_short, QString()));
-        const auto voice = *rig.controller->voiceHandle();
-        QTRY_VERIFY_WITH_TIMEOUT(!_world.engine->isValidVoiceHandle(voice), 10000);
-        settle();
-        QVERIFY(rig.controller->state()->isPlaying());
-        QVERIFY(rig.controller->currentPosition() > 900ms);
+        MonitorRecorder monitor;
+        QVERIFY(monitor.start());
+        wait(rig.controller->playSong(_twoSeconds, QString()));
+        const auto length = rig.controller->state()->mediaItem()->durationOrZero();
+        QVERIFY(qAbs(length.count() - 2000) < 100);
+        orvelle::platform::MediaItem next;
+        next.id = QStringLiteral("next");
+        next.extras = {{QStringLiteral("localPath"), _a.songFiles[0].localPath()}};
+        wait(rig.controller->registerExternalQueueItem(next));
 
-        QSignalSpy states(rig.controller.get(), &MusicPlayerController::stateChanged);
-        const auto before = rig.controller->state();
-        wait(rig.controller->seek(300ms));
-        settle();
-        QVERIFY(states.isEmpty());
-        QCOMPARE(rig.controller->state(), before);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.controller->state()->processingState(), ProcessingState::completed, 10000);
+        auto state = rig.controller->state();
+        QVERIFY(!state->isPlaying());
+        QCOMPARE(state->position(), length);
+        QCOMPARE(rig.controller->currentPosition(), length);
+        QCOMPARE(state->queueIndex(), 0);
+        QCOMPARE(state->queue().size(), 2);
+        QCOMPARE(state->mediaItem()->id, _twoSeconds.id);
+        QCOMPARE(_world.engine->activeVoiceCount(), 0);
+        QTest::qWait(300);
+        QCOMPARE(rig.controller->state(), state);
+        QVERIFY(monitor.levelOver(0.25) < orvelle::test::silentLevel);
 
-        wait(rig.controller->pause());
-        QVERIFY(!rig.controller->state()->isPlaying());
         wait(rig.controller->play());
-        QVERIFY(rig.controller->state()->isPlaying());
-        QCOMPARE(rig.controller->voiceHandle(), voice); // the dead handle is kept
+        state = rig.controller->state();
+        QVERIFY(state->isPlaying());
+        QCOMPARE(state->processingState(), ProcessingState::ready);
+        QCOMPARE(state->position(), 0ms);
+        QCOMPARE(state->queueIndex(), 0);
+        QCOMPARE(state->mediaItem()->id, _twoSeconds.id);
+        QTRY_VERIFY(rig.controller->currentPosition() > 100ms);
+        QVERIFY(rig.controller->currentPosition() < 1500ms);
+        QVERIFY(monitor.levelOver(0.2) > orvelle::test::audibleLevel);
+
+        // Seeking to the length is the end as well.
+        wait(rig.controller->seek(length));
+        QCOMPARE(rig.controller->state()->processingState(), ProcessingState::completed);
+        QCOMPARE(rig.controller->state()->position(), length);
         QCOMPARE(_world.engine->activeVoiceCount(), 0);
     }
 

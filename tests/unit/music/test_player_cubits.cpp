@@ -34,15 +34,16 @@ class TestPlayerCubits : public QObject {
 
 private:
     PlayerWorld _world;
-    Song _a, _short;
+    Song _a, _twoSeconds;
 
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(_world.start());
         _a = PlayerWorld::song(QStringLiteral("a"), QStringLiteral("album-blue"), _world.toneA,
                                QStringLiteral("flac"));
-        _short = PlayerWorld::song(QStringLiteral("s"), QStringLiteral("album-blue"), _world.shortTone,
-                                   QStringLiteral("wav"));
+        _twoSeconds = PlayerWorld::song(
+            QStringLiteral("two"), QStringLiteral("album-blue"),
+            orvelle::test::makeTone(_world.dir.path(), QStringLiteral("two.wav"), 2, {}, 520), QStringLiteral("wav"));
     }
 
     void cleanup() { _world.engine->disposeAllSources(); }
@@ -126,21 +127,24 @@ private Q_SLOTS:
         QVERIFY(player.state()->isPlaying());
     }
 
-    // The sound ran out but the player still says playing: polling goes on, and an unchanged
-    // position is not emitted again.
-    void runOutKeepsPolling() {
+    // The sound played to its end: the player says so, polling stops, and the position shown is
+    // the song's length.
+    void theEndOfTheSongStopsPolling() {
         PlayerRig rig(_world);
         MusicPlayerCubit player(*rig.controller);
         PositionCubit position(*rig.controller, player);
         PositionLog log(position);
-        wait(player.playSong(_short, QString()));
-        QTRY_VERIFY_WITH_TIMEOUT(!_world.engine->isValidVoiceHandle(*rig.controller->voiceHandle()), 10000);
-        QTest::qWait(300);
-        QVERIFY(position.isPolling());
+        wait(player.playSong(_twoSeconds, QString()));
+        QTRY_VERIFY(position.isPolling());
+        QTRY_COMPARE_WITH_TIMEOUT(player.processingState(), QStringLiteral("completed"), 10000);
+        QVERIFY(!player.isPlaying());
+        QVERIFY(!position.isPolling());
+        QCOMPARE(position.state(), std::chrono::milliseconds(player.durationMs()));
+        QCOMPARE(player.positionMs(), player.durationMs());
         const qsizetype settled = log.values.size();
-        QTest::qWait(300);
+        QTest::qWait(400);
         QCOMPARE(log.values.size(), settled);
-        QVERIFY(position.state() > 900ms);
+        QVERIFY(!position.isPolling());
     }
 
     void closeStopsEverything() {
