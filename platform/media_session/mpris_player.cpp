@@ -213,10 +213,11 @@ bool MprisPlayer::canGoPrevious() const {
            *state.queueIndex < size;
 }
 
-// Play and pause are one toggle in the controls: either button makes both possible.
+// Play and pause are one toggle in the controls: either button makes both possible. Without a
+// current item there is nothing to play, pause or seek in.
 bool MprisPlayer::canPlay() const {
     const auto &state = _handler.playbackState();
-    return state.hasControl(MediaAction::play) || state.hasControl(MediaAction::pause);
+    return _handler.mediaItem() && (state.hasControl(MediaAction::play) || state.hasControl(MediaAction::pause));
 }
 
 bool MprisPlayer::canPause() const {
@@ -252,6 +253,12 @@ void MprisPlayer::seekBy(qlonglong offsetUs) {
         return;
     const milliseconds duration = _handler.mediaItem()->durationOrZero();
     const milliseconds target = _handler.playbackState().currentPosition() + milliseconds(offsetUs / 1000);
+    // Reaching the end goes on to the next item; without one, the handler takes a seek to the very
+    // end as the item having played out.
+    if (target >= duration && canGoNext()) {
+        next();
+        return;
+    }
     runCommand(_handler.seek(std::clamp(target, milliseconds::zero(), duration)), "Seek");
 }
 
@@ -259,9 +266,9 @@ void MprisPlayer::setPosition(const QDBusObjectPath &trackId, qlonglong position
     // A track id that is no longer current or a position outside the item is ignored.
     if (!canSeek() || trackId != currentTrackId())
         return;
-    const milliseconds target(positionUs / 1000);
-    if (positionUs < 0 || target > _handler.mediaItem()->durationOrZero())
+    if (positionUs < 0 || positionUs > toUs(_handler.mediaItem()->durationOrZero()))
         return;
+    const milliseconds target(positionUs / 1000);
     runCommand(_handler.seek(target), "SetPosition");
 }
 

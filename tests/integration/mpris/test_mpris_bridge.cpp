@@ -236,13 +236,14 @@ private Q_SLOTS:
         QDBusConnection::disconnectFromBus(QStringLiteral("client"));
     }
 
-    // Runs first: nothing has been started yet.
+    // Runs first: nothing has been started yet, so there is nothing to play, pause or seek in.
     void startsStoppedWithTheControls() {
         QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"));
         const auto props = _client->properties(name());
         QCOMPARE(props.value(QStringLiteral("Metadata")).toMap(), QVariantMap());
         QCOMPARE(props.value(QStringLiteral("Position")).toLongLong(), 0);
-        QCOMPARE(props.value(QStringLiteral("CanPlay")).toBool(), true);
+        QCOMPARE(props.value(QStringLiteral("CanPlay")).toBool(), false);
+        QCOMPARE(props.value(QStringLiteral("CanPause")).toBool(), false);
         QCOMPARE(props.value(QStringLiteral("CanGoNext")).toBool(), false);
         QCOMPARE(props.value(QStringLiteral("CanGoPrevious")).toBool(), false);
         QCOMPARE(props.value(QStringLiteral("CanSeek")).toBool(), false);
@@ -271,6 +272,15 @@ private Q_SLOTS:
                                      "Artist long|Playing")
                           .arg(cover));
         QTRY_VERIFY_WITH_TIMEOUT(_client->sawStatus(QStringLiteral("Playing")), waitMs);
+
+        // The first song makes play, pause and seek possible, and says so.
+        const auto props = _client->properties(name());
+        for (const char *key : {"CanPlay", "CanPause", "CanSeek"}) {
+            QVERIFY2(props.value(QLatin1String(key)).toBool(), key);
+            QVERIFY2(std::any_of(_client->changes.cbegin(), _client->changes.cend(),
+                                 [key](const QVariantMap &m) { return m.value(QLatin1String(key)).toBool(); }),
+                     key);
+        }
     }
 
     // The sound played to its end: the desktop sees the player stopped at the song's length, and
@@ -293,6 +303,25 @@ private Q_SLOTS:
         QCOMPARE(controller().state()->position(), milliseconds(0));
         QCOMPARE(controller().state()->mediaItem()->id, _other.id);
         QVERIFY(publishedPosition() < 1500ms);
+    }
+
+    // Seek past the end with no next song ends the song; SetPosition past the end is ignored.
+    void pastTheEnd() {
+        start(_long);
+        QVERIFY(playerctl({QStringLiteral("position"), QStringLiteral("9999")}).exitCode == 0);
+        QTest::qWait(300);
+        QVERIFY(controller().state()->isPlaying());
+        QCOMPARE(controller().state()->processingState(), platform::ProcessingState::ready);
+        QVERIFY(controller().currentPosition() < 5s);
+
+        QVERIFY(playerctl({QStringLiteral("position"), QStringLiteral("9999+")}).exitCode == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(controller().state()->processingState(), platform::ProcessingState::completed,
+                                  waitMs);
+        QVERIFY(!controller().state()->isPlaying());
+        QCOMPARE(controller().state()->position(), 60s);
+        QCOMPARE(controller().state()->mediaItem()->id, _long.id);
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"), waitMs);
+        QCOMPARE(publishedPosition(), 60s);
     }
 
     void transportCommands() {

@@ -246,8 +246,9 @@ private Q_SLOTS:
         QCOMPARE(player.value(QStringLiteral("Metadata")).toMap(), QVariantMap());
         QCOMPARE(player.value(QStringLiteral("Position")).toLongLong(), 0);
         QCOMPARE(player.value(QStringLiteral("CanControl")).toBool(), true);
-        QCOMPARE(player.value(QStringLiteral("CanPlay")).toBool(), true);
-        QCOMPARE(player.value(QStringLiteral("CanPause")).toBool(), true);
+        // Nothing to play, pause or seek in before the first item.
+        QCOMPARE(player.value(QStringLiteral("CanPlay")).toBool(), false);
+        QCOMPARE(player.value(QStringLiteral("CanPause")).toBool(), false);
         QCOMPARE(player.value(QStringLiteral("CanGoNext")).toBool(), false);
         QCOMPARE(player.value(QStringLiteral("CanGoPrevious")).toBool(), false);
         QCOMPARE(player.value(QStringLiteral("CanSeek")).toBool(), false);
@@ -294,8 +295,8 @@ private Q_SLOTS:
         QTest::newRow("next") << QStringList{"next"} << QStringList{"next"};
         QTest::newRow("previous") << QStringList{"previous"} << QStringList{"previous"};
         QTest::newRow("relative seek") << QStringList{"position", "10+"} << QStringList{"seek 30000"};
-        QTest::newRow("relative seek past the end")
-            << QStringList{"position", "70+"} << QStringList{"seek 60000"};
+        QTest::newRow("relative seek past the end goes to the next item")
+            << QStringList{"position", "70+"} << QStringList{"next"};
         QTest::newRow("relative seek before the start")
             << QStringList{"position", "30-"} << QStringList{"seek 0"};
         QTest::newRow("absolute seek") << QStringList{"position", "5"} << QStringList{"seek 5000"};
@@ -344,6 +345,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!_observer->changes.isEmpty(), 10000);
         auto first = _observer->changes.takeFirst();
         QCOMPARE(first.value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+        QCOMPARE(first.value(QStringLiteral("CanPlay")).toBool(), true);
+        QCOMPARE(first.value(QStringLiteral("CanPause")).toBool(), true);
         QCOMPARE(first.value(QStringLiteral("CanSeek")).toBool(), true);
         QCOMPARE(
             first.value(QStringLiteral("Metadata")).toMap().value(QStringLiteral("xesam:title")).toString(),
