@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -25,6 +26,11 @@ namespace orvelle::platform {
 namespace {
 
 constexpr int kMaxRedirects = 5;
+// How long an exchange may go without any progress before it fails as timed out.
+constexpr int kApiIdleLimitMs = 30 * 1000;
+constexpr int kDownloadIdleLimitMs = 60 * 1000;
+// The property a reply carries once the idle watch gave up on it.
+constexpr char kTimedOutProperty[] = "orvelleTimedOut";
 constexpr qint64 kReadChunk = qint64(1) << 20;
 constexpr qsizetype kMaxErrorBody = 64 * 1024;
 
@@ -135,6 +141,9 @@ bool isAnswerError(QNetworkReply::NetworkError error) {
 }
 
 QString transportMessage(const QNetworkReply &reply) {
+    if (reply.property(kTimedOutProperty).toBool()) {
+        return QStringLiteral("Timed out");
+    }
     switch (reply.error()) {
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("Connection refused");
@@ -487,15 +496,36 @@ QNetworkReply *start(QNetworkAccessManager &nam, const Outgoing &out) {
     return nam.sendCustomRequest(request, out.method, out.body.value_or(QByteArray()));
 }
 
+// Aborts the reply once `limitMs` pass without a byte going either way (or the answer's headers
+// arriving), and marks it so that the failure reads "Timed out" rather than "Cancelled".
+void watchIdle(QNetworkReply *reply, int limitMs) {
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    timer->setInterval(limitMs);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply] {
+        reply->setProperty(kTimedOutProperty, true);
+        reply->abort();
+    });
+    const auto restart = [timer] { timer->start(); };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, restart);
+    QObject::connect(reply, &QNetworkReply::readyRead, timer, restart);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, timer, restart);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, timer, restart);
+    QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
+    timer->start();
+}
+
 // Sends and follows same-origin redirects; resolves with the last reply, finished but not yet judged.
-// `attach` sees every reply as soon as it exists (streaming hooks).
+// `attach` sees every reply as soon as it exists (streaming hooks). Each hop may stay idle for at
+// most `idleLimitMs`.
 QCoro::Task<ReplyHandle> exchange(QPointer<QNetworkAccessManager> nam, Outgoing out,
-                                  std::function<void(QNetworkReply *)> attach) {
+                                  std::function<void(QNetworkReply *)> attach, int idleLimitMs) {
     for (int redirects = 0;; ++redirects) {
         if (!nam) {
             throw HttpException(QStringLiteral("Cancelled"));
         }
         ReplyHandle reply(start(*nam, out));
+        watchIdle(reply.get(), idleLimitMs);
         if (attach) {
             attach(reply.get());
         }
@@ -586,8 +616,18 @@ std::optional<QJsonValue> HttpException::jsonBody() const {
 
 HttpClient::HttpClient(QObject *parent)
     : QObject(parent)
-    , _nam(new QNetworkAccessManager(this)) {
+    , _nam(new QNetworkAccessManager(this))
+    , _apiIdleLimitMs(kApiIdleLimitMs)
+    , _downloadIdleLimitMs(kDownloadIdleLimitMs) {
+    // Qt's own transfer time-out would end as "Cancelled"; watchIdle takes its place.
     _nam->setTransferTimeout(0);
+    // Only the tests set this, to shorten the limits; downloads keep twice the limit of API requests.
+    bool shortened = false;
+    const int testLimitMs = qEnvironmentVariableIntValue("ORVELLE_TEST_HTTP_IDLE_LIMIT_MS", &shortened);
+    if (shortened && testLimitMs > 0) {
+        _apiIdleLimitMs = testLimitMs;
+        _downloadIdleLimitMs = 2 * testLimitMs;
+    }
     _nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     _nam->setAutoDeleteReplies(false);
 }
@@ -606,8 +646,9 @@ HttpRequest HttpClient::prepare(HttpRequest request) const {
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     const Outgoing out = outgoing(prepare(std::move(request)));
-    ReplyHandle reply = co_await exchange(_nam, out, {});
-    const QByteArray body = reply->readAll();
+    ReplyHandle reply = co_await exchange(_nam, out, {}, _apiIdleLimitMs);
+    // An aborted reply (timed out) is closed and has nothing to read.
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     throwIfFailed(*reply.get(), body);
     co_return HttpResponse{*statusOf(*reply.get()), body, reply->rawHeaderPairs()};
 }
@@ -651,7 +692,8 @@ QCoro::Task<HttpResponse> HttpClient::download(const QString &path, const QStrin
     const Outgoing out = outgoing(prepare(std::move(request)));
 
     DownloadSink sink(savePath, std::move(onProgress));
-    ReplyHandle reply = co_await exchange(_nam, out, [&sink](QNetworkReply *r) { sink.attach(r); });
+    ReplyHandle reply =
+        co_await exchange(_nam, out, [&sink](QNetworkReply *r) { sink.attach(r); }, _downloadIdleLimitMs);
     sink.pump(reply.get());
     if (sink.writeError()) {
         throw HttpException(*sink.writeError());

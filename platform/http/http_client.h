@@ -74,8 +74,10 @@ using ProgressCallback = std::function<void(qint64 received, qint64 total)>;
 // Runs for every request before it is sent, in the order added.
 using RequestInterceptor = std::function<void(HttpRequest &request)>;
 
-// The one HTTP client of the program. No time-outs. Redirects are followed only within the same
-// origin (scheme, host and port), so headers never travel to another server.
+// The one HTTP client of the program. A request fails with "Timed out" after 30 s without progress
+// (no byte sent or received), a download after 60 s without a byte; a slow but steady transfer
+// never times out. Redirects are followed only within the same origin (scheme, host and port), so
+// headers never travel to another server.
 class HttpClient : public QObject {
     Q_OBJECT
 
@@ -111,6 +113,8 @@ private:
 
     QNetworkAccessManager *_nam;
     QString _baseUrl;
+    int _apiIdleLimitMs;
+    int _downloadIdleLimitMs;
     std::vector<RequestInterceptor> _interceptors;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/main.h"
 #include "app/service/api/auth/auth_cubit.h"
+#include "app/service/api/status/server_status_api.h"
 #include "app/service/api/status/server_status_cubit.h"
 #include "platform/paths/path_provider.h"
 
@@ -55,7 +56,11 @@ class TestApiStartup : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(_server.start(), qPrintable(_server.errorString())); }
+    void initTestCase() {
+        // Requests give up after 1 s without progress instead of 30.
+        qputenv("ORVELLE_TEST_HTTP_IDLE_LIMIT_MS", "1000");
+        QVERIFY2(_server.start(), qPrintable(_server.errorString()));
+    }
 
     void storedLoginFetchesServerInfoWithItsToken() {
         const QString token = _server.login(ReferenceServer::testUserName(), ReferenceServer::testPassword());
@@ -85,6 +90,24 @@ private Q_SLOTS:
                  QStringLiteral(R"({"id":"user-tester","username":"tester"})"));
         QCOMPARE(QCoro::waitFor(run.keychain->read(AuthRepository::tokenKey)),
                  std::optional<QString>(QStringLiteral("some-token")));
+        QCoro::waitFor(run.keychain->remove(AuthRepository::tokenKey));
+    }
+
+    void storedLoginAndSilentServerStillStarts() {
+        // The server takes the connection and does not answer for far longer than the limit.
+        _server.injectFault(fault(QStringLiteral("/api/info"), {{"delayMs", 20000}, {"times", 0}}));
+        Run run = storedLogin(_server.baseUrl(), QStringLiteral("whatever"));
+        QElapsedTimer clock;
+        clock.start();
+        auto app = QCoro::waitFor(Application::create(run.services));
+        QVERIFY(app);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(app->serverStatusCubit().kindName(), QStringLiteral("ServerStatusError"));
+        // It fails as any network failure of the server info does.
+        const auto result = waitValue(ServerStatusApi(app->httpClient()).getServerInfo());
+        QVERIFY(result.isErr());
+        QCOMPARE(result.error().toString(), QStringLiteral("Exception: Network error: Timed out"));
+        _server.clearFaults();
         QCoro::waitFor(run.keychain->remove(AuthRepository::tokenKey));
     }
 

@@ -28,7 +28,11 @@ class TestAuth : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(_server.start(), qPrintable(_server.errorString())); }
+    void initTestCase() {
+        // A server that holds its answer back for 3 s counts as one that never answers.
+        qputenv("ORVELLE_TEST_HTTP_IDLE_LIMIT_MS", "1000");
+        QVERIFY2(_server.start(), qPrintable(_server.errorString()));
+    }
     void init() {
         _server.clearFaults();
         _server.resetRequestLog();
@@ -89,6 +93,8 @@ private Q_SLOTS:
         QTest::newRow("connection closed")
             << "reference" << QJsonObject{{"close", true}} << good << "Exception: Network error: Connection closed"
             << true;
+        QTest::newRow("no answer") << "reference" << QJsonObject{{"delayMs", 3000}} << good
+                                   << "Exception: Network error: Timed out" << true;
         QTest::newRow("cut body") << "reference" << QJsonObject{{"truncate", true}} << good << "Exception: …"
                                   << false;
         QTest::newRow("malformed JSON") << "reference" << QJsonObject{{"malformedJson", true}} << good

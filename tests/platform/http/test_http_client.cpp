@@ -1,8 +1,10 @@
 #include "platform/http/http_client.h"
+#include "support/reference_server_process.h"
 #include "support/test_http_server.h"
 
 #include <QCoroTask>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -598,6 +600,49 @@ private Q_SLOTS:
         _server->setRoute("/cover.jpg", CannedAnswer::json("{}"));
         wait(_client->get(_server->baseUrl() + "/cover.jpg"));
         QCOMPARE(_server->requests().constLast().header("Authorization"), QByteArray("Bearer secret-token"));
+    }
+
+    void timesOutWithoutProgress_data() {
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<int>("delayMs"); // before the server starts to answer; the limit is 1000 ms
+        QTest::addColumn<bool>("timesOut");
+        QTest::newRow("request, slow answer") << false << 500 << false;
+        QTest::newRow("request, no answer in time") << false << 1500 << true;
+        QTest::newRow("download, beyond a request's limit") << true << 1500 << false;
+        QTest::newRow("download, no byte in time") << true << 3000 << true;
+    }
+
+    void timesOutWithoutProgress() {
+        QFETCH(bool, download);
+        QFETCH(int, delayMs);
+        QFETCH(bool, timesOut);
+        orvelle::test::ReferenceServer::Options options;
+        options.requireAuth = false;
+        orvelle::test::ReferenceServer server(options);
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        const QString path = download ? QStringLiteral("/api/songs/download/file-wav") : QStringLiteral("/api/info");
+        server.injectFault(QJsonObject{{"path", path}, {"delayMs", delayMs}});
+
+        qputenv("ORVELLE_TEST_HTTP_IDLE_LIMIT_MS", "1000");
+        HttpClient client;
+        qunsetenv("ORVELLE_TEST_HTTP_IDLE_LIMIT_MS");
+        client.setBaseUrl(server.baseUrl());
+        const QString target = _dir.filePath(QStringLiteral("timed.wav"));
+        QFile::remove(target);
+        QElapsedTimer clock;
+        clock.start();
+        const auto failure = download ? failureOf(client.download(path, target)) : failureOf(client.get(path));
+        if (!timesOut) {
+            QVERIFY2(!failure, failure ? qPrintable(failure->message) : "");
+            QCOMPARE(QFile::exists(target), download);
+            return;
+        }
+        QVERIFY(failure);
+        QCOMPARE(failure->message, QStringLiteral("Timed out"));
+        QCOMPARE(failure->status, std::nullopt);
+        QVERIFY2(clock.elapsed() >= (download ? 2000 : 1000) - 50, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
     }
 
 private:
