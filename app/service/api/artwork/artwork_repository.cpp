@@ -6,6 +6,7 @@
 #include "platform/http/http_client.h"
 #include "platform/palette/palette_extractor.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QCryptographicHash>
 #include <QDir>
@@ -90,7 +91,8 @@ QCoro::Task<Result<QString>> ArtworkRepository::fetchArtworkFile(QString albumId
     } catch (const std::exception &e) {
         failure = QString::fromLocal8Bit(e.what());
     }
-    co_return Result<QString>::err(QStringLiteral("Failed to get artwork: ") + failure);
+    co_return Result<QString>::err(
+        QCoreApplication::translate("ArtworkRepository", "Failed to get artwork: ") + failure);
 }
 
 QCoro::Task<Result<ArtworkData>> ArtworkRepository::getArtworkData(QString albumId, ArtQuality quality) {
@@ -146,7 +148,8 @@ QCoro::Task<Result<ArtworkData>> ArtworkRepository::loadArtworkData(QString albu
             QFile::remove(path);
             if (self)
                 _cache.remove(albumId);
-            co_return Result<ArtworkData>::err(QStringLiteral("Failed to get artwork: ") + undecodable);
+            co_return Result<ArtworkData>::err(
+                QCoreApplication::translate("ArtworkRepository", "Failed to get artwork: ") + undecodable);
         }
         const platform::Palette &palette = *decoded;
         const QColor lightMuted =
@@ -166,7 +169,8 @@ QCoro::Task<Result<ArtworkData>> ArtworkRepository::loadArtworkData(QString albu
         co_return Result<ArtworkData>::ok(entry);
     }
     if (!self)
-        co_return Result<ArtworkData>::err(QStringLiteral("Failed to get artwork: cancelled"));
+        co_return Result<ArtworkData>::err(
+            QCoreApplication::translate("ArtworkRepository", "Failed to get artwork: cancelled"));
 
     // Colours stay those of whichever quality was loaded first; no second palette.
     ArtworkData entry = _cache.value(albumId).withFile(quality, path);

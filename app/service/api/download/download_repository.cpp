@@ -2,6 +2,7 @@
 
 #include "app/service/api/download/download_api.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +17,9 @@ QCoro::Task<Result<void>> DownloadRepository::downloadFile(RemoteFile file,
 
     const QString directory = RemoteFile::getDownloadDirectory();
     if (!QDir().mkpath(directory))
-        throw LocalFileException(QStringLiteral("Cannot create the download folder %1").arg(directory));
+        throw LocalFileException(
+            QCoreApplication::translate("DownloadRepository", "Cannot create the download folder %1")
+                .arg(directory));
 
     co_await _api.downloadFile(file.id, file.localPath(), std::move(onProgress));
     co_return Result<void>::ok();
@@ -30,10 +33,13 @@ QCoro::Task<void> DownloadRepository::deleteFile(RemoteFile file) {
     if (!info.exists() && !info.isSymLink())
         co_return;
     if (info.isDir())
-        throw LocalFileException(QStringLiteral("Cannot delete %1: it is a folder").arg(target));
+        throw LocalFileException(
+            QCoreApplication::translate("DownloadRepository", "Cannot delete %1: it is a folder")
+                .arg(target));
     QFile f(target);
     if (!f.remove())
-        throw LocalFileException(QStringLiteral("Cannot delete %1: %2").arg(target, f.errorString()));
+        throw LocalFileException(QCoreApplication::translate("DownloadRepository", "Cannot delete %1: %2")
+                                     .arg(target, f.errorString()));
 }
 
 } // namespace orvelle

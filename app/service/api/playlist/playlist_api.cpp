@@ -3,6 +3,8 @@
 #include "app/util/answer_reader.h"
 #include "platform/http/http_client.h"
 
+#include <QCoreApplication>
+
 namespace orvelle {
 
 namespace {
@@ -22,15 +24,17 @@ QCoro::Task<Result<Playlist>> PlaylistApi::getPlaylistContents(QString userId, Q
             co_await _http.get(QStringLiteral("/api/users/") + platform::pathSegment(userId) +
                                QStringLiteral("/playlists/") + platform::pathSegment(playlistId));
         if (response.status != 200)
-            co_return Result<Playlist>::err(QStringLiteral("Failed to load playlist: ") +
-                                            QString::number(response.status));
+            co_return Result<Playlist>::err(
+                QCoreApplication::translate("PlaylistApi", "Failed to load playlist: ") +
+                QString::number(response.status));
         co_return Result<Playlist>::ok(co_await readAnswerOffThread<Playlist>(response, &readPlaylist));
     } catch (const platform::HttpException &e) {
         fault = e.message();
     } catch (const ParseException &e) {
         fault = e.text();
     }
-    co_return Result<Playlist>::err(QStringLiteral("Error fetching playlist: ") + fault);
+    co_return Result<Playlist>::err(QCoreApplication::translate("PlaylistApi", "Error fetching playlist: ") +
+                                    fault);
 }
 
 } // namespace orvelle

@@ -3,6 +3,7 @@
 #include "app/service/api/auth/auth_repository.h"
 #include "app/service/api/playlist/playlist_api.h"
 
+#include <QCoreApplication>
 #include <QQmlEngine>
 
 namespace orvelle {
@@ -15,7 +16,8 @@ PlaylistRepository::PlaylistRepository(PlaylistApi &api, AuthRepository &auth, Q
 QCoro::Task<Result<Playlist>> PlaylistRepository::getPlaylistContents(QString playlistId) {
     const std::optional<LoggedInUser> user = _auth.loggedInUser();
     if (!user)
-        co_return Result<Playlist>::err(QStringLiteral("User not logged in"));
+        co_return Result<Playlist>::err(
+            QCoreApplication::translate("PlaylistRepository", "User not logged in"));
     Result<Playlist> result = co_await _api.getPlaylistContents(user->id, playlistId);
     if (result.isErr())
         co_return Result<Playlist>::err(result.error().toString());

@@ -3,6 +3,8 @@
 #include "app/util/answer_reader.h"
 #include "platform/http/http_client.h"
 
+#include <QCoreApplication>
+
 namespace orvelle {
 
 namespace {
@@ -43,7 +45,8 @@ QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::getRootPlaylistFolder(QString 
     } catch (const ParseException &e) {
         fault = e.text();
     }
-    co_return Result<PlaylistFolder>::err(QStringLiteral("Error parsing: ") + fault);
+    co_return Result<PlaylistFolder>::err(QCoreApplication::translate("PlaylistsApi", "Error parsing: ") +
+                                          fault);
 }
 
 QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::changeWithTree(QString userId, Change change) {
@@ -93,8 +96,8 @@ QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::createPlaylist(QString userId,
                                        {QStringLiteral("id"), id},
                                        {QStringLiteral("parent_folder_id"), parentFolderId}},
                            {201},
-                           QStringLiteral("Failed to create playlist: "),
-                           QStringLiteral("Error creating playlist: ")});
+                           QCoreApplication::translate("PlaylistsApi", "Failed to create playlist: "),
+                           QCoreApplication::translate("PlaylistsApi", "Error creating playlist: ")});
 }
 
 QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::createPlaylistFolder(QString userId, QString id,
@@ -106,28 +109,30 @@ QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::createPlaylistFolder(QString u
                                        {QStringLiteral("id"), id},
                                        {QStringLiteral("parent_folder_id"), parentFolderId}},
                            {201},
-                           QStringLiteral("Failed to create playlist folder: "),
-                           QStringLiteral("Error creating playlist folder: ")});
+                           QCoreApplication::translate("PlaylistsApi", "Failed to create playlist folder: "),
+                           QCoreApplication::translate("PlaylistsApi", "Error creating playlist folder: ")});
 }
 
 QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::renamePlaylist(QString userId, QString playlistId,
                                                                  QString newName) {
-    return changeWithTree(std::move(userId), {"PATCH",
-                                              playlistPath(playlistId) + QStringLiteral("/rename"),
-                                              QJsonObject{{QStringLiteral("name"), newName}},
-                                              {200},
-                                              QStringLiteral("Failed to rename playlist: "),
-                                              QStringLiteral("Error renaming playlist: ")});
+    return changeWithTree(std::move(userId),
+                          {"PATCH",
+                           playlistPath(playlistId) + QStringLiteral("/rename"),
+                           QJsonObject{{QStringLiteral("name"), newName}},
+                           {200},
+                           QCoreApplication::translate("PlaylistsApi", "Failed to rename playlist: "),
+                           QCoreApplication::translate("PlaylistsApi", "Error renaming playlist: ")});
 }
 
 QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::renameFolder(QString userId, QString folderId,
                                                                QString newName) {
-    return changeWithTree(std::move(userId), {"PATCH",
-                                              folderPath(folderId) + QStringLiteral("/rename"),
-                                              QJsonObject{{QStringLiteral("name"), newName}},
-                                              {200},
-                                              QStringLiteral("Failed to rename folder: "),
-                                              QStringLiteral("Error renaming folder: ")});
+    return changeWithTree(std::move(userId),
+                          {"PATCH",
+                           folderPath(folderId) + QStringLiteral("/rename"),
+                           QJsonObject{{QStringLiteral("name"), newName}},
+                           {200},
+                           QCoreApplication::translate("PlaylistsApi", "Failed to rename folder: "),
+                           QCoreApplication::translate("PlaylistsApi", "Error renaming folder: ")});
 }
 
 QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::movePlaylist(QString userId, QString playlistId,
@@ -137,8 +142,8 @@ QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::movePlaylist(QString userId, Q
                            playlistPath(playlistId) + QStringLiteral("/move"),
                            QJsonObject{{QStringLiteral("parent_folder_id"), targetFolderId}},
                            {200},
-                           QStringLiteral("Failed to move playlist: "),
-                           QStringLiteral("Error moving playlist: ")});
+                           QCoreApplication::translate("PlaylistsApi", "Failed to move playlist: "),
+                           QCoreApplication::translate("PlaylistsApi", "Error moving playlist: ")});
 }
 
 QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::moveFolder(QString userId, QString folderId,
@@ -148,47 +153,51 @@ QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::moveFolder(QString userId, QSt
                            folderPath(folderId) + QStringLiteral("/move"),
                            QJsonObject{{QStringLiteral("parent_folder_id"), targetFolderId}},
                            {200},
-                           QStringLiteral("Failed to move folder: "),
-                           QStringLiteral("Error moving folder: ")});
+                           QCoreApplication::translate("PlaylistsApi", "Failed to move folder: "),
+                           QCoreApplication::translate("PlaylistsApi", "Error moving folder: ")});
 }
 
 QCoro::Task<Result<void>> PlaylistsApi::deletePlaylist(QString userId, QString playlistId) {
-    return changeWithoutAnswer(std::move(userId), {"DELETE",
-                                                   playlistPath(playlistId),
-                                                   std::nullopt,
-                                                   {204, 200},
-                                                   QStringLiteral("Failed to delete playlist: "),
-                                                   QStringLiteral("Error deleting playlist: ")});
+    return changeWithoutAnswer(std::move(userId),
+                               {"DELETE",
+                                playlistPath(playlistId),
+                                std::nullopt,
+                                {204, 200},
+                                QCoreApplication::translate("PlaylistsApi", "Failed to delete playlist: "),
+                                QCoreApplication::translate("PlaylistsApi", "Error deleting playlist: ")});
 }
 
 QCoro::Task<Result<void>> PlaylistsApi::deleteFolder(QString userId, QString folderId) {
-    return changeWithoutAnswer(std::move(userId), {"DELETE",
-                                                   folderPath(folderId),
-                                                   std::nullopt,
-                                                   {204, 200},
-                                                   QStringLiteral("Failed to delete folder: "),
-                                                   QStringLiteral("Error deleting folder: ")});
+    return changeWithoutAnswer(std::move(userId),
+                               {"DELETE",
+                                folderPath(folderId),
+                                std::nullopt,
+                                {204, 200},
+                                QCoreApplication::translate("PlaylistsApi", "Failed to delete folder: "),
+                                QCoreApplication::translate("PlaylistsApi", "Error deleting folder: ")});
 }
 
 QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::addSongToPlaylist(QString userId, QString playlistId,
                                                                     QString songId) {
-    return changeWithTree(std::move(userId), {"POST",
-                                              playlistPath(playlistId) + QStringLiteral("/songs"),
-                                              QJsonObject{{QStringLiteral("song_id"), songId}},
-                                              {200},
-                                              QStringLiteral("Failed to add song: "),
-                                              QStringLiteral("Error adding song to playlist: ")});
+    return changeWithTree(std::move(userId),
+                          {"POST",
+                           playlistPath(playlistId) + QStringLiteral("/songs"),
+                           QJsonObject{{QStringLiteral("song_id"), songId}},
+                           {200},
+                           QCoreApplication::translate("PlaylistsApi", "Failed to add song: "),
+                           QCoreApplication::translate("PlaylistsApi", "Error adding song to playlist: ")});
 }
 
 QCoro::Task<Result<void>> PlaylistsApi::removeSongFromPlaylist(QString userId, QString playlistId,
                                                                QString songId) {
-    return changeWithoutAnswer(std::move(userId), {"DELETE",
-                                                   playlistPath(playlistId) + QStringLiteral("/songs/") +
-                                                       platform::pathSegment(songId),
-                                                   std::nullopt,
-                                                   {204, 200},
-                                                   QStringLiteral("Failed to remove song: "),
-                                                   QStringLiteral("Error removing song from playlist: ")});
+    return changeWithoutAnswer(
+        std::move(userId),
+        {"DELETE",
+         playlistPath(playlistId) + QStringLiteral("/songs/") + platform::pathSegment(songId),
+         std::nullopt,
+         {204, 200},
+         QCoreApplication::translate("PlaylistsApi", "Failed to remove song: "),
+         QCoreApplication::translate("PlaylistsApi", "Error removing song from playlist: ")});
 }
 
 } // namespace orvelle

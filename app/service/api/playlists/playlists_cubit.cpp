@@ -4,6 +4,7 @@
 #include "app/util/answer_reader.h"
 #include "app/util/qml_bridge.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -11,7 +12,9 @@ namespace orvelle {
 
 namespace {
 
-const QString libraryNotLoaded = QStringLiteral("Library not loaded");
+QString libraryNotLoaded() {
+    return QCoreApplication::translate("PlaylistsCubit", "Library not loaded");
+}
 
 std::optional<QString> parentFrom(const QVariant &value) {
     if (!value.isValid() || value.isNull())
@@ -91,19 +94,19 @@ QCoro::Task<std::optional<QString>>
 PlaylistsCubit::changeLoaded(QCoro::Task<Result<T>> (PlaylistsRepository::*change)(Params...), Args... args) {
     // Checked before the change is made: a task starts running as soon as it is called.
     if (state()->kind() != PlaylistsState::Kind::Loaded)
-        co_return libraryNotLoaded;
+        co_return libraryNotLoaded();
     co_return co_await finishChange((_repository.*change)(std::move(args)...));
 }
 
 QCoro::Task<std::optional<QString>> PlaylistsCubit::create(Creation what, QString name,
                                                            std::optional<QString> parentFolderId) {
     if (state()->kind() != PlaylistsState::Kind::Loaded)
-        co_return libraryNotLoaded;
+        co_return libraryNotLoaded();
     std::optional<QString> parent = std::move(parentFolderId);
     if (!parent && state()->rootFolder())
         parent = state()->rootFolder()->id;
     if (!parent)
-        co_return QStringLiteral("Invalid parent folder");
+        co_return QCoreApplication::translate("PlaylistsCubit", "Invalid parent folder");
     // Two statements, not one conditional: g++ 12 destroys the temporaries of a conditional inside
     // co_await twice.
     if (what == Creation::Playlist)
@@ -147,12 +150,13 @@ QCoro::Task<std::optional<QString>> PlaylistsCubit::deleteFolder(QString folderI
 
 QCoro::Task<std::optional<QString>> PlaylistsCubit::removeSongFromPlaylist(QString playlistId,
                                                                            QString songId) {
-    return changeLoaded(&PlaylistsRepository::removeSongFromPlaylist, std::move(playlistId), std::move(songId));
+    return changeLoaded(&PlaylistsRepository::removeSongFromPlaylist, std::move(playlistId),
+                        std::move(songId));
 }
 
 QCoro::Task<std::optional<QString>> PlaylistsCubit::addSongToPlaylist(QString playlistId, QString songId) {
     if (state()->kind() != PlaylistsState::Kind::Loaded)
-        co_return QStringLiteral("List not loaded");
+        co_return QCoreApplication::translate("PlaylistsCubit", "List not loaded");
     QPointer<PlaylistsCubit> self(this);
     const quint64 ticket = ++_latestTreeRequest;
     std::optional<Result<PlaylistFolder>> outcome;

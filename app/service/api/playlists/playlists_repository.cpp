@@ -3,13 +3,16 @@
 #include "app/service/api/auth/auth_repository.h"
 #include "app/service/api/playlists/playlists_api.h"
 
+#include <QCoreApplication>
 #include <QUuid>
 
 namespace orvelle {
 
 namespace {
 
-const QString notLoggedIn = QStringLiteral("User not logged in");
+QString notLoggedIn() {
+    return QCoreApplication::translate("PlaylistsRepository", "User not logged in");
+}
 
 QString newId() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -23,14 +26,14 @@ QCoro::Task<Result<T>> PlaylistsRepository::asUser(QCoro::Task<Result<T>> (Playl
                                                    Args... args) {
     const std::optional<LoggedInUser> user = _auth.loggedInUser();
     if (!user)
-        co_return Result<T>::err(notLoggedIn);
+        co_return Result<T>::err(notLoggedIn());
     co_return co_await (_api.*change)(user->id, std::move(args)...);
 }
 
 QCoro::Task<Result<PlaylistFolder>> PlaylistsRepository::getRootPlaylistFolder() {
     const std::optional<LoggedInUser> user = _auth.loggedInUser();
     if (!user)
-        co_return Result<PlaylistFolder>::err(notLoggedIn);
+        co_return Result<PlaylistFolder>::err(notLoggedIn());
     Result<PlaylistFolder> result = co_await _api.getRootPlaylistFolder(user->id);
     if (result.isErr())
         co_return Result<PlaylistFolder>::err(result.error().toString());

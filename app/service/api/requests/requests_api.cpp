@@ -2,6 +2,7 @@
 
 #include "platform/http/http_client.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -46,7 +47,8 @@ QCoro::Task<Result<void>> RequestsApi::submitMailRequest(QString message, QStrin
     try {
         co_await _http.post(QStringLiteral("/api/mails"), body);
     } catch (const platform::HttpException &e) {
-        co_return Result<void>::err(serverReason(e).value_or(QStringLiteral("Failed to submit request")));
+        co_return Result<void>::err(
+            serverReason(e).value_or(QCoreApplication::translate("RequestsApi", "Failed to submit request")));
     }
     co_return Result<void>::ok();
 }

@@ -4,6 +4,7 @@
 #include "app/util/errors.h"
 #include "app/util/qml_bridge.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace orvelle {
@@ -25,7 +26,8 @@ QCoro::Task<void> RequestsCubit::submitRequest(QString message, QString category
         next = std::make_shared<const RequestsFailure>(e.toString());
     } catch (...) {
         next = std::make_shared<const RequestsFailure>(
-            Exception(QStringLiteral("An unexpected error occurred")).toString());
+            Exception(QCoreApplication::translate("RequestsCubit", "An unexpected error occurred"))
+                .toString());
     }
     if (self)
         emitState(std::move(next));

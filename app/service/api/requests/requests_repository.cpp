@@ -3,6 +3,8 @@
 #include "app/service/api/requests/requests_api.h"
 #include "app/util/errors.h"
 
+#include <QCoreApplication>
+
 #include <optional>
 
 namespace orvelle {
@@ -12,7 +14,7 @@ QCoro::Task<void> RequestsRepository::submitMailRequest(QString message, QString
     try {
         sent = co_await _api.submitMailRequest(std::move(message), std::move(category));
     } catch (const std::exception &) {
-        throw Exception(QStringLiteral("An unexpected error occurred"));
+        throw Exception(QCoreApplication::translate("RequestsRepository", "An unexpected error occurred"));
     }
     if (sent->isErr())
         throw sent->error();

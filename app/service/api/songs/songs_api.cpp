@@ -3,6 +3,7 @@
 #include "app/util/answer_reader.h"
 #include "platform/http/http_client.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QUrl>
 
@@ -48,7 +49,8 @@ QCoro::Task<Result<QList<Song>>> SongsApi::searchSongs(QString query) {
     } catch (const ParseException &e) {
         fault = e.text();
     }
-    co_return Result<QList<Song>>::err(QStringLiteral("Invalid search answer: ") + fault);
+    co_return Result<QList<Song>>::err(QCoreApplication::translate("SongsApi", "Invalid search answer: ") +
+                                       fault);
 }
 
 } // namespace orvelle
