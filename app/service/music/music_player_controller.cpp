@@ -216,7 +216,24 @@ QCoro::Task<void> MusicPlayerController::_applyArtwork(QString albumId) {
     // A later song may be current by now; its own cover follows.
     if (!_state->currentSong() || _state->currentSong()->albumId != albumId)
         co_return;
-    _emitState(_state->copyWith({.artworkData = result.isOk() ? result.value() : ArtworkData::empty()}));
+    if (result.isOk()) {
+        _emitState(_state->copyWith({.artworkData = result.value()}));
+        co_return;
+    }
+    // No usable cover (a file that could not be decoded is gone from the cache by now): the
+    // default cover stands in, in the media controls too.
+    ControllerState::Changes changes{.artworkData = ArtworkData::empty()};
+    const std::optional<platform::MediaItem> &item = _state->mediaItem();
+    if (item && item->artUri.isLocalFile() && !QFileInfo::exists(item->artUri.toLocalFile())) {
+        const QString song = _state->currentSong()->id;
+        const QUrl fallback = co_await _getArtUriFromAsset();
+        if (!self || !_state->currentSong() || _state->currentSong()->id != song || !_state->mediaItem())
+            co_return;
+        platform::MediaItem replaced = *_state->mediaItem();
+        replaced.artUri = fallback;
+        changes.mediaItem = std::move(replaced);
+    }
+    _emitState(_state->copyWith(std::move(changes)));
 }
 
 QCoro::Task<detail::QueueEntry> MusicPlayerController::_buildQueueEntry(Song song, QString fileId) {

@@ -376,6 +376,24 @@ private Q_SLOTS:
         QVERIFY(rig.controller->state()->isPlaying());
     }
 
+    // A cover that cannot be decoded counts as none: the previous song's colours go, the media
+    // controls show the default cover, and the bad file leaves the cache.
+    void songWithAnUndecodableCoverGetsTheDefaultOne() {
+        PlayerRig rig(_world);
+        wait(rig.controller->playSong(_a, QString()));
+        QTRY_VERIFY(!rig.controller->state()->artworkData().isSameValue(ArtworkData::empty()));
+
+        const Song broken =
+            PlayerWorld::song(QStringLiteral("broken"), QStringLiteral("album-broken"), _world.toneB, QStringLiteral("mp3"));
+        wait(rig.controller->playSong(broken, QString()));
+        QTRY_VERIFY(rig.controller->state()->artworkData().isSameValue(ArtworkData::empty()));
+        QTRY_COMPARE(rig.controller->state()->mediaItem()->artUri,
+                     QUrl::fromLocalFile(MusicPlayerController::defaultCoverPath()));
+        QVERIFY(!QFileInfo::exists(ArtworkRepository::getAbsolutePath(broken.albumId, ArtQuality::hq)));
+        QCOMPARE(rig.controller->state()->currentSong()->id, broken.id);
+        QVERIFY(rig.controller->state()->isPlaying());
+    }
+
     void fileWithoutDurationIsPlayedWithZero() {
         QVERIFY(
             !orvelle::platform::MetadataReader::duration(_noDuration.songFiles[0].localPath()).has_value());
