@@ -44,10 +44,10 @@ public:
         _process.setProcessEnvironment(env);
         _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         _process.start(QStringLiteral("pulseaudio"),
-                       {QStringLiteral("-n"), QStringLiteral("-F"), QDir(_dir).filePath(QStringLiteral("server.pa")),
-                        QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                        QStringLiteral("--use-pid-file=no"), QStringLiteral("--system=false"),
-                        QStringLiteral("--log-level=error")});
+                       {QStringLiteral("-n"), QStringLiteral("-F"),
+                        QDir(_dir).filePath(QStringLiteral("server.pa")), QStringLiteral("--daemonize=no"),
+                        QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                        QStringLiteral("--system=false"), QStringLiteral("--log-level=error")});
         if (!_process.waitForStarted(10000))
             return false;
         return QTest::qWaitFor([this] { return pactl({QStringLiteral("info")}).contains("private_null"); },

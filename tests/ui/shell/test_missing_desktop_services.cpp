@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using namespace orvelle;
 using orvelle::test::MonitorRecorder;
 using orvelle::test::PrivateSoundServer;
@@ -36,9 +38,8 @@ void recordWarning(QtMsgType type, const QMessageLogContext &context, const QStr
 
 qsizetype countWarnings(const char *category, const QString &text) {
     const QString prefix = QString::fromUtf8(category) + QStringLiteral(": ");
-    return std::count_if(warnings().cbegin(), warnings().cend(), [&](const QString &w) {
-        return w.startsWith(prefix) && w.contains(text);
-    });
+    return std::count_if(warnings().cbegin(), warnings().cend(),
+                         [&](const QString &w) { return w.startsWith(prefix) && w.contains(text); });
 }
 
 // A song whose file is a tone placed where downloads go (the support folder exists once the
@@ -58,7 +59,8 @@ Song toneSong(const QString &id, const QString &tone) {
     return song;
 }
 
-const QString soundServerText = QStringLiteral("Cannot play: the sound server (PulseAudio) cannot be reached");
+const QString soundServerText =
+    QStringLiteral("Cannot play: the sound server (PulseAudio) cannot be reached");
 
 } // namespace
 

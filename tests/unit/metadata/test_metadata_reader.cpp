@@ -94,10 +94,10 @@ private Q_SLOTS:
     void containersTagLibDoesNotKnow_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("codecArgs");
-        QTest::newRow("opus in webm") << QStringLiteral("tone.webm")
-                                      << QStringList{QStringLiteral("-c:a"), QStringLiteral("libopus")};
-        QTest::newRow("vorbis in matroska") << QStringLiteral("tone.mka")
-                                            << QStringList{QStringLiteral("-c:a"), QStringLiteral("libvorbis")};
+        QTest::newRow("opus in webm")
+            << QStringLiteral("tone.webm") << QStringList{QStringLiteral("-c:a"), QStringLiteral("libopus")};
+        QTest::newRow("vorbis in matroska")
+            << QStringLiteral("tone.mka") << QStringList{QStringLiteral("-c:a"), QStringLiteral("libvorbis")};
         QTest::newRow("opus in webm, mislabelled")
             << QStringLiteral("tone.mp3")
             << QStringList{QStringLiteral("-c:a"), QStringLiteral("libopus"), QStringLiteral("-f"),
