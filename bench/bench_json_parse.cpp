@@ -12,8 +12,7 @@ namespace {
 
 // 50,000 songs in 5,000 playlists in 500 folders (10 songs a playlist, 10 playlists a folder),
 // folders nested five to a chain under the root so the reader also walks depth.
-const QByteArray &libraryJson()
-{
+const QByteArray &libraryJson() {
     static const QByteArray bytes = [] {
         constexpr int folders = 500, playlistsPerFolder = 10, songsPerPlaylist = 10;
         QJsonArray chains;
@@ -28,10 +27,13 @@ const QByteArray &libraryJson()
                     songs.append(QJsonObject{
                         {"ID", QStringLiteral("song-%1").arg(songNo)},
                         {"Title", QStringLiteral("Song number %1").arg(songNo)},
-                        {"Album", QJsonObject{{"ID", album},
-                                              {"Title", QStringLiteral("Album %1").arg(songNo / 12)},
-                                              {"Artist", QJsonObject{{"Name", QStringLiteral("Artist %1").arg(songNo / 60)}}}}},
-                        {"SongFiles", QJsonArray{QJsonObject{{"ID", QStringLiteral("file-%1").arg(songNo)}, {"Format", "flac"}}}}});
+                        {"Album",
+                         QJsonObject{{"ID", album},
+                                     {"Title", QStringLiteral("Album %1").arg(songNo / 12)},
+                                     {"Artist",
+                                      QJsonObject{{"Name", QStringLiteral("Artist %1").arg(songNo / 60)}}}}},
+                        {"SongFiles", QJsonArray{QJsonObject{{"ID", QStringLiteral("file-%1").arg(songNo)},
+                                                             {"Format", "flac"}}}}});
                 }
                 playlists.append(QJsonObject{{"ID", QStringLiteral("pl-%1-%2").arg(f).arg(p)},
                                              {"Name", QStringLiteral("Playlist %1.%2").arg(f).arg(p)},
@@ -48,14 +50,14 @@ const QByteArray &libraryJson()
             chain = folder;
         }
         chains.append(chain);
-        const QJsonObject root{{"ID", "root"}, {"Name", "Library"}, {"Folders", chains}, {"Playlists", QJsonArray()}};
+        const QJsonObject root{
+            {"ID", "root"}, {"Name", "Library"}, {"Folders", chains}, {"Playlists", QJsonArray()}};
         return QJsonDocument(root).toJson(QJsonDocument::Compact);
     }();
     return bytes;
 }
 
-void BM_QJsonDocumentOnly(benchmark::State &state)
-{
+void BM_QJsonDocumentOnly(benchmark::State &state) {
     const QByteArray &bytes = libraryJson();
     for (auto _ : state) {
         QJsonDocument doc = QJsonDocument::fromJson(bytes);
@@ -64,8 +66,7 @@ void BM_QJsonDocumentOnly(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-void BM_ReadIntoModel(benchmark::State &state)
-{
+void BM_ReadIntoModel(benchmark::State &state) {
     const QByteArray &bytes = libraryJson();
     std::size_t songs = 0;
     for (auto _ : state) {
@@ -85,8 +86,7 @@ void BM_ReadIntoModel(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-void BM_SimdjsonDom(benchmark::State &state)
-{
+void BM_SimdjsonDom(benchmark::State &state) {
     const QByteArray &bytes = libraryJson();
     simdjson::dom::parser parser;
     const simdjson::padded_string padded(bytes.constData(), bytes.size());

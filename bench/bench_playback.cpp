@@ -13,8 +13,6 @@
 #include "platform/http/http_client.h"
 #include "platform/preferences/preferences_store.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QDir>
@@ -28,14 +26,14 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -93,8 +91,12 @@ qint64 rollupKiB(const QByteArray &field) {
     }
     return -1;
 }
-qint64 residentKiB() { return rollupKiB("Rss"); }
-qint64 anonymousKiB() { return rollupKiB("Anonymous"); }
+qint64 residentKiB() {
+    return rollupKiB("Rss");
+}
+qint64 anonymousKiB() {
+    return rollupKiB("Anonymous");
+}
 
 void spin(std::chrono::milliseconds time) {
     QEventLoop loop;
@@ -254,7 +256,8 @@ void BM_CpuPerMinute(benchmark::State &state) {
             spin(window + 1s);
             paplay.terminate();
             paplay.waitForFinished(5000);
-            theirs.push_back((cpuSeconds(RUSAGE_CHILDREN) - childrenBefore) / double(window.count() + 1) * 60.0);
+            theirs.push_back((cpuSeconds(RUSAGE_CHILDREN) - childrenBefore) / double(window.count() + 1) *
+                             60.0);
         }
     }
     state.counters["orvelle_cpu_s_per_min"] = median(ours);

@@ -9,8 +9,7 @@
 
 namespace orvelle::host {
 
-void registerGeneratedPlugins(platform::ServiceRegistry &registry, MainWindow &window)
-{
+void registerGeneratedPlugins(platform::ServiceRegistry &registry, MainWindow &window) {
     // The database service backs the media session's cover cache, so it exists before it is registered.
     auto database = std::make_shared<platform::DatabaseService>();
     auto mediaSession = std::make_shared<platform::MediaSessionService>();

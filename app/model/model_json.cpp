@@ -8,8 +8,7 @@
 namespace orvelle {
 namespace {
 
-QString typeName(const QJsonValue &v)
-{
+QString typeName(const QJsonValue &v) {
     switch (v.type()) {
     case QJsonValue::Null:
         return QStringLiteral("null");
@@ -29,21 +28,20 @@ QString typeName(const QJsonValue &v)
     return QStringLiteral("missing");
 }
 
-[[noreturn]] void fail(const QString &what, const QString &key, const QJsonValue &v, const QString &expected)
-{
-    throw ParseException(QStringLiteral("%1: \"%2\" must be %3, found %4").arg(what, key, expected, typeName(v)));
+[[noreturn]] void fail(const QString &what, const QString &key, const QJsonValue &v,
+                       const QString &expected) {
+    throw ParseException(
+        QStringLiteral("%1: \"%2\" must be %3, found %4").arg(what, key, expected, typeName(v)));
 }
 
-QString requireString(const QJsonObject &json, const QString &key, const QString &what)
-{
+QString requireString(const QJsonObject &json, const QString &key, const QString &what) {
     const QJsonValue v = json.value(key);
     if (!v.isString())
         fail(what, key, v, QStringLiteral("a string"));
     return v.toString();
 }
 
-QJsonObject requireObject(const QJsonObject &json, const QString &key, const QString &what)
-{
+QJsonObject requireObject(const QJsonObject &json, const QString &key, const QString &what) {
     const QJsonValue v = json.value(key);
     if (!v.isObject())
         fail(what, key, v, QStringLiteral("an object"));
@@ -52,8 +50,7 @@ QJsonObject requireObject(const QJsonObject &json, const QString &key, const QSt
 
 // Missing or null gives an empty list; anything but an array of objects is a fault.
 template <typename T, typename Read>
-QList<T> readList(const QJsonObject &json, const QString &key, const QString &what, Read read)
-{
+QList<T> readList(const QJsonObject &json, const QString &key, const QString &what, Read read) {
     const QJsonValue v = json.value(key);
     QList<T> out;
     if (v.isUndefined() || v.isNull())
@@ -70,11 +67,10 @@ QList<T> readList(const QJsonObject &json, const QString &key, const QString &wh
     return out;
 }
 
-PlaylistFolder readFolder(const QJsonObject &json, int depth)
-{
+PlaylistFolder readFolder(const QJsonObject &json, int depth) {
     if (depth > PlaylistFolder::maxDepth)
         throw ParseException(QStringLiteral("PlaylistFolder: folders nested deeper than %1 levels")
-                             .arg(PlaylistFolder::maxDepth));
+                                 .arg(PlaylistFolder::maxDepth));
     const QString what = QStringLiteral("PlaylistFolder");
     PlaylistFolder f;
     f.folders = readList<PlaylistFolder>(json, QStringLiteral("Folders"), what,
@@ -87,8 +83,7 @@ PlaylistFolder readFolder(const QJsonObject &json, int depth)
 
 } // namespace
 
-RemoteFile RemoteFile::fromJson(const QJsonObject &json)
-{
+RemoteFile RemoteFile::fromJson(const QJsonObject &json) {
     const QString what = QStringLiteral("RemoteFile");
     RemoteFile f;
     f.id = requireString(json, QStringLiteral("ID"), what);
@@ -96,8 +91,7 @@ RemoteFile RemoteFile::fromJson(const QJsonObject &json)
     return f;
 }
 
-Song Song::fromJson(const QJsonObject &json)
-{
+Song Song::fromJson(const QJsonObject &json) {
     const QString what = QStringLiteral("Song");
     Song s;
     s.songFiles = readList<RemoteFile>(json, QStringLiteral("SongFiles"), what, &RemoteFile::fromJson);
@@ -112,8 +106,7 @@ Song Song::fromJson(const QJsonObject &json)
     return s;
 }
 
-Playlist Playlist::fromJson(const QJsonObject &json)
-{
+Playlist Playlist::fromJson(const QJsonObject &json) {
     const QString what = QStringLiteral("Playlist");
     Playlist p;
     p.songs = readList<Song>(json, QStringLiteral("Songs"), what, &Song::fromJson);
@@ -127,10 +120,11 @@ Playlist Playlist::fromJson(const QJsonObject &json)
     return p;
 }
 
-PlaylistFolder PlaylistFolder::fromJson(const QJsonObject &json) { return readFolder(json, 0); }
+PlaylistFolder PlaylistFolder::fromJson(const QJsonObject &json) {
+    return readFolder(json, 0);
+}
 
-LoggedInUser LoggedInUser::fromJson(const QJsonObject &json)
-{
+LoggedInUser LoggedInUser::fromJson(const QJsonObject &json) {
     LoggedInUser u;
     u.id = json.value(QStringLiteral("id")).toString();
     u.username = json.value(QStringLiteral("username")).toString();
@@ -138,8 +132,7 @@ LoggedInUser LoggedInUser::fromJson(const QJsonObject &json)
     return u;
 }
 
-QByteArray LoggedInUser::toJson() const
-{
+QByteArray LoggedInUser::toJson() const {
     // QJsonDocument orders keys alphabetically, which happens to be the required "id", "username".
     QJsonObject o;
     o.insert(QStringLiteral("id"), id);

@@ -32,7 +32,8 @@ QCoro::Task<void> DiscordPresence::connectClient() {
     if (!self)
         co_return;
     if (!connected)
-        qCDebug(lcPresence).noquote() << "Discord RPC connection failed: no Discord client accepted the connection";
+        qCDebug(lcPresence).noquote()
+            << "Discord RPC connection failed: no Discord client accepted the connection";
 }
 
 void DiscordPresence::release() {

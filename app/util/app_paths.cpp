@@ -2,14 +2,17 @@
 
 namespace orvelle {
 namespace {
-QString &storage()
-{
+QString &storage() {
     static QString dir;
     return dir;
 }
 } // namespace
 
-const QString &appSupportDirectory() { return storage(); }
-void setAppSupportDirectory(const QString &path) { storage() = path; }
+const QString &appSupportDirectory() {
+    return storage();
+}
+void setAppSupportDirectory(const QString &path) {
+    storage() = path;
+}
 
 } // namespace orvelle

@@ -4,8 +4,7 @@
 
 namespace orvelle::detail {
 
-void reportDetachedFailure(const char *what)
-{
+void reportDetachedFailure(const char *what) {
     if (what)
         qCWarning(lcTasks, "Background task failed: %s", what);
     else

@@ -14,8 +14,7 @@ void reportDetachedFailure(const char *what);
 
 // Runs a task without waiting for it, on purpose: the task keeps itself alive until it ends.
 // An exception that escapes it is logged, never lost silently and never fatal.
-inline void detach(QCoro::Task<void> task)
-{
+inline void detach(QCoro::Task<void> task) {
     [](QCoro::Task<void> t) -> QCoro::Task<void> {
         try {
             co_await std::move(t);

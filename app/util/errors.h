@@ -16,14 +16,17 @@ namespace orvelle {
 class Exception : public std::exception {
 public:
     Exception() = default;
-    explicit Exception(QString message) : _message(std::move(message)), _what(_message->toStdString()) {}
+    explicit Exception(QString message)
+        : _message(std::move(message))
+        , _what(_message->toStdString()) {}
 
     [[nodiscard]] const std::optional<QString> &message() const { return _message; }
-    [[nodiscard]] QString toString() const
-    {
+    [[nodiscard]] QString toString() const {
         return _message ? QStringLiteral("Exception: ") + *_message : QStringLiteral("Exception");
     }
-    [[nodiscard]] const char *what() const noexcept override { return _message ? _what.c_str() : "Exception"; }
+    [[nodiscard]] const char *what() const noexcept override {
+        return _message ? _what.c_str() : "Exception";
+    }
 
 private:
     std::optional<QString> _message;
@@ -33,16 +36,16 @@ private:
 // Thrown by the JSON readers when an object does not have the required shape.
 class ParseException : public std::runtime_error {
 public:
-    explicit ParseException(const QString &what) : std::runtime_error(what.toStdString()), _text(what) {}
+    explicit ParseException(const QString &what)
+        : std::runtime_error(what.toStdString())
+        , _text(what) {}
     [[nodiscard]] const QString &text() const { return _text; }
 
 private:
     QString _text;
 };
 
-template <typename T> struct Ok {
-    T value;
-};
+template <typename T> struct Ok { T value; };
 template <> struct Ok<void> {};
 
 struct Err {
@@ -51,8 +54,10 @@ struct Err {
 
 template <typename T> class Result {
 public:
-    Result(Ok<T> ok) : _v(std::move(ok)) {}
-    Result(Err err) : _v(std::move(err)) {}
+    Result(Ok<T> ok)
+        : _v(std::move(ok)) {}
+    Result(Err err)
+        : _v(std::move(err)) {}
 
     static Result ok(T value) { return Result(Ok<T>{std::move(value)}); }
     static Result err(QString message) { return Result(Err{Exception(std::move(message))}); }
@@ -70,8 +75,10 @@ private:
 
 template <> class Result<void> {
 public:
-    Result(Ok<void> ok) : _v(ok) {}
-    Result(Err err) : _v(std::move(err)) {}
+    Result(Ok<void> ok)
+        : _v(ok) {}
+    Result(Err err)
+        : _v(std::move(err)) {}
 
     static Result ok() { return Result(Ok<void>{}); }
     static Result err(QString message) { return Result(Err{Exception(std::move(message))}); }

@@ -13,8 +13,7 @@ namespace orvelle {
 // such a type must not have one.
 template <typename T> class QmlSingleton {
 public:
-    static T *create(QQmlEngine *, QJSEngine *)
-    {
+    static T *create(QQmlEngine *, QJSEngine *) {
         static_assert(!std::is_default_constructible_v<T>, "QML would build its own instance");
         if (_instance)
             QJSEngine::setObjectOwnership(_instance, QJSEngine::CppOwnership);

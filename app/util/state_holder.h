@@ -11,8 +11,7 @@ namespace orvelle {
 
 // A state's class name, made of its family's name and its kind's enum key: AuthState with
 // Kind::Authenticated is "AuthAuthenticated". The enum's scope is the family's "AuthStateKind".
-template <typename State> QString stateName(const State &state)
-{
+template <typename State> QString stateName(const State &state) {
     const QMetaEnum kinds = QMetaEnum::fromType<typename State::Kind>();
     QString family = QString::fromLatin1(kinds.scope());
     family = family.mid(family.lastIndexOf(QLatin1Char(':')) + 1);
@@ -35,8 +34,7 @@ public:
     [[nodiscard]] bool isClosed() const { return _closed; }
 
     // After close nothing is emitted any more.
-    Q_INVOKABLE void close()
-    {
+    Q_INVOKABLE void close() {
         if (_closed)
             return;
         _closed = true;
@@ -67,26 +65,18 @@ public:
     using StatePtr = std::shared_ptr<const State>;
 
     explicit StateHolder(StatePtr initial, QObject *parent = nullptr)
-        : StateHolderBase(parent), _state(std::move(initial))
-    {
-    }
+        : StateHolderBase(parent)
+        , _state(std::move(initial)) {}
 
     [[nodiscard]] const StatePtr &state() const { return _state; }
 
     // For families with kinds only; member functions of a template are made only when used.
-    [[nodiscard]] auto kind() const
-    {
-        return _state->kind();
-    }
+    [[nodiscard]] auto kind() const { return _state->kind(); }
     // The current state's class name ("AuthAuthenticated"), for logs and tests.
-    [[nodiscard]] QString kindName() const
-    {
-        return stateName(*_state);
-    }
+    [[nodiscard]] QString kindName() const { return stateName(*_state); }
 
 protected:
-    void emitState(StatePtr next)
-    {
+    void emitState(StatePtr next) {
         if (_closed)
             return;
         if (_emitted && next == _state)

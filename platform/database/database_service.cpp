@@ -25,7 +25,7 @@ QSqlDatabase connection(const QString &name, const QString &path) {
     db.setDatabaseName(path);
     if (!db.open())
         throw DatabaseException("Cannot open database " + path.toStdString() + ": " +
-                            db.lastError().text().toStdString());
+                                db.lastError().text().toStdString());
     return db;
 }
 

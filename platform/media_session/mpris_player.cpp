@@ -217,7 +217,8 @@ bool MprisPlayer::canGoPrevious() const {
 // current item there is nothing to play, pause or seek in.
 bool MprisPlayer::canPlay() const {
     const auto &state = _handler.playbackState();
-    return _handler.mediaItem() && (state.hasControl(MediaAction::play) || state.hasControl(MediaAction::pause));
+    return _handler.mediaItem() &&
+           (state.hasControl(MediaAction::play) || state.hasControl(MediaAction::pause));
 }
 
 bool MprisPlayer::canPause() const {

@@ -4,8 +4,7 @@
 
 namespace orvelle::platform {
 
-QString PathProvider::applicationSupportDirectory() const
-{
+QString PathProvider::applicationSupportDirectory() const {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 

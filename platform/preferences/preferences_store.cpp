@@ -20,8 +20,7 @@ namespace orvelle::platform {
 namespace {
 
 // Runs on the writer thread. Returns an error text, empty on success.
-QString writeFile(const QString &path, const QByteArray &bytes)
-{
+QString writeFile(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -39,21 +38,23 @@ QString writeFile(const QString &path, const QByteArray &bytes)
 } // namespace
 
 PreferencesStore::PreferencesStore(QString filePath, QObject *parent)
-    : QObject(parent), _filePath(std::move(filePath)), _writer(std::make_unique<QThreadPool>())
-{
+    : QObject(parent)
+    , _filePath(std::move(filePath))
+    , _writer(std::make_unique<QThreadPool>()) {
     _writer->setMaxThreadCount(1);
     load();
 }
 
-PreferencesStore::~PreferencesStore() { _writer->waitForDone(); }
-
-QString PreferencesStore::defaultFilePath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/settings.json");
+PreferencesStore::~PreferencesStore() {
+    _writer->waitForDone();
 }
 
-void PreferencesStore::load()
-{
+QString PreferencesStore::defaultFilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+           QStringLiteral("/settings.json");
+}
+
+void PreferencesStore::load() {
     QFile file(_filePath);
     if (!file.exists())
         return;
@@ -73,8 +74,8 @@ void PreferencesStore::load()
         }
         return;
     }
-    _quarantinedPath = _filePath + QStringLiteral(".corrupt-")
-                       + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddThhmmsszzz"));
+    _quarantinedPath = _filePath + QStringLiteral(".corrupt-") +
+                       QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddThhmmsszzz"));
     if (QFile::rename(_filePath, _quarantinedPath))
         qCWarning(lcPrefs) << "Settings file" << _filePath << "is unreadable; moved it to" << _quarantinedPath
                            << "and started with defaults";
@@ -85,42 +86,36 @@ void PreferencesStore::load()
     }
 }
 
-std::optional<QString> PreferencesStore::getString(const QString &key) const
-{
+std::optional<QString> PreferencesStore::getString(const QString &key) const {
     const auto it = _values.constFind(key);
     if (it == _values.cend() || it->typeId() != QMetaType::QString)
         return std::nullopt;
     return it->toString();
 }
 
-std::optional<bool> PreferencesStore::getBool(const QString &key) const
-{
+std::optional<bool> PreferencesStore::getBool(const QString &key) const {
     const auto it = _values.constFind(key);
     if (it == _values.cend() || it->typeId() != QMetaType::Bool)
         return std::nullopt;
     return it->toBool();
 }
 
-QCoro::Task<void> PreferencesStore::setString(const QString &key, const QString &value)
-{
+QCoro::Task<void> PreferencesStore::setString(const QString &key, const QString &value) {
     _values.insert(key, value);
     return persist();
 }
 
-QCoro::Task<void> PreferencesStore::setBool(const QString &key, bool value)
-{
+QCoro::Task<void> PreferencesStore::setBool(const QString &key, bool value) {
     _values.insert(key, value);
     return persist();
 }
 
-QCoro::Task<void> PreferencesStore::remove(const QString &key)
-{
+QCoro::Task<void> PreferencesStore::remove(const QString &key) {
     _values.remove(key);
     return persist();
 }
 
-QCoro::Task<void> PreferencesStore::persist()
-{
+QCoro::Task<void> PreferencesStore::persist() {
     // Snapshot now, on the caller's thread: the file always holds a state that memory once had.
     QJsonObject obj;
     for (auto it = _values.cbegin(); it != _values.cend(); ++it)
@@ -129,7 +124,8 @@ QCoro::Task<void> PreferencesStore::persist()
     const QString path = _filePath;
     const QString error = co_await QtConcurrent::run(_writer.get(), writeFile, path, bytes);
     if (!error.isEmpty())
-        throw PreferencesWriteError(QStringLiteral("Could not save settings to %1: %2").arg(path, error).toStdString());
+        throw PreferencesWriteError(
+            QStringLiteral("Could not save settings to %1: %2").arg(path, error).toStdString());
 }
 
 } // namespace orvelle::platform

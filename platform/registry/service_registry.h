@@ -13,14 +13,12 @@ namespace orvelle::platform {
 // them by type, so tests can register real services or substitutes.
 class ServiceRegistry {
 public:
-    template <typename T> void registerService(const QString &name, std::shared_ptr<T> service)
-    {
+    template <typename T> void registerService(const QString &name, std::shared_ptr<T> service) {
         _byType[std::type_index(typeid(T))] = service;
         _names.append(name);
     }
 
-    template <typename T> [[nodiscard]] std::shared_ptr<T> get() const
-    {
+    template <typename T> [[nodiscard]] std::shared_ptr<T> get() const {
         const auto it = _byType.find(std::type_index(typeid(T)));
         if (it == _byType.end())
             return nullptr;

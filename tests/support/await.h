@@ -12,8 +12,7 @@ namespace orvelle::test {
 namespace detail {
 template <typename T>
 QCoro::Task<> runTo(QCoro::Task<T> task, std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> *value,
-                    std::exception_ptr *error, bool *done, QEventLoop *loop)
-{
+                    std::exception_ptr *error, bool *done, QEventLoop *loop) {
     try {
         if constexpr (std::is_void_v<T>) {
             co_await std::move(task);
@@ -31,8 +30,7 @@ QCoro::Task<> runTo(QCoro::Task<T> task, std::optional<std::conditional_t<std::i
 
 // Runs a task to its end and returns its value or rethrows its exception
 // (QCoro::waitFor never returns when the task throws).
-template <typename T> T await(QCoro::Task<T> task)
-{
+template <typename T> T await(QCoro::Task<T> task) {
     QEventLoop loop;
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
     std::exception_ptr error;

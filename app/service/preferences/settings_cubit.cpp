@@ -8,38 +8,40 @@ SettingsCubit::SettingsCubit(SettingsRepository &repository, QObject *parent)
     : StateHolder(std::make_shared<const SettingsState>(repository.serverURL(), repository.hasAcceptedEula(),
                                                         repository.discordRPCEnabled(),
                                                         repository.dummySoundEnabled()),
-                  parent),
-      _repository(repository)
-{
-}
+                  parent)
+    , _repository(repository) {}
 
-QCoro::Task<void> SettingsCubit::setServerURL(QString value)
-{
+QCoro::Task<void> SettingsCubit::setServerURL(QString value) {
     co_await _repository.setServerURL(value);
     emitState(state()->copyWith(value));
 }
 
-QCoro::Task<void> SettingsCubit::setHasAcceptedEula(bool value)
-{
+QCoro::Task<void> SettingsCubit::setHasAcceptedEula(bool value) {
     co_await _repository.setHasAcceptedEula(value);
     emitState(state()->copyWith(std::nullopt, value));
 }
 
-QCoro::Task<void> SettingsCubit::setDiscordRPCEnabled(bool value)
-{
+QCoro::Task<void> SettingsCubit::setDiscordRPCEnabled(bool value) {
     co_await _repository.setDiscordRPCEnabled(value);
     emitState(state()->copyWith(std::nullopt, std::nullopt, value));
 }
 
-QCoro::Task<void> SettingsCubit::setDummySoundEnabled(bool value)
-{
+QCoro::Task<void> SettingsCubit::setDummySoundEnabled(bool value) {
     co_await _repository.setDummySoundEnabled(value);
     emitState(state()->copyWith(std::nullopt, std::nullopt, std::nullopt, value));
 }
 
-void SettingsCubit::requestServerURL(const QString &value) { detach(setServerURL(value)); }
-void SettingsCubit::requestHasAcceptedEula(bool value) { detach(setHasAcceptedEula(value)); }
-void SettingsCubit::requestDiscordRPCEnabled(bool value) { detach(setDiscordRPCEnabled(value)); }
-void SettingsCubit::requestDummySoundEnabled(bool value) { detach(setDummySoundEnabled(value)); }
+void SettingsCubit::requestServerURL(const QString &value) {
+    detach(setServerURL(value));
+}
+void SettingsCubit::requestHasAcceptedEula(bool value) {
+    detach(setHasAcceptedEula(value));
+}
+void SettingsCubit::requestDiscordRPCEnabled(bool value) {
+    detach(setDiscordRPCEnabled(value));
+}
+void SettingsCubit::requestDummySoundEnabled(bool value) {
+    detach(setDummySoundEnabled(value));
+}
 
 } // namespace orvelle

@@ -30,29 +30,32 @@ class SettingsRepository : public QObject, public QmlSingleton<SettingsRepositor
 
 public:
     explicit SettingsRepository(platform::PreferencesStore &store, QObject *parent = nullptr)
-        : QObject(parent), _store(store)
-    {
-    }
+        : QObject(parent)
+        , _store(store) {}
 
-    [[nodiscard]] QString serverURL() const { return _store.getString(settings_keys::serverUrl).value_or(QString()); }
-    [[nodiscard]] bool hasAcceptedEula() const { return _store.getBool(settings_keys::hasAcceptedEula).value_or(false); }
-    [[nodiscard]] bool discordRPCEnabled() const
-    {
+    [[nodiscard]] QString serverURL() const {
+        return _store.getString(settings_keys::serverUrl).value_or(QString());
+    }
+    [[nodiscard]] bool hasAcceptedEula() const {
+        return _store.getBool(settings_keys::hasAcceptedEula).value_or(false);
+    }
+    [[nodiscard]] bool discordRPCEnabled() const {
         return _store.getBool(settings_keys::discordRpcEnabled).value_or(true);
     }
-    [[nodiscard]] bool dummySoundEnabled() const
-    {
+    [[nodiscard]] bool dummySoundEnabled() const {
         return _store.getBool(settings_keys::dummySoundEnabled).value_or(false);
     }
 
-    QCoro::Task<void> setServerURL(const QString &value) { return _store.setString(settings_keys::serverUrl, value); }
-    QCoro::Task<void> setHasAcceptedEula(bool value) { return _store.setBool(settings_keys::hasAcceptedEula, value); }
-    QCoro::Task<void> setDiscordRPCEnabled(bool value)
-    {
+    QCoro::Task<void> setServerURL(const QString &value) {
+        return _store.setString(settings_keys::serverUrl, value);
+    }
+    QCoro::Task<void> setHasAcceptedEula(bool value) {
+        return _store.setBool(settings_keys::hasAcceptedEula, value);
+    }
+    QCoro::Task<void> setDiscordRPCEnabled(bool value) {
         return _store.setBool(settings_keys::discordRpcEnabled, value);
     }
-    QCoro::Task<void> setDummySoundEnabled(bool value)
-    {
+    QCoro::Task<void> setDummySoundEnabled(bool value) {
         return _store.setBool(settings_keys::dummySoundEnabled, value);
     }
 

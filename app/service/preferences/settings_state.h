@@ -11,10 +11,10 @@ namespace orvelle {
 class SettingsState {
 public:
     SettingsState(QString serverURL, bool hasAcceptedEula, bool discordRPCEnabled, bool dummySoundEnabled)
-        : _serverURL(std::move(serverURL)), _hasAcceptedEula(hasAcceptedEula),
-          _discordRPCEnabled(discordRPCEnabled), _dummySoundEnabled(dummySoundEnabled)
-    {
-    }
+        : _serverURL(std::move(serverURL))
+        , _hasAcceptedEula(hasAcceptedEula)
+        , _discordRPCEnabled(discordRPCEnabled)
+        , _dummySoundEnabled(dummySoundEnabled) {}
 
     [[nodiscard]] const QString &serverURL() const { return _serverURL; }
     [[nodiscard]] bool hasAcceptedEula() const { return _hasAcceptedEula; }
@@ -22,10 +22,10 @@ public:
     [[nodiscard]] bool dummySoundEnabled() const { return _dummySoundEnabled; }
 
     [[nodiscard]] std::shared_ptr<const SettingsState>
-    copyWith(std::optional<QString> serverURL = std::nullopt, std::optional<bool> hasAcceptedEula = std::nullopt,
+    copyWith(std::optional<QString> serverURL = std::nullopt,
+             std::optional<bool> hasAcceptedEula = std::nullopt,
              std::optional<bool> discordRPCEnabled = std::nullopt,
-             std::optional<bool> dummySoundEnabled = std::nullopt) const
-    {
+             std::optional<bool> dummySoundEnabled = std::nullopt) const {
         return std::make_shared<const SettingsState>(
             serverURL.value_or(_serverURL), hasAcceptedEula.value_or(_hasAcceptedEula),
             discordRPCEnabled.value_or(_discordRPCEnabled), dummySoundEnabled.value_or(_dummySoundEnabled));

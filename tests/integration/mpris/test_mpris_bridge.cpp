@@ -277,9 +277,10 @@ private Q_SLOTS:
         const auto props = _client->properties(name());
         for (const char *key : {"CanPlay", "CanPause", "CanSeek"}) {
             QVERIFY2(props.value(QLatin1String(key)).toBool(), key);
-            QVERIFY2(std::any_of(_client->changes.cbegin(), _client->changes.cend(),
-                                 [key](const QVariantMap &m) { return m.value(QLatin1String(key)).toBool(); }),
-                     key);
+            QVERIFY2(
+                std::any_of(_client->changes.cbegin(), _client->changes.cend(),
+                            [key](const QVariantMap &m) { return m.value(QLatin1String(key)).toBool(); }),
+                key);
         }
     }
 
@@ -288,8 +289,8 @@ private Q_SLOTS:
     void theEndOfTheSongStops() {
         start(_other); // two seconds long
         _client->changes.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(controller().state()->processingState(), platform::ProcessingState::completed,
-                                  waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(controller().state()->processingState(),
+                                  platform::ProcessingState::completed, waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(_client->sawStatus(QStringLiteral("Stopped")), waitMs);
         QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"));
         const milliseconds length = handler().mediaItem()->durationOrZero();
@@ -299,7 +300,8 @@ private Q_SLOTS:
         QCOMPARE(publishedPosition(), length);
 
         QVERIFY(playerctl({QStringLiteral("play")}).exitCode == 0);
-        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}).out, QStringLiteral("Playing"), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}).out, QStringLiteral("Playing"),
+                                  waitMs);
         QCOMPARE(controller().state()->position(), milliseconds(0));
         QCOMPARE(controller().state()->mediaItem()->id, _other.id);
         QVERIFY(publishedPosition() < 1500ms);
@@ -315,12 +317,13 @@ private Q_SLOTS:
         QVERIFY(controller().currentPosition() < 5s);
 
         QVERIFY(playerctl({QStringLiteral("position"), QStringLiteral("9999+")}).exitCode == 0);
-        QTRY_COMPARE_WITH_TIMEOUT(controller().state()->processingState(), platform::ProcessingState::completed,
-                                  waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(controller().state()->processingState(),
+                                  platform::ProcessingState::completed, waitMs);
         QVERIFY(!controller().state()->isPlaying());
         QCOMPARE(controller().state()->position(), 60s);
         QCOMPARE(controller().state()->mediaItem()->id, _long.id);
-        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"),
+                                  waitMs);
         QCOMPARE(publishedPosition(), 60s);
     }
 

@@ -10,8 +10,7 @@ class TestEnvironment : public QObject {
     Q_OBJECT
 
 private:
-    static QString run(const QString &program, const QStringList &args, int *exitCode = nullptr)
-    {
+    static QString run(const QString &program, const QStringList &args, int *exitCode = nullptr) {
         QProcess p;
         p.start(program, args);
         if (!p.waitForFinished(20000))
@@ -22,8 +21,7 @@ private:
     }
 
 private Q_SLOTS:
-    void sessionBusIsPrivate()
-    {
+    void sessionBusIsPrivate() {
         const auto bus = QDBusConnection::sessionBus();
         QVERIFY2(bus.isConnected(), "no session bus");
         // A private bus carries no desktop's media players.
@@ -32,30 +30,27 @@ private Q_SLOTS:
             QVERIFY2(!n.startsWith(QLatin1String("org.mpris.MediaPlayer2.")), qPrintable(n));
     }
 
-    void keyringStoresAndReturnsASecret()
-    {
+    void keyringStoresAndReturnsASecret() {
         const auto bus = QDBusConnection::sessionBus();
         QVERIFY(bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value());
         QProcess store;
-        store.start(QStringLiteral("secret-tool"),
-                    {QStringLiteral("store"), QStringLiteral("--label=env"), QStringLiteral("orvelle-env"),
-                     QStringLiteral("probe")});
+        store.start(QStringLiteral("secret-tool"), {QStringLiteral("store"), QStringLiteral("--label=env"),
+                                                    QStringLiteral("orvelle-env"), QStringLiteral("probe")});
         QVERIFY(store.waitForStarted());
         store.write("s3cret");
         store.closeWriteChannel();
         QVERIFY(store.waitForFinished(20000));
         QCOMPARE(store.exitCode(), 0);
         int code = -1;
-        QCOMPARE(run(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("orvelle-env"),
-                                                     QStringLiteral("probe")},
+        QCOMPARE(run(QStringLiteral("secret-tool"),
+                     {QStringLiteral("lookup"), QStringLiteral("orvelle-env"), QStringLiteral("probe")},
                      &code),
                  QStringLiteral("s3cret"));
         run(QStringLiteral("secret-tool"),
             {QStringLiteral("clear"), QStringLiteral("orvelle-env"), QStringLiteral("probe")});
     }
 
-    void pulseAudioHasTheNullSinkAsDefault()
-    {
+    void pulseAudioHasTheNullSinkAsDefault() {
         int code = -1;
         const QString out = run(QStringLiteral("pactl"), {QStringLiteral("get-default-sink")}, &code);
         QCOMPARE(code, 0);
@@ -65,8 +60,7 @@ private Q_SLOTS:
         QVERIFY(modules.contains(QLatin1String("module-role-cork")));
     }
 
-    void homeAndXdgFoldersAreThrowAway()
-    {
+    void homeAndXdgFoldersAreThrowAway() {
         const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
         QVERIFY2(data.startsWith(QLatin1String("/tmp/orvelle-test.")), qPrintable(data));
         QVERIFY(QDir::homePath().startsWith(QLatin1String("/tmp/orvelle-test.")));

@@ -10,8 +10,7 @@ using namespace orvelle;
 
 namespace {
 
-QJsonObject obj(const char *json)
-{
+QJsonObject obj(const char *json) {
     QJsonParseError err{};
     const auto doc = QJsonDocument::fromJson(QByteArray(json), &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
@@ -19,7 +18,8 @@ QJsonObject obj(const char *json)
     return doc.object();
 }
 
-const char *songJson = R"({"ID":"s1","Title":"Intro","Album":{"ID":"a1","Title":"First","Artist":{"Name":"Band"}},
+const char *songJson =
+    R"({"ID":"s1","Title":"Intro","Album":{"ID":"a1","Title":"First","Artist":{"Name":"Band"}},
     "SongFiles":[{"ID":"f1","Format":"flac"},{"ID":"f2","Format":"mp3"}],"Extra":1})";
 
 } // namespace
@@ -28,8 +28,7 @@ class TestModel : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void songReadsEveryField()
-    {
+    void songReadsEveryField() {
         const Song s = Song::fromJson(obj(songJson));
         QCOMPARE(s.id, QStringLiteral("s1"));
         QCOMPARE(s.title, QStringLiteral("Intro"));
@@ -41,17 +40,20 @@ private Q_SLOTS:
         QCOMPARE(s.songFiles[1].format, QStringLiteral("mp3"));
     }
 
-    void songShapes_data()
-    {
+    void songShapes_data() {
         QTest::addColumn<QString>("json");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<int>("files");
         const QString album = QStringLiteral(R"("Album":{"ID":"a","Title":"t","Artist":{"Name":"n"}})");
-        auto song = [&](const QString &rest) { return QStringLiteral(R"({"ID":"s","Title":"T",%1})").arg(rest); };
+        auto song = [&](const QString &rest) {
+            return QStringLiteral(R"({"ID":"s","Title":"T",%1})").arg(rest);
+        };
         QTest::newRow("no SongFiles") << song(album) << true << 0;
         QTest::newRow("null SongFiles") << song(album + QStringLiteral(R"(,"SongFiles":null)")) << true << 0;
-        QTest::newRow("SongFiles not array") << song(album + QStringLiteral(R"(,"SongFiles":{})")) << false << 0;
-        QTest::newRow("file not object") << song(album + QStringLiteral(R"(,"SongFiles":["x"])")) << false << 0;
+        QTest::newRow("SongFiles not array")
+            << song(album + QStringLiteral(R"(,"SongFiles":{})")) << false << 0;
+        QTest::newRow("file not object")
+            << song(album + QStringLiteral(R"(,"SongFiles":["x"])")) << false << 0;
         QTest::newRow("file without Format")
             << song(album + QStringLiteral(R"(,"SongFiles":[{"ID":"f"}])")) << false << 0;
         QTest::newRow("Album without Artist")
@@ -61,14 +63,14 @@ private Q_SLOTS:
         QTest::newRow("Album missing") << QStringLiteral(R"({"ID":"s","Title":"T"})") << false << 0;
         QTest::newRow("ID as number")
             << QStringLiteral(R"({"ID":7,"Title":"T",%1})").arg(album) << false << 0;
-        QTest::newRow("Title null") << QStringLiteral(R"({"ID":"s","Title":null,%1})").arg(album) << false << 0;
+        QTest::newRow("Title null") << QStringLiteral(R"({"ID":"s","Title":null,%1})").arg(album) << false
+                                    << 0;
         QTest::newRow("album ID number")
             << song(QStringLiteral(R"("Album":{"ID":1,"Title":"t","Artist":{"Name":"n"}})")) << false << 0;
         QTest::newRow("lower-case keys")
             << QStringLiteral(R"({"id":"s","title":"T",%1})").arg(album) << false << 0;
     }
-    void songShapes()
-    {
+    void songShapes() {
         QFETCH(QString, json);
         QFETCH(bool, valid);
         QFETCH(int, files);
@@ -79,27 +81,25 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(ParseException, Song::fromJson(o));
     }
 
-    void playlistShapes_data()
-    {
+    void playlistShapes_data() {
         QTest::addColumn<QString>("json");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<QString>("folderId"); // "<absent>" for none
-        QTest::newRow("no folder id") << QStringLiteral(R"({"ID":"p","Name":"n"})") << true
-                                      << QStringLiteral("<absent>");
+        QTest::newRow("no folder id")
+            << QStringLiteral(R"({"ID":"p","Name":"n"})") << true << QStringLiteral("<absent>");
         QTest::newRow("null folder id") << QStringLiteral(R"({"ID":"p","Name":"n","PlaylistFolderID":null})")
                                         << true << QStringLiteral("<absent>");
-        QTest::newRow("folder id") << QStringLiteral(R"({"ID":"p","Name":"n","PlaylistFolderID":"f"})") << true
-                                   << QStringLiteral("f");
-        QTest::newRow("folder id number") << QStringLiteral(R"({"ID":"p","Name":"n","PlaylistFolderID":3})")
-                                          << false << QString();
-        QTest::newRow("Songs not array") << QStringLiteral(R"({"ID":"p","Name":"n","Songs":"x"})") << false
-                                         << QString();
+        QTest::newRow("folder id") << QStringLiteral(R"({"ID":"p","Name":"n","PlaylistFolderID":"f"})")
+                                   << true << QStringLiteral("f");
+        QTest::newRow("folder id number")
+            << QStringLiteral(R"({"ID":"p","Name":"n","PlaylistFolderID":3})") << false << QString();
+        QTest::newRow("Songs not array")
+            << QStringLiteral(R"({"ID":"p","Name":"n","Songs":"x"})") << false << QString();
         QTest::newRow("bad song") << QStringLiteral(R"({"ID":"p","Name":"n","Songs":[{"ID":"s"}]})") << false
                                   << QString();
         QTest::newRow("Name missing") << QStringLiteral(R"({"ID":"p"})") << false << QString();
     }
-    void playlistShapes()
-    {
+    void playlistShapes() {
         QFETCH(QString, json);
         QFETCH(bool, valid);
         QFETCH(QString, folderId);
@@ -113,15 +113,16 @@ private Q_SLOTS:
         QVERIFY(p.songs.isEmpty());
     }
 
-    void folderReadsTreeInOrder()
-    {
+    void folderReadsTreeInOrder() {
         QJsonObject song = obj(songJson);
-        QJsonObject playlist{{"ID", "p1"}, {"Name", "Mix"}, {"PlaylistFolderID", "r"}, {"Songs", QJsonArray{song}}};
-        QJsonObject root{{"ID", "r"},
-                         {"Name", "root"},
-                         {"Folders", QJsonArray{QJsonObject{{"ID", "f1"}, {"Name", "A"}},
-                                                QJsonObject{{"ID", "f2"}, {"Name", "B"}, {"Folders", QJsonValue()}}}},
-                         {"Playlists", QJsonArray{playlist}}};
+        QJsonObject playlist{
+            {"ID", "p1"}, {"Name", "Mix"}, {"PlaylistFolderID", "r"}, {"Songs", QJsonArray{song}}};
+        QJsonObject root{
+            {"ID", "r"},
+            {"Name", "root"},
+            {"Folders", QJsonArray{QJsonObject{{"ID", "f1"}, {"Name", "A"}},
+                                   QJsonObject{{"ID", "f2"}, {"Name", "B"}, {"Folders", QJsonValue()}}}},
+            {"Playlists", QJsonArray{playlist}}};
         const PlaylistFolder f = PlaylistFolder::fromJson(root);
         QCOMPARE(f.folders.size(), 2);
         QCOMPARE(f.folders[0].id, QStringLiteral("f1"));
@@ -131,12 +132,12 @@ private Q_SLOTS:
         QCOMPARE(f.playlists[0].songs[0].artist, QStringLiteral("Band"));
     }
 
-    void folderShapes_data()
-    {
+    void folderShapes_data() {
         QTest::addColumn<QString>("json");
         QTest::addColumn<bool>("valid");
         QTest::newRow("empty folder") << QStringLiteral(R"({"ID":"r","Name":"n"})") << true;
-        QTest::newRow("Folders not array") << QStringLiteral(R"({"ID":"r","Name":"n","Folders":{}})") << false;
+        QTest::newRow("Folders not array")
+            << QStringLiteral(R"({"ID":"r","Name":"n","Folders":{}})") << false;
         QTest::newRow("folder element array")
             << QStringLiteral(R"({"ID":"r","Name":"n","Folders":[[]]})") << false;
         QTest::newRow("bad nested folder")
@@ -145,8 +146,7 @@ private Q_SLOTS:
             << QStringLiteral(R"({"ID":"r","Name":"n","Playlists":["p"]})") << false;
         QTest::newRow("ID number") << QStringLiteral(R"({"ID":1,"Name":"n"})") << false;
     }
-    void folderShapes()
-    {
+    void folderShapes() {
         QFETCH(QString, json);
         QFETCH(bool, valid);
         const QJsonObject o = QJsonDocument::fromJson(json.toUtf8()).object();
@@ -156,8 +156,7 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(ParseException, PlaylistFolder::fromJson(o));
     }
 
-    void folderChainDepth_data()
-    {
+    void folderChainDepth_data() {
         QTest::addColumn<int>("depth");
         QTest::addColumn<bool>("valid");
         QTest::newRow("ten levels") << 10 << true;
@@ -165,15 +164,15 @@ private Q_SLOTS:
         QTest::newRow("beyond the limit") << PlaylistFolder::maxDepth + 1 << false;
         QTest::newRow("far beyond") << 100000 << false;
     }
-    void folderChainDepth()
-    {
+    void folderChainDepth() {
         QFETCH(int, depth);
         QFETCH(bool, valid);
         // Built by hand: the JSON text parser has its own nesting limit, the reader must not rely on it.
         QJsonObject inner{{"ID", QStringLiteral("f%1").arg(depth)}, {"Name", "leaf"}};
         const int chain = std::min(depth, PlaylistFolder::maxDepth + 2);
         for (int i = chain - 1; i >= 0; --i)
-            inner = QJsonObject{{"ID", QStringLiteral("f%1").arg(i)}, {"Name", "n"}, {"Folders", QJsonArray{inner}}};
+            inner = QJsonObject{
+                {"ID", QStringLiteral("f%1").arg(i)}, {"Name", "n"}, {"Folders", QJsonArray{inner}}};
         if (!valid) {
             QVERIFY_THROWS_EXCEPTION(ParseException, PlaylistFolder::fromJson(inner));
             return;
@@ -188,8 +187,7 @@ private Q_SLOTS:
         QCOMPARE(levels, depth);
     }
 
-    void loggedInUserStoredForm()
-    {
+    void loggedInUserStoredForm() {
         LoggedInUser u{QStringLiteral("42"), QStringLiteral("ana"), QStringLiteral("secret-token")};
         QCOMPARE(u.toJson(), QByteArray(R"({"id":"42","username":"ana"})"));
         const LoggedInUser only = LoggedInUser::fromJson(obj(R"({"username":"bo"})"));
@@ -203,8 +201,7 @@ private Q_SLOTS:
         QCOMPARE(odd.username, QString());
     }
 
-    void resultTextForms()
-    {
+    void resultTextForms() {
         const auto err = Result<int>::err(QStringLiteral("User not logged in"));
         QVERIFY(err.isErr());
         QVERIFY(!err.isOk());

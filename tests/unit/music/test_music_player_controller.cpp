@@ -1,10 +1,9 @@
 // The player controller with real sound: the audio engine on the test session's null sink, covers
 // from the reference server, and an audio session substitute (the real one where the sound
 // server's own cork request is the point).
-#include "player_fixture.h"
-
 #include "platform/discord/discord_fake.h"
 #include "platform/metadata/metadata_reader.h"
+#include "player_fixture.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -57,7 +56,8 @@ private Q_SLOTS:
                                QStringLiteral("mp3"));
         _twoSeconds = PlayerWorld::song(
             QStringLiteral("two"), QStringLiteral("album-blue"),
-            orvelle::test::makeTone(_world.dir.path(), QStringLiteral("two.wav"), 2, {}, 520), QStringLiteral("wav"));
+            orvelle::test::makeTone(_world.dir.path(), QStringLiteral("two.wav"), 2, {}, 520),
+            QStringLiteral("wav"));
         _bare = PlayerWorld::song(QStringLiteral("bare"), QStringLiteral("album-bare"), _world.toneA,
                                   QStringLiteral("flac"));
         _missing = PlayerWorld::song(QStringLiteral("gone"), QStringLiteral("album-blue"), {},
@@ -151,7 +151,8 @@ private Q_SLOTS:
         Song slow = _a;
         slow.id = QStringLiteral("slow");
         slow.albumId = QStringLiteral("album-slow");
-        _world.server.injectFault(QJsonObject{{"path", "/api/images/covers/album-slow/hq"}, {"delayMs", 1500}});
+        _world.server.injectFault(
+            QJsonObject{{"path", "/api/images/covers/album-slow/hq"}, {"delayMs", 1500}});
         QSignalSpy states(rig.controller.get(), &MusicPlayerController::stateChanged);
 
         int counter = 0, doneA = 0, doneB = 0;
@@ -257,7 +258,8 @@ private Q_SLOTS:
         next.extras = {{QStringLiteral("localPath"), _a.songFiles[0].localPath()}};
         wait(rig.controller->registerExternalQueueItem(next));
 
-        QTRY_COMPARE_WITH_TIMEOUT(rig.controller->state()->processingState(), ProcessingState::completed, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.controller->state()->processingState(), ProcessingState::completed,
+                                  10000);
         auto state = rig.controller->state();
         QVERIFY(!state->isPlaying());
         QCOMPARE(state->position(), length);
@@ -383,8 +385,8 @@ private Q_SLOTS:
         wait(rig.controller->playSong(_a, QString()));
         QTRY_VERIFY(!rig.controller->state()->artworkData().isSameValue(ArtworkData::empty()));
 
-        const Song broken =
-            PlayerWorld::song(QStringLiteral("broken"), QStringLiteral("album-broken"), _world.toneB, QStringLiteral("mp3"));
+        const Song broken = PlayerWorld::song(QStringLiteral("broken"), QStringLiteral("album-broken"),
+                                              _world.toneB, QStringLiteral("mp3"));
         wait(rig.controller->playSong(broken, QString()));
         QTRY_VERIFY(rig.controller->state()->artworkData().isSameValue(ArtworkData::empty()));
         QTRY_COMPARE(rig.controller->state()->mediaItem()->artUri,

@@ -1,8 +1,7 @@
 // The player and position state holders over a real controller and engine.
-#include "player_fixture.h"
-
 #include "app/service/music/music_player_cubit.h"
 #include "app/service/music/position_cubit.h"
+#include "player_fixture.h"
 
 #include <QSignalSpy>
 
@@ -43,7 +42,8 @@ private Q_SLOTS:
                                QStringLiteral("flac"));
         _twoSeconds = PlayerWorld::song(
             QStringLiteral("two"), QStringLiteral("album-blue"),
-            orvelle::test::makeTone(_world.dir.path(), QStringLiteral("two.wav"), 2, {}, 520), QStringLiteral("wav"));
+            orvelle::test::makeTone(_world.dir.path(), QStringLiteral("two.wav"), 2, {}, 520),
+            QStringLiteral("wav"));
     }
 
     void cleanup() { _world.engine->disposeAllSources(); }

@@ -1,7 +1,7 @@
 #include "app/service/preferences/settings_cubit.h"
 #include "app/service/preferences/settings_repository.h"
-#include "platform/preferences/preferences_store.h"
 #include "await.h"
+#include "platform/preferences/preferences_store.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -22,14 +22,12 @@ class TestSettings : public QObject {
     [[nodiscard]] QString path() const { return _dir.filePath(QStringLiteral("config/settings.json")); }
 
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         QDir(_dir.path()).removeRecursively();
         QDir().mkpath(_dir.path());
     }
 
-    void firstRunDefaultsAndNothingWritten()
-    {
+    void firstRunDefaultsAndNothingWritten() {
         PreferencesStore store(path());
         SettingsRepository repo(store);
         SettingsCubit cubit(repo);
@@ -40,8 +38,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path()));
     }
 
-    void valuesSurviveARestartOfTheStore()
-    {
+    void valuesSurviveARestartOfTheStore() {
         {
             PreferencesStore store(path());
             SettingsRepository repo(store);
@@ -59,8 +56,7 @@ private Q_SLOTS:
         QCOMPARE(cubit.dummySoundEnabled(), false);
     }
 
-    void setEmitsAfterStoringEvenWhenEqual()
-    {
+    void setEmitsAfterStoringEvenWhenEqual() {
         PreferencesStore store(path());
         SettingsRepository repo(store);
         SettingsCubit cubit(repo);
@@ -81,12 +77,12 @@ private Q_SLOTS:
                                  QFile f(path());
                                  f.open(QIODevice::ReadOnly);
                                  return f.readAll();
-                             }()).object();
+                             }())
+                                 .object();
         QCOMPARE(onDisk.value(QStringLiteral("dummy_sound_enabled")).toBool(), true);
     }
 
-    void emptyServerUrlIsStored()
-    {
+    void emptyServerUrlIsStored() {
         PreferencesStore store(path());
         SettingsRepository repo(store);
         SettingsCubit cubit(repo);
@@ -96,15 +92,13 @@ private Q_SLOTS:
         QVERIFY(store.contains(QStringLiteral("server_url")));
     }
 
-    void corruptFileIsKeptAsideNotOverwritten_data()
-    {
+    void corruptFileIsKeptAsideNotOverwritten_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("garbage") << QByteArray("{not json");
         QTest::newRow("array") << QByteArray("[1,2]");
         QTest::newRow("binary") << QByteArray("\x00\xff\x13", 3);
     }
-    void corruptFileIsKeptAsideNotOverwritten()
-    {
+    void corruptFileIsKeptAsideNotOverwritten() {
         QFETCH(QByteArray, content);
         QDir().mkpath(QFileInfo(path()).absolutePath());
         {
@@ -125,8 +119,7 @@ private Q_SLOTS:
         QCOMPARE(reopened.getBool(QStringLiteral("has_accepted_eula")), std::optional<bool>(true));
     }
 
-    void wrongTypesReadAsDefaults()
-    {
+    void wrongTypesReadAsDefaults() {
         QDir().mkpath(QFileInfo(path()).absolutePath());
         {
             QFile f(path());
@@ -140,8 +133,7 @@ private Q_SLOTS:
         QCOMPARE(repo.hasAcceptedEula(), true);
     }
 
-    void failedWriteEmitsNothing()
-    {
+    void failedWriteEmitsNothing() {
         // The settings folder is a plain file: every write must fail.
         const QString blocker = _dir.filePath(QStringLiteral("blocker"));
         QFile f(blocker);
@@ -162,8 +154,7 @@ private Q_SLOTS:
         QCOMPARE(cubit.discordRPCEnabled(), true);
     }
 
-    void closedHolderEmitsNothing()
-    {
+    void closedHolderEmitsNothing() {
         PreferencesStore store(path());
         SettingsRepository repo(store);
         SettingsCubit cubit(repo);

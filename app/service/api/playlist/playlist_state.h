@@ -67,5 +67,4 @@ public:
         : PlaylistState(Kind::Error, std::nullopt, std::move(message)) {}
 };
 
-
 } // namespace orvelle

@@ -81,8 +81,8 @@ private:
     template <typename T> QCoro::Task<std::optional<QString>> finishChange(QCoro::Task<Result<T>> pending);
     // A change of the loaded tree: refused while the tree is not loaded, else made and finished.
     template <typename T, typename... Params, typename... Args>
-    QCoro::Task<std::optional<QString>> changeLoaded(QCoro::Task<Result<T>> (PlaylistsRepository::*change)(Params...),
-                                                     Args... args);
+    QCoro::Task<std::optional<QString>>
+    changeLoaded(QCoro::Task<Result<T>> (PlaylistsRepository::*change)(Params...), Args... args);
 
     // Emits `next`; the tree it replaces is freed on a worker thread, as freeing tens of thousands
     // of songs would stall the event loop.

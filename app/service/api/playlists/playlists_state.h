@@ -68,5 +68,4 @@ public:
         : PlaylistsState(Kind::Error, std::nullopt, std::move(message)) {}
 };
 
-
 } // namespace orvelle

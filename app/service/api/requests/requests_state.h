@@ -59,5 +59,4 @@ public:
         : RequestsState(Kind::Failure, std::move(message)) {}
 };
 
-
 } // namespace orvelle

@@ -68,5 +68,4 @@ public:
         : SearchState(Kind::Error, std::nullopt, std::move(message)) {}
 };
 
-
 } // namespace orvelle
