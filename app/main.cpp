@@ -105,8 +105,12 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     co_await app->_authRepository->load();
     app->_authCubit = std::make_unique<AuthCubit>(*app->_authRepository);
 
-    // The request rule, in place before the first request is made.
+    // The request rule, in place before the first request is made. A token the keyring did not give
+    // at start-up (locked) is asked for again before each request, without blocking.
     Application *self = app.get();
+    AuthRepository *auth = app->_authRepository.get();
+    app->_httpClient->addAsyncInterceptor(
+        [auth](platform::HttpRequest &request) { return auth->requestToken(request); });
     app->_httpClient->addInterceptor([self](platform::HttpRequest &request) { self->applyRequestRule(request); });
 
     // Server status; fetched (and awaited) only when a login is stored.

@@ -634,10 +634,25 @@ HttpClient::HttpClient(QObject *parent)
 
 HttpClient::~HttpClient() = default;
 
-HttpRequest HttpClient::prepare(HttpRequest request) const {
+QCoro::Task<HttpRequest> HttpClient::prepare(HttpRequest request) {
     if (request.baseUrl.isEmpty()) {
         request.baseUrl = _baseUrl;
     }
+    if (!_asyncInterceptors.empty()) {
+        QPointer<HttpClient> self(this);
+        // A copy: the client may change or go while a step waits.
+        const std::vector<AsyncRequestInterceptor> steps = _asyncInterceptors;
+        for (const auto &step : steps) {
+            co_await step(request);
+            if (!self) {
+                throw HttpException(QStringLiteral("Cancelled"));
+            }
+        }
+    }
+    co_return intercept(std::move(request));
+}
+
+HttpRequest HttpClient::intercept(HttpRequest request) const {
     for (const auto &interceptor : _interceptors) {
         interceptor(request);
     }
@@ -645,8 +660,11 @@ HttpRequest HttpClient::prepare(HttpRequest request) const {
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
-    const Outgoing out = outgoing(prepare(std::move(request)));
-    ReplyHandle reply = co_await exchange(_nam, out, {}, _apiIdleLimitMs);
+    // Taken before the first wait, so nothing of the client is touched after it.
+    const QPointer<QNetworkAccessManager> nam = _nam;
+    const int idleLimitMs = _apiIdleLimitMs;
+    const Outgoing out = outgoing(co_await prepare(std::move(request)));
+    ReplyHandle reply = co_await exchange(nam, out, {}, idleLimitMs);
     // An aborted reply (timed out) is closed and has nothing to read.
     const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     throwIfFailed(*reply.get(), body);
@@ -689,11 +707,15 @@ QCoro::Task<HttpResponse> HttpClient::download(const QString &path, const QStrin
                                                ProgressCallback onProgress) {
     HttpRequest request;
     request.path = path;
-    const Outgoing out = outgoing(prepare(std::move(request)));
+    // Copied before the first wait: the caller's strings need not outlive it.
+    const QString target = savePath;
+    const QPointer<QNetworkAccessManager> nam = _nam;
+    const int idleLimitMs = _downloadIdleLimitMs;
+    const Outgoing out = outgoing(co_await prepare(std::move(request)));
 
-    DownloadSink sink(savePath, std::move(onProgress));
+    DownloadSink sink(target, std::move(onProgress));
     ReplyHandle reply =
-        co_await exchange(_nam, out, [&sink](QNetworkReply *r) { sink.attach(r); }, _downloadIdleLimitMs);
+        co_await exchange(nam, out, [&sink](QNetworkReply *r) { sink.attach(r); }, idleLimitMs);
     sink.pump(reply.get());
     if (sink.writeError()) {
         throw HttpException(*sink.writeError());
@@ -713,8 +735,11 @@ QString pathSegment(const QString &value) {
 QUrl HttpClient::resolve(const QString &path) {
     HttpRequest request;
     request.path = path;
+    if (request.baseUrl.isEmpty()) {
+        request.baseUrl = _baseUrl;
+    }
     try {
-        return outgoing(prepare(std::move(request))).url;
+        return outgoing(intercept(std::move(request))).url;
     } catch (const HttpException &) {
         return {};
     }

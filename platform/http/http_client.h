@@ -73,6 +73,10 @@ private:
 using ProgressCallback = std::function<void(qint64 received, qint64 total)>;
 // Runs for every request before it is sent, in the order added.
 using RequestInterceptor = std::function<void(HttpRequest &request)>;
+// Awaited for every request before the interceptors run, in the order added, for work that must not
+// block (asking the keyring). The request stays alive until the task ends; an HttpException thrown
+// fails the request before anything is sent.
+using AsyncRequestInterceptor = std::function<QCoro::Task<void>(HttpRequest &request)>;
 
 // The one HTTP client of the program. A request fails with "Timed out" after 30 s without progress
 // (no byte sent or received), a download after 60 s without a byte; a slow but steady transfer
@@ -88,6 +92,9 @@ public:
     void setBaseUrl(const QString &baseUrl) { _baseUrl = baseUrl; }
     [[nodiscard]] const QString &baseUrl() const { return _baseUrl; }
     void addInterceptor(RequestInterceptor interceptor) { _interceptors.push_back(std::move(interceptor)); }
+    void addAsyncInterceptor(AsyncRequestInterceptor interceptor) {
+        _asyncInterceptors.push_back(std::move(interceptor));
+    }
 
     // Resolve with the answer for 200–299; throw HttpException otherwise.
     QCoro::Task<HttpResponse> send(HttpRequest request);
@@ -103,19 +110,22 @@ public:
     QCoro::Task<HttpResponse> download(const QString &path, const QString &savePath,
                                        ProgressCallback onProgress = {});
 
-    // The full URL a request for `path` would go to, after the interceptors ran.
+    // The full URL a request for `path` would go to, after the (synchronous) interceptors ran.
     [[nodiscard]] QUrl resolve(const QString &path);
 
     [[nodiscard]] QNetworkAccessManager *networkAccessManager() const { return _nam; }
 
 private:
-    HttpRequest prepare(HttpRequest request) const;
+    // The request as it goes out: base address, then the asynchronous and the plain interceptors.
+    QCoro::Task<HttpRequest> prepare(HttpRequest request);
+    HttpRequest intercept(HttpRequest request) const;
 
     QNetworkAccessManager *_nam;
     QString _baseUrl;
     int _apiIdleLimitMs;
     int _downloadIdleLimitMs;
     std::vector<RequestInterceptor> _interceptors;
+    std::vector<AsyncRequestInterceptor> _asyncInterceptors;
 };
 
 } // namespace orvelle::platform

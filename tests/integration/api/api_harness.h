@@ -53,7 +53,10 @@ public:
         , auth(std::make_unique<AuthRepository>(*authApi, *store, *keychain)) {
         if (!serverUrl.isNull())
             QCoro::waitFor(store->setString(settings_keys::serverUrl, serverUrl));
-        // The request rule of start-up: base address from the settings, then the authorization.
+        // The request rule of start-up: the token asked for again while missing, the base address
+        // from the settings, then the authorization.
+        http->addAsyncInterceptor(
+            [this](platform::HttpRequest &request) { return auth->requestToken(request); });
         http->addInterceptor([this](platform::HttpRequest &request) {
             request.baseUrl = store->getString(settings_keys::serverUrl).value_or(QString());
             auth->authorize(request);

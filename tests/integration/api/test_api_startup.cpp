@@ -6,10 +6,94 @@
 #include "app/service/api/status/server_status_cubit.h"
 #include "platform/paths/path_provider.h"
 
+#include <QDBusArgument>
+#include <QDBusInterface>
+#include <QDBusMetaType>
+#include <QDBusReply>
+
 using namespace orvelle;
 using namespace orvelle::test;
 
 namespace {
+
+// A secret as the Secret Service carries it: session, parameters, value, content type.
+struct ServiceSecret {
+    QDBusObjectPath session;
+    QByteArray parameters;
+    QByteArray value;
+    QString contentType;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const ServiceSecret &secret) {
+    argument.beginStructure();
+    argument << secret.session << secret.parameters << secret.value << secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, ServiceSecret &secret) {
+    argument.beginStructure();
+    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ServiceSecret)
+
+namespace {
+
+// The test session's default keyring, locked and unlocked the way a desktop does it: Lock through
+// the Secret Service, unlock with the password scripts/test created it with (gnome-keyring's own
+// call, as the Secret Service's Unlock would need a person at a prompt).
+class SessionKeyring {
+public:
+    SessionKeyring() { qDBusRegisterMetaType<ServiceSecret>(); }
+    ~SessionKeyring() { unlock(); } // never leave the session's keyring locked behind
+
+    [[nodiscard]] QString lock() {
+        QDBusMessage reply =
+            service().call(QStringLiteral("Lock"), QVariant::fromValue(QList<QDBusObjectPath>{collection()}));
+        if (reply.type() == QDBusMessage::ErrorMessage)
+            return reply.errorMessage();
+        return isLocked() ? QString() : QStringLiteral("the keyring did not lock");
+    }
+
+    [[nodiscard]] QString unlock() {
+        const QDBusMessage opened = service().call(QStringLiteral("OpenSession"), QStringLiteral("plain"),
+                                                   QVariant::fromValue(QDBusVariant(QString())));
+        if (opened.type() == QDBusMessage::ErrorMessage)
+            return opened.errorMessage();
+        const QDBusObjectPath session = opened.arguments().value(1).value<QDBusObjectPath>();
+        QDBusInterface internal(kService, kServicePath,
+                                QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"));
+        const ServiceSecret password{session, {}, QByteArrayLiteral("orvelle-test"), QStringLiteral("text/plain")};
+        const QDBusMessage reply = internal.call(QStringLiteral("UnlockWithMasterPassword"),
+                                                 QVariant::fromValue(collection()), QVariant::fromValue(password));
+        QDBusInterface(kService, session.path(), QStringLiteral("org.freedesktop.Secret.Session"))
+            .call(QStringLiteral("Close"));
+        if (reply.type() == QDBusMessage::ErrorMessage)
+            return reply.errorMessage();
+        return isLocked() ? QStringLiteral("the keyring did not unlock") : QString();
+    }
+
+private:
+    static constexpr auto kService = "org.freedesktop.secrets";
+    static constexpr auto kServicePath = "/org/freedesktop/secrets";
+
+    static QDBusInterface service() {
+        return QDBusInterface(kService, kServicePath, QStringLiteral("org.freedesktop.Secret.Service"));
+    }
+    static QDBusObjectPath collection() {
+        const QDBusReply<QDBusObjectPath> alias = service().call(QStringLiteral("ReadAlias"), QStringLiteral("default"));
+        return alias.value();
+    }
+    static bool isLocked() {
+        QDBusInterface c(kService, collection().path(), QStringLiteral("org.freedesktop.Secret.Collection"));
+        return c.property("Locked").toBool();
+    }
+};
 
 class TempPaths : public platform::PathProvider {
 public:
@@ -108,6 +192,42 @@ private Q_SLOTS:
         QVERIFY(result.isErr());
         QCOMPARE(result.error().toString(), QStringLiteral("Exception: Network error: Timed out"));
         _server.clearFaults();
+        QCoro::waitFor(run.keychain->remove(AuthRepository::tokenKey));
+    }
+
+    void lockedKeyringAtStartUp() {
+        const QString token = _server.login(ReferenceServer::testUserName(), ReferenceServer::testPassword());
+        QVERIFY(!token.isEmpty());
+        Run run = storedLogin(_server.baseUrl(), token);
+        SessionKeyring keyring;
+        QCOMPARE(keyring.lock(), QString());
+        _server.resetRequestLog();
+
+        auto app = QCoro::waitFor(Application::create(run.services));
+        QVERIFY(app);
+        QCOMPARE(app->authCubit().kindName(), QStringLiteral("AuthAuthenticated"));
+        QCOMPARE(app->serverStatusCubit().kindName(), QStringLiteral("ServerStatusError"));
+        // Asked again, the keyring is still locked: the request fails naming it and never goes out.
+        ServerStatusApi api(app->httpClient());
+        const auto refused = waitValue(api.getServerInfo());
+        QVERIFY(refused.isErr());
+        QVERIFY2(refused.error().toString().startsWith(
+                     QStringLiteral("Exception: Network error: The desktop keyring did not give the login token")),
+                 qPrintable(refused.error().toString()));
+        QCOMPARE(requestsTo(_server, QStringLiteral("/api/info")).size(), 0);
+
+        // Unlocked later: the next request asks again and carries the token.
+        QCOMPARE(keyring.unlock(), QString());
+        QCoro::waitFor(app->serverStatusCubit().getServerInfo());
+        QCOMPARE(app->serverStatusCubit().kindName(), QStringLiteral("ServerStatusLoaded"));
+        // From then on the token is in memory, whatever the keyring does.
+        QCOMPARE(keyring.lock(), QString());
+        QVERIFY(waitValue(api.getServerInfo()).isOk());
+        const QJsonArray infos = requestsTo(_server, QStringLiteral("/api/info"));
+        QCOMPARE(infos.size(), 2);
+        for (const QJsonValue &info : infos)
+            QCOMPARE(info[QStringLiteral("authorization")].toString(), QStringLiteral("Bearer ") + token);
+        QCOMPARE(keyring.unlock(), QString());
         QCoro::waitFor(run.keychain->remove(AuthRepository::tokenKey));
     }
 

@@ -71,6 +71,7 @@ QCoro::Task<Result<LoggedInUser>> AuthRepository::login(QString username, QStrin
     if (result.isErr())
         co_return result;
     const LoggedInUser user = result.value();
+    ++_generation;
 
     const std::optional<QString> previousToken = _token;
     const std::optional<QString> previousEntry = _store.getString(settings_keys::loggedInUser);
@@ -117,6 +118,7 @@ QCoro::Task<Result<LoggedInUser>> AuthRepository::login(QString username, QStrin
 QCoro::Task<void> AuthRepository::logout() {
     // Requests started from here on carry no token, whatever the stores answer.
     _token.reset();
+    ++_generation;
     try {
         co_await _store.remove(settings_keys::loggedInUser);
     } catch (const platform::PreferencesWriteError &e) {
@@ -143,12 +145,47 @@ std::optional<LoggedInUser> AuthRepository::loggedInUser() const {
     return user;
 }
 
+QString AuthRepository::missingTokenMessage(const QString &detail) {
+    return detail.isEmpty()
+               ? QStringLiteral("The desktop keyring did not give the login token; unlock the keyring or log in again")
+               : QStringLiteral("The desktop keyring did not give the login token (%1); unlock the keyring or log "
+                                "in again")
+                     .arg(detail);
+}
+
+QCoro::Task<void> AuthRepository::requestToken(const platform::HttpRequest &request) {
+    if (request.anonymous)
+        co_return;
+    const std::optional<LoggedInUser> user = loggedInUser();
+    if (!user || !user->token.isEmpty())
+        co_return;
+    // A locked keyring may ask the person to unlock it; the request waits for that, the program not.
+    const quint64 generation = _generation;
+    std::optional<QString> token;
+    QString problem;
+    try {
+        token = co_await _keychain.read(tokenKey);
+    } catch (const platform::KeychainException &e) {
+        problem = e.message();
+    }
+    // A log-in or log-out meanwhile decides for itself; the authorization step sees its outcome.
+    if (generation != _generation)
+        co_return;
+    if (token && !token->isEmpty()) {
+        _token = token;
+        co_return;
+    }
+    throw platform::HttpException(missingTokenMessage(problem));
+}
+
 void AuthRepository::authorize(platform::HttpRequest &request) const {
     if (request.anonymous || !isLoggedIn())
         return;
     const std::optional<LoggedInUser> user = loggedInUser();
     if (!user)
         throw platform::HttpException(QStringLiteral("The stored login cannot be read; log in again"));
+    if (user->token.isEmpty())
+        throw platform::HttpException(missingTokenMessage());
     // A header value ends at a line break; a token holding one must never reach the wire.
     for (const QChar c : user->token) {
         if (c.unicode() < 0x20 || c.unicode() >= 0x7f)

@@ -20,7 +20,8 @@ class AuthAPI;
 
 // The stored login: id and user name in the settings file under "logged_in_user", the token in the
 // desktop keyring. The token is also kept in memory, read from the keyring by load(), because the
-// authorization step of a request cannot wait for the keyring.
+// authorization step of a request cannot wait for the keyring; while it is missing there (the
+// keyring was locked), requestToken() asks again before each request.
 class AuthRepository {
 public:
     // The keyring entry that holds the token.
@@ -44,12 +45,20 @@ public:
     // The stored login, re-read from the settings each time; none when absent or unreadable.
     [[nodiscard]] std::optional<LoggedInUser> loggedInUser() const;
 
+    // The request's step before the authorization: while a login is stored but its token is not in
+    // memory, asks the keyring for it without blocking. When the keyring gives none, fails the
+    // request with an HttpException that names the keyring.
+    QCoro::Task<void> requestToken(const platform::HttpRequest &request);
+
     // Adds "Authorization: Bearer <token>" when a login is stored. A stored entry that cannot be
-    // read fails the request with an HttpException, so it is reported like any failed request.
-    // Anonymous requests (the log-in, which replaces such an entry) are left alone.
+    // read, or a login without its token, fails the request with an HttpException, so it is
+    // reported like any failed request and never goes out with an empty token. Anonymous requests
+    // (the log-in, which replaces such an entry) are left alone.
     void authorize(platform::HttpRequest &request) const;
 
 private:
+    [[nodiscard]] static QString missingTokenMessage(const QString &detail = {});
+
     // The entry's own "token", left by older versions; empty when it has none.
     [[nodiscard]] QString legacyToken() const;
 
@@ -57,6 +66,8 @@ private:
     platform::PreferencesStore &_store;
     platform::Keychain &_keychain;
     std::optional<QString> _token; // what the keyring holds, as far as this process knows
+    // Counts log-ins and log-outs: a keyring answer that arrives after one of them is stale.
+    quint64 _generation = 0;
 };
 
 } // namespace orvelle
