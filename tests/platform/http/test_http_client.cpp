@@ -640,7 +640,8 @@ private Q_SLOTS:
         QVERIFY(failure);
         QCOMPARE(failure->message, QStringLiteral("Timed out"));
         QCOMPARE(failure->status, std::nullopt);
-        QVERIFY2(clock.elapsed() >= (download ? 2000 : 1000) - 50, qPrintable(QString::number(clock.elapsed())));
+        // Never before the limit; Qt's coarse timers may fire up to 5 % early.
+        QVERIFY2(clock.elapsed() >= (download ? 2000 : 1000) * 95 / 100, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!QFile::exists(target));
         QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
     }
