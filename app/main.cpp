@@ -99,7 +99,7 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     app->_keychain = services.get<platform::Keychain>();
     if (!app->_keychain)
         app->_keychain = std::make_shared<platform::Keychain>();
-    app->_authApi = std::make_unique<AuthAPI>(*app->_httpClient);
+    app->_authApi = std::make_unique<AuthApi>(*app->_httpClient);
     app->_authRepository = std::make_unique<AuthRepository>(*app->_authApi, *app->_preferences, *app->_keychain);
     // The token must be in memory before the first request's authorization step needs it.
     co_await app->_authRepository->load();

@@ -32,7 +32,7 @@ class Theme;
 class AppInfo;
 class Messenger;
 class DiscordPresence;
-class AuthAPI;
+class AuthApi;
 class AuthRepository;
 class AuthCubit;
 class ServerStatusApi;
@@ -109,7 +109,7 @@ private:
     std::unique_ptr<Messenger> _messenger;
     std::unique_ptr<DiscordPresence> _discordPresence;
     std::shared_ptr<platform::Keychain> _keychain;
-    std::unique_ptr<AuthAPI> _authApi;
+    std::unique_ptr<AuthApi> _authApi;
     std::unique_ptr<AuthRepository> _authRepository;
     std::unique_ptr<AuthCubit> _authCubit;
     std::unique_ptr<ServerStatusApi> _serverStatusApi;

@@ -144,7 +144,7 @@ QCoro::Task<int> run(QStringList args) {
     co_await store.setString(settings_keys::serverUrl, baseUrl);
     platform::HttpClient http;
     platform::Keychain keychain(QStringLiteral("OrvelleBench"));
-    AuthAPI authApi(http);
+    AuthApi authApi(http);
     AuthRepository auth(authApi, store, keychain);
     http.addInterceptor([&](platform::HttpRequest &request) {
         request.baseUrl = store.getString(settings_keys::serverUrl).value_or(QString());

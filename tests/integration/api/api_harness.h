@@ -49,7 +49,7 @@ public:
         : store(std::make_unique<platform::PreferencesStore>(place.settingsFile))
         , http(std::make_unique<platform::HttpClient>())
         , keychain(std::make_unique<platform::Keychain>(place.keychainService))
-        , authApi(std::make_unique<AuthAPI>(*http))
+        , authApi(std::make_unique<AuthApi>(*http))
         , auth(std::make_unique<AuthRepository>(*authApi, *store, *keychain)) {
         if (!serverUrl.isNull())
             QCoro::waitFor(store->setString(settings_keys::serverUrl, serverUrl));
@@ -74,7 +74,7 @@ public:
     std::unique_ptr<platform::PreferencesStore> store;
     std::unique_ptr<platform::HttpClient> http;
     std::unique_ptr<platform::Keychain> keychain;
-    std::unique_ptr<AuthAPI> authApi;
+    std::unique_ptr<AuthApi> authApi;
     std::unique_ptr<AuthRepository> auth;
 };
 

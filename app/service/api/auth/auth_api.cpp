@@ -33,7 +33,7 @@ Result<LoggedInUser> readLogin(const QJsonValue &answer) {
 
 } // namespace
 
-QCoro::Task<Result<LoggedInUser>> AuthAPI::login(QString username, QString password) {
+QCoro::Task<Result<LoggedInUser>> AuthApi::login(QString username, QString password) {
     // Built outside the co_await: g++ 12 miscompiles braced initialisers inside one.
     QJsonObject body;
     body.insert(QStringLiteral("username"), username);

@@ -13,9 +13,9 @@ class HttpClient;
 }
 
 // The login request. The server's other endpoints need the token this returns.
-class AuthAPI {
+class AuthApi {
 public:
-    explicit AuthAPI(platform::HttpClient &http)
+    explicit AuthApi(platform::HttpClient &http)
         : _http(http) {}
 
     // Error messages: "Invalid username or password" for 401, "Network error: …" for any other

@@ -27,7 +27,7 @@ std::optional<QJsonObject> decodeEntry(const std::optional<QString> &text) {
 
 } // namespace
 
-AuthRepository::AuthRepository(AuthAPI &api, platform::PreferencesStore &store, platform::Keychain &keychain)
+AuthRepository::AuthRepository(AuthApi &api, platform::PreferencesStore &store, platform::Keychain &keychain)
     : _api(api)
     , _store(store)
     , _keychain(keychain) {}

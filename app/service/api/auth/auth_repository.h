@@ -16,7 +16,7 @@ class PreferencesStore;
 struct HttpRequest;
 } // namespace platform
 
-class AuthAPI;
+class AuthApi;
 
 // The stored login: id and user name in the settings file under "logged_in_user", the token in the
 // desktop keyring. The token is also kept in memory, read from the keyring by load(), because the
@@ -27,7 +27,7 @@ public:
     // The keyring entry that holds the token.
     static inline const QString tokenKey = QStringLiteral("token");
 
-    AuthRepository(AuthAPI &api, platform::PreferencesStore &store, platform::Keychain &keychain);
+    AuthRepository(AuthApi &api, platform::PreferencesStore &store, platform::Keychain &keychain);
 
     // Reads the token from the keyring and moves a token that an older settings entry still
     // carries into the keyring. Awaited once before anything asks for the login. A keyring that
@@ -62,7 +62,7 @@ private:
     // The entry's own "token", left by older versions; empty when it has none.
     [[nodiscard]] QString legacyToken() const;
 
-    AuthAPI &_api;
+    AuthApi &_api;
     platform::PreferencesStore &_store;
     platform::Keychain &_keychain;
     std::optional<QString> _token; // what the keyring holds, as far as this process knows
