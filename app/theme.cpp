@@ -61,6 +61,12 @@ ListTileTheme createListTileTheme() {
     return ListTileTheme{8};
 }
 
+PlayerTheme createPlayerTheme() {
+    QColor muted(Qt::white);
+    muted.setAlphaF(0.7f);
+    return PlayerTheme{Qt::white, muted, QColor(0, 0, 0, 51), QColor(0xFF, 0xC1, 0x07), 7, 77};
+}
+
 ThemeData createTheme(Brightness brightness) {
     ThemeData t;
     t.colors = createColorScheme(brightness);
@@ -70,6 +76,7 @@ ThemeData createTheme(Brightness brightness) {
     t.input = createInputDecorationTheme();
     t.appBar = createAppBarTheme(t.colors);
     t.listTile = createListTileTheme();
+    t.player = createPlayerTheme();
     t.splash = Qt::transparent;
     t.stateLayer = Qt::white;
     t.textSelection = t.colors.primary;

@@ -78,6 +78,18 @@ struct ListTileTheme {
     qreal radius = 0;
 };
 
+// The player panel paints on the cover's own colours; these are what it lays over them.
+struct PlayerTheme {
+    QColor onCover;
+    QColor onCoverMuted;
+    QColor shadow;
+    // The record's light on the one song that gets a golden one.
+    QColor goldEffect;
+    // The seek bar's track: its height and the alpha of the part not yet played.
+    qreal trackHeight = 0;
+    int trackInactiveAlpha = 0;
+};
+
 struct ThemeData {
     ColorScheme colors;
     TextTheme text;
@@ -86,6 +98,7 @@ struct ThemeData {
     InputDecorationTheme input;
     AppBarTheme appBar;
     ListTileTheme listTile;
+    PlayerTheme player;
     QColor splash;
     // The tint laid over a hovered or pressed control (at its state's opacity).
     QColor stateLayer;
@@ -148,6 +161,12 @@ class Theme : public QObject, public QmlSingleton<Theme> {
     Q_PROPERTY(QColor selectionColor READ selectionColor CONSTANT)
     Q_PROPERTY(QColor navIndicatorColor READ navIndicatorColor CONSTANT)
     Q_PROPERTY(int brightnessAnimationMs READ brightnessAnimationMs CONSTANT)
+    Q_PROPERTY(QColor playerOnCover READ playerOnCover CONSTANT)
+    Q_PROPERTY(QColor playerOnCoverMuted READ playerOnCoverMuted CONSTANT)
+    Q_PROPERTY(QColor playerShadow READ playerShadow CONSTANT)
+    Q_PROPERTY(QColor playerGoldEffect READ playerGoldEffect CONSTANT)
+    Q_PROPERTY(qreal playerTrackHeight READ playerTrackHeight CONSTANT)
+    Q_PROPERTY(int playerTrackInactiveAlpha READ playerTrackInactiveAlpha CONSTANT)
 
 public:
     explicit Theme(QObject *parent);
@@ -201,6 +220,12 @@ public:
     [[nodiscard]] QColor selectionColor() const { return data().textSelection; }
     [[nodiscard]] QColor navIndicatorColor() const { return data().navIndicator; }
     [[nodiscard]] int brightnessAnimationMs() const { return 200; }
+    [[nodiscard]] QColor playerOnCover() const { return data().player.onCover; }
+    [[nodiscard]] QColor playerOnCoverMuted() const { return data().player.onCoverMuted; }
+    [[nodiscard]] QColor playerShadow() const { return data().player.shadow; }
+    [[nodiscard]] QColor playerGoldEffect() const { return data().player.goldEffect; }
+    [[nodiscard]] qreal playerTrackHeight() const { return data().player.trackHeight; }
+    [[nodiscard]] int playerTrackInactiveAlpha() const { return data().player.trackInactiveAlpha; }
 
 Q_SIGNALS:
     void brightnessChanged();

@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Orvelle
 
+import "../player"
+
 // The tab shell: the current branch's page stack above the tab bar. Each branch keeps its pages
 // while another is shown and is built when first shown. The player panel lies over both.
 Item {
@@ -52,6 +54,11 @@ Item {
         anchors.bottom: parent.bottom
         currentIndex: Router.currentBranch
         onTapped: index => root.onTap(index)
+    }
+
+    MusicPlayer {
+        objectName: "musicPlayer"
+        anchors.fill: parent
     }
 
     // The connection to Discord presence lives exactly as long as the shell.

@@ -1,0 +1,91 @@
+import QtQuick
+
+// The cover behind the player card: it covers the card, is zoomed about its centre and blurred at
+// its edges, and cross-fades when the image (told apart by its address) changes. Everything is
+// drawn into one layer at half resolution, which is redrawn only when the card or the image
+// changes: a record turning over it costs one texture draw per frame.
+Item {
+    id: root
+
+    property url source
+    property real zoom: 1
+    property real strength: 0
+    property real topBand: 0
+    property real bottomBand: 0
+    property real radius: 0
+    property int fadeMs: 300
+
+    // The slot that shows the current image; the other fades out.
+    property int front: 0
+    property bool started: false
+
+    function show(url) {
+        if (!started) {
+            started = true;
+            slotA.url = url;
+            slotA.opacity = 1;
+            front = 0;
+            return;
+        }
+        const incoming = front === 0 ? slotB : slotA;
+        const outgoing = front === 0 ? slotA : slotB;
+        if (String(outgoing.url) === String(url))
+            return;
+        incoming.url = url;
+        front = front === 0 ? 1 : 0;
+        fadeIn.target = incoming;
+        fadeOut.target = outgoing;
+        fadeIn.restart();
+        fadeOut.restart();
+    }
+
+    onSourceChanged: show(source)
+    Component.onCompleted: show(source)
+
+    NumberAnimation {
+        id: fadeIn
+        property: "opacity"
+        to: 1
+        duration: root.fadeMs
+    }
+    NumberAnimation {
+        id: fadeOut
+        property: "opacity"
+        to: 0
+        duration: root.fadeMs
+    }
+
+    // Drawn at half size and shown doubled: a blurred picture loses nothing by it.
+    Item {
+        id: half
+        width: root.width / 2
+        height: root.height / 2
+        scale: 2
+        transformOrigin: Item.TopLeft
+        layer.enabled: true
+        layer.smooth: true
+
+        CoverSlot {
+            id: slotA
+            objectName: "coverSlotA"
+            anchors.fill: parent
+            z: root.front === 0 ? 1 : 0
+            radius: root.radius / 2
+            zoom: root.zoom
+            strength: root.strength / 2
+            topBand: root.topBand
+            bottomBand: root.bottomBand
+        }
+        CoverSlot {
+            id: slotB
+            objectName: "coverSlotB"
+            anchors.fill: parent
+            z: root.front === 1 ? 1 : 0
+            radius: root.radius / 2
+            zoom: root.zoom
+            strength: root.strength / 2
+            topBand: root.topBand
+            bottomBand: root.bottomBand
+        }
+    }
+}

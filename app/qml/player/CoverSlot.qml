@@ -1,0 +1,31 @@
+import QtQuick
+
+// One image of the cover background, drawn by the blur shader.
+ShaderEffect {
+    id: slot
+
+    property url url
+    property real radius: 0
+    property real zoom: 1
+    property real strength: 0
+    property real topBand: 0
+    property real bottomBand: 0
+
+    readonly property Image source: image
+    readonly property size itemSize: Qt.size(width, height)
+    readonly property size imageSize: Qt.size(Math.max(1, image.implicitWidth), Math.max(1, image.implicitHeight))
+    readonly property real edgeIntensity: 0.2
+
+    opacity: 0
+    visible: opacity > 0 && image.status === Image.Ready
+    fragmentShader: "shaders/coverblur.frag.qsb"
+
+    Image {
+        id: image
+        source: slot.url
+        sourceSize.width: 512
+        sourceSize.height: 512
+        visible: false
+        smooth: true
+    }
+}

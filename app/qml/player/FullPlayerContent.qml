@@ -1,0 +1,123 @@
+import QtQuick
+import QtQuick.Layouts
+import Orvelle
+
+import "../components"
+
+// The expanded player: a close button, the record, the title and artist and the seek bar, on the
+// card's own background. The bar, texts and seek bar form one layer; the record draws itself.
+FocusScope {
+    id: root
+
+    property bool hasSong: false
+    property string title
+    property string artist
+    property bool isPlaying: false
+    property bool hasCover: false
+    property url coverSource
+    property color contrastColor: Theme.playerOnCover
+    property color lightMutedColor: Theme.playerOnCover
+    // Whether the card shows this content; the record's ticker stops otherwise.
+    property bool shown: false
+
+    readonly property bool spinFlag: hasSong && rules.spinFlag(title)
+    readonly property bool goldFlag: hasSong && rules.goldFlag(title, artist)
+
+    signal close
+
+    PlayerRules {
+        id: rules
+    }
+
+    Item {
+        id: topBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 56
+
+        IconButton {
+            id: closeButton
+            objectName: "playerCloseButton"
+            anchors.left: parent.left
+            anchors.leftMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            iconName: "close"
+            iconColor: Theme.playerOnCover
+            text: qsTr("Close player")
+            focus: true
+            onClicked: root.close()
+        }
+    }
+
+    Item {
+        id: recordArea
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: topBar.bottom
+        anchors.bottom: details.top
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+
+        Loader {
+            objectName: "vinylLoader"
+            anchors.centerIn: parent
+            width: Math.min(parent.width, parent.height)
+            height: width
+            active: root.hasCover
+            sourceComponent: VinylWidget {
+                objectName: "vinyl"
+                coverSource: root.coverSource
+                effectColor: root.contrastColor
+                isPlaying: root.isPlaying
+                spin: root.spinFlag
+                gold: root.goldFlag
+                active: root.shown
+            }
+        }
+    }
+
+    ColumnLayout {
+        id: details
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 40
+        width: Math.min(parent.width - 48, 600)
+        spacing: 0
+
+        Item {
+            Layout.preferredHeight: 8
+        }
+
+        Text {
+            objectName: "fullPlayerTitle"
+            Layout.fillWidth: true
+            text: root.hasSong ? root.title : qsTr("Unknown Title")
+            color: Theme.playerOnCover
+            font.pixelSize: 24
+            font.bold: true
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            textFormat: Text.PlainText
+        }
+
+        Text {
+            objectName: "fullPlayerArtist"
+            Layout.fillWidth: true
+            Layout.topMargin: 12
+            text: root.hasSong ? root.artist : qsTr("Unknown Artist")
+            color: Theme.playerOnCoverMuted
+            font.pixelSize: 18
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            textFormat: Text.PlainText
+        }
+
+        MusicPlayerSlider {
+            objectName: "seekBar"
+            Layout.fillWidth: true
+            Layout.topMargin: 12
+            color: root.lightMutedColor
+        }
+    }
+}

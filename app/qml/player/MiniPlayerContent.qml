@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Layouts
+import Orvelle
+
+// The collapsed player: the song's title and artist and the play/pause button.
+Item {
+    id: root
+
+    property bool hasSong: false
+    property string title
+    property string artist
+    property bool isPlaying: false
+
+    signal playPause
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        spacing: 8
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 2
+
+            Text {
+                objectName: "miniPlayerTitle"
+                Layout.fillWidth: true
+                text: root.hasSong ? root.title : qsTr("Unknown Title")
+                color: Theme.playerOnCover
+                font.pixelSize: 16
+                font.bold: true
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                textFormat: Text.PlainText
+            }
+
+            Text {
+                objectName: "miniPlayerArtist"
+                Layout.fillWidth: true
+                text: root.hasSong ? root.artist : qsTr("Unknown Artist")
+                color: Theme.playerOnCoverMuted
+                font.pixelSize: 14
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                textFormat: Text.PlainText
+            }
+        }
+
+        PlayPauseButton {
+            objectName: "playPauseButton"
+            Layout.alignment: Qt.AlignVCenter
+            isPlaying: root.isPlaying
+            onClicked: root.playPause()
+        }
+    }
+}

@@ -1,0 +1,307 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Orvelle
+
+import "../components"
+import "Curves.js" as Curves
+
+// The player panel over every tab. Hidden until the first song starts, it slides up as a card
+// above the tab bar (the mini player); a click, a drag up, Enter or Space expands it into the
+// full player, which the close button, a drag down or Escape collapses. Both forms show the
+// cover blurred behind them on its dominant colour. It reads the player's state only: the
+// position reaches the seek bar alone.
+Item {
+    id: root
+
+    // The raw controller values, 0…1.
+    property real enterValue: 0
+    property real expandValue: 0
+    // Whether the expand value last ran forward; a drag keeps the curve of the last run.
+    property bool expandForward: false
+    // The window's bottom safe-area inset (none on the desktop).
+    property real bottomInset: 0
+    property bool hadSong: false
+    // Player states count from the panel's completion on.
+    property bool started: false
+    // Player states the panel was rebuilt from; a test counts them.
+    readonly property int buildCount: player.updates
+
+    readonly property real slide: 1 - Curves.easeOutCirc(enterValue)
+    readonly property real fade: Curves.easeOut(enterValue)
+    readonly property real t: expandForward && expandValue > 0 && expandValue < 1
+                              ? Curves.easeOutCubic(expandValue) : Curves.easeInOutCubic(expandValue)
+    readonly property bool present: player.hasSong || enterValue > 0 || enterAnimation.running
+    readonly property bool atRest: !expandAnimation.running && !gesture.active
+    readonly property bool collapsed: expandValue === 0 && atRest
+    readonly property bool expanded: expandValue === 1 && atRest
+    readonly property real travel: Math.max(1, height - 85)
+
+    // Runs a controller to `to`, over the share of its full time that is left.
+    function run(animation, from, to, fullMs) {
+        animation.stop();
+        animation.from = from;
+        animation.to = to;
+        animation.duration = Math.round(fullMs * Math.abs(to - from));
+        animation.start();
+    }
+
+    function runExpand(forward) {
+        expandForward = forward;
+        run(expandAnimation, expandValue, forward ? 1 : 0, forward ? 550 : 300);
+    }
+
+    function onExpandTap() {
+        if (collapsed)
+            runExpand(true);
+    }
+
+    function onCloseTap() {
+        if (expanded)
+            runExpand(false);
+    }
+
+    function onPlayerState() {
+        if (!started)
+            return;
+        const hasSong = player.hasSong;
+        if (hasSong === hadSong)
+            return;
+        hadSong = hasSong;
+        if (hasSong) {
+            run(enterAnimation, enterValue, 1, 300);
+        } else {
+            run(enterAnimation, enterValue, 0, 300);
+            if (expandValue > 0)
+                runExpand(false);
+        }
+    }
+
+    objectName: "musicPlayer"
+    visible: present
+
+    Component.onCompleted: {
+        hadSong = player.hasSong;
+        if (hadSong)
+            enterValue = 1;
+        started = true;
+    }
+
+    PlayerSnapshot {
+        id: player
+        player: MusicPlayerCubit
+        onChanged: root.onPlayerState()
+    }
+
+    NumberAnimation {
+        id: enterAnimation
+        target: root
+        property: "enterValue"
+    }
+
+    NumberAnimation {
+        id: expandAnimation
+        target: root
+        property: "expandValue"
+    }
+
+    // A collapse gives the keyboard back to the page; an expansion takes it to the close button.
+    onExpandedChanged: if (expanded)
+        fullContent.forceActiveFocus()
+    onCollapsedChanged: {
+        if (!collapsed)
+            return;
+        const hadFocus = fullContent.activeFocus;
+        fullContent.focus = false;
+        if (hadFocus)
+            card.forceActiveFocus();
+    }
+
+    RectangularGlow {
+        anchors.fill: card
+        anchors.topMargin: 4
+        anchors.bottomMargin: -4
+        glowRadius: 10
+        spread: 0
+        cornerRadius: card.radius + glowRadius
+        color: Theme.playerShadow
+        opacity: card.opacity
+        visible: root.t < 1
+    }
+
+    // Outside the card, which clips.
+    FocusRing {
+        x: card.x - 2
+        y: card.y - 2
+        width: card.width + 4
+        height: card.height + 4
+        anchors.fill: undefined
+        radius: card.radius + 2
+        shown: root.Window.activeFocusItem === card
+        z: 1
+    }
+
+    FocusScope {
+        id: card
+        objectName: "playerCard"
+
+        readonly property real t: root.t
+        readonly property real radius: Curves.lerp(12, 0, t)
+
+        x: Curves.lerp(10, 0, t)
+        width: Curves.lerp(root.width - 20, root.width, t)
+        height: Curves.lerp(85, root.height, t)
+        y: root.height - (Curves.lerp(root.bottomInset + 86, 0, t) - 85 * root.slide) - height
+        opacity: root.fade
+        clip: true
+        // While it fades in the card is one picture, so its layers do not show through each other.
+        layer.enabled: enterAnimation.running
+        activeFocusOnTab: true
+
+        Accessible.role: root.t > 0 ? Accessible.Pane : Accessible.Button
+        Accessible.name: root.t > 0 ? qsTr("Player") : qsTr("Open player")
+        Accessible.onPressAction: root.onExpandTap()
+        Keys.onReturnPressed: root.onExpandTap()
+        Keys.onEnterPressed: root.onExpandTap()
+        Keys.onSpacePressed: root.onExpandTap()
+        Keys.onEscapePressed: event => {
+            if (root.expandValue > 0)
+                root.onCloseTap();
+            else
+                event.accepted = false;
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            radius: card.radius
+            color: player.dominantColor
+        }
+
+        CoverBackground {
+            objectName: "coverBackground"
+            anchors.fill: parent
+            source: player.hasCover ? player.coverUrl : "qrc:/Orvelle/assets/default-cover.png"
+            zoom: Curves.lerp(1.2, 1.0, card.t)
+            strength: 20 * Math.abs(card.t - 0.5)
+            // Sharp half-way; the lower band grows over the expanded card, the upper one over
+            // the collapsed card.
+            bottomBand: card.t >= 0.5 ? 0.5 * 3 * (card.t - 0.33) : 0
+            topBand: card.t < 0.5 ? 0.5 - card.t : 0
+            radius: card.radius
+        }
+
+        Rectangle {
+            objectName: "playerVeil"
+            anchors.fill: parent
+            radius: card.radius
+            color: Qt.rgba(0, 0, 0, Math.floor(255 * (0.3 + 0.3 * card.t)) / 255)
+        }
+
+        MouseArea {
+            id: gesture
+
+            property real lastY: 0
+            property real pressY: 0
+            property bool active: false
+            // Recent (time, y) samples for the release speed.
+            property var samples: []
+
+            function velocity() {
+                if (samples.length < 2)
+                    return 0;
+                const first = samples[0];
+                const last = samples[samples.length - 1];
+                const dt = (last.time - first.time) / 1000;
+                return dt > 0 ? (last.y - first.y) / dt : 0;
+            }
+
+            anchors.fill: parent
+            preventStealing: true
+
+            onPressed: mouse => {
+                const y = mapToItem(root, mouse.x, mouse.y).y;
+                pressY = y;
+                lastY = y;
+                active = false;
+                samples = [{ time: Date.now(), y: y }];
+            }
+            onPositionChanged: mouse => {
+                const y = mapToItem(root, mouse.x, mouse.y).y;
+                if (!active) {
+                    if (Math.abs(y - pressY) < Qt.styleHints.startDragDistance)
+                        return;
+                    active = true;
+                    expandAnimation.stop();
+                    lastY = pressY;
+                }
+                root.expandValue = Math.min(1, Math.max(0, root.expandValue - (y - lastY) / root.travel));
+                lastY = y;
+                const now = Date.now();
+                const kept = samples.filter(s => now - s.time <= 100);
+                kept.push({ time: now, y: y });
+                samples = kept;
+            }
+            onReleased: {
+                if (!active) {
+                    root.onExpandTap();
+                    return;
+                }
+                const now = Date.now();
+                const v = samples.length > 0 && now - samples[samples.length - 1].time > 100 ? 0 : velocity();
+                active = false;
+                if (v < -300)
+                    root.runExpand(true);
+                else if (v > 300)
+                    root.runExpand(false);
+                else
+                    root.runExpand(root.expandValue > 0.5);
+            }
+            onCanceled: {
+                if (active) {
+                    active = false;
+                    root.runExpand(root.expandValue > 0.5);
+                }
+            }
+            // The wheel does not scroll the page under the card.
+            onWheel: wheel => wheel.accepted = true
+        }
+
+        MiniPlayerContent {
+            id: miniContent
+            objectName: "miniPlayerContent"
+            x: 0
+            y: -50 * card.t
+            width: root.width - 20
+            height: 85
+            visible: card.t < 1
+            opacity: Math.min(1, Math.max(0, 1 - card.t))
+            layer.enabled: true
+            hasSong: player.hasSong
+            title: player.title
+            artist: player.artist
+            isPlaying: player.isPlaying
+            onPlayPause: MusicPlayerCubit.requestTogglePlayPause()
+        }
+
+        FullPlayerContent {
+            id: fullContent
+            objectName: "fullPlayerContent"
+            x: 0
+            y: 50 * (1 - card.t)
+            width: root.width
+            height: root.height
+            visible: card.t > 0
+            opacity: Math.min(1, Math.max(0, card.t))
+            layer.enabled: card.t > 0 && card.t < 1
+            shown: visible
+            hasSong: player.hasSong
+            title: player.title
+            artist: player.artist
+            isPlaying: player.isPlaying
+            hasCover: player.hasCover
+            coverSource: player.coverUrl
+            contrastColor: player.contrastColor
+            lightMutedColor: player.lightMutedColor
+            onClose: root.onCloseTap()
+        }
+    }
+}

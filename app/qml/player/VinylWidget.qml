@@ -1,0 +1,97 @@
+import QtQuick
+import Orvelle
+
+// The cover as the label of a record that turns while the song plays. The turning part (cover
+// and grooves) is drawn once into a layer that is only turned per frame; the fixed sleeve shine
+// and the light band are drawn over it. The ticker runs only while something can move.
+Item {
+    id: root
+
+    property url coverSource
+    property color effectColor: Theme.playerOnCover
+    property bool isPlaying: false
+    property bool spin: false
+    property bool gold: false
+    // False stops the ticker (the record is not on screen).
+    property bool active: true
+
+    readonly property real side: Math.min(width, height)
+    readonly property alias rotationTurns: motion.rotation
+    readonly property alias speed: motion.speed
+    readonly property alias ticking: ticker.running
+
+    VinylMotion {
+        id: motion
+        isPlaying: root.isPlaying
+        spin: root.spin
+    }
+
+    FrameAnimation {
+        id: ticker
+        running: root.active && motion.moving
+        onTriggered: motion.tick(frameTime)
+    }
+
+    Item {
+        id: turning
+        objectName: "vinylTurning"
+        anchors.centerIn: parent
+        width: root.side
+        height: root.side
+        rotation: motion.rotation * 360
+        layer.enabled: true
+        layer.smooth: true
+
+        RoundImage {
+            anchors.centerIn: parent
+            width: parent.width * 0.88
+            height: width
+            radius: -1
+            source: root.coverSource
+        }
+
+        Image {
+            anchors.fill: parent
+            source: "qrc:/Orvelle/assets/vinyl/vinyl-spinning.png"
+            sourceSize.width: width
+            sourceSize.height: height
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+        }
+    }
+
+    Image {
+        anchors.centerIn: parent
+        width: root.side
+        height: root.side
+        source: "qrc:/Orvelle/assets/vinyl/vinyl-static.png"
+        sourceSize.width: width
+        sourceSize.height: height
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+    }
+
+    Image {
+        id: effectImage
+        width: root.side
+        height: root.side
+        source: "qrc:/Orvelle/assets/vinyl/vinyl-effect.png"
+        sourceSize.width: width
+        sourceSize.height: height
+        smooth: true
+        visible: false
+    }
+
+    ShaderEffect {
+        objectName: "vinylEffect"
+        anchors.centerIn: parent
+        width: root.side
+        height: root.side
+
+        readonly property real angle: motion.rotation * 2 * Math.PI
+        readonly property color tint: root.gold ? Theme.playerGoldEffect : root.effectColor
+        readonly property Image source: effectImage
+
+        fragmentShader: "shaders/vinyleffect.frag.qsb"
+    }
+}
