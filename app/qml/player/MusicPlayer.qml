@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Qt5Compat.GraphicalEffects
 import Orvelle
 
@@ -23,6 +24,8 @@ Item {
     property bool hadSong: false
     // Player states count from the panel's completion on.
     property bool started: false
+    // The last collapse came from the keyboard, which then stays on the card.
+    property bool closedByKey: false
     // Player states the panel was rebuilt from; a test counts them.
     readonly property int buildCount: player.updates
 
@@ -113,7 +116,8 @@ Item {
         const hadFocus = fullContent.activeFocus;
         fullContent.focus = false;
         if (hadFocus)
-            card.forceActiveFocus();
+            card.forceActiveFocus(closedByKey ? Qt.TabFocusReason : Qt.OtherFocusReason);
+        closedByKey = false;
     }
 
     RectangularGlow {
@@ -136,11 +140,12 @@ Item {
         height: card.height + 4
         anchors.fill: undefined
         radius: card.radius + 2
-        shown: root.Window.activeFocusItem === card
+        shown: card.visualFocus
         z: 1
     }
 
-    FocusScope {
+    // A button for the keyboard and screen readers: Space, Enter or its press action expand it.
+    AbstractButton {
         id: card
         objectName: "playerCard"
 
@@ -155,19 +160,21 @@ Item {
         clip: true
         // While it fades in the card is one picture, so its layers do not show through each other.
         layer.enabled: enterAnimation.running
-        activeFocusOnTab: true
-
-        Accessible.role: root.t > 0 ? Accessible.Pane : Accessible.Button
-        Accessible.name: root.t > 0 ? qsTr("Player") : qsTr("Open player")
+        focusPolicy: Qt.TabFocus
+        text: root.t > 0 ? qsTr("Player") : qsTr("Open player")
+        Accessible.role: Accessible.Button
+        Accessible.name: text
         Accessible.onPressAction: root.onExpandTap()
+        onClicked: root.onExpandTap()
         Keys.onReturnPressed: root.onExpandTap()
         Keys.onEnterPressed: root.onExpandTap()
-        Keys.onSpacePressed: root.onExpandTap()
         Keys.onEscapePressed: event => {
-            if (root.expandValue > 0)
+            if (root.expandValue > 0) {
+                root.closedByKey = root.expanded;
                 root.onCloseTap();
-            else
+            } else {
                 event.accepted = false;
+            }
         }
 
         Rectangle {
@@ -286,7 +293,8 @@ Item {
             id: fullContent
             objectName: "fullPlayerContent"
             x: 0
-            y: 50 * (1 - card.t)
+            // Laid out once at the window's size and revealed from its bottom as the card grows.
+            y: card.height - root.height + 50 * (1 - card.t)
             width: root.width
             height: root.height
             visible: card.t > 0

@@ -187,6 +187,8 @@ private Q_SLOTS:
         waitCollapsed();
         _ui->waitFrames(5);
         QCOMPARE(panelValue("expandValue"), 0.0);
+        // Closed with the mouse: no focus ring left on the card.
+        QVERIFY(!card()->property("visualFocus").toBool());
     }
 
     void dragReleaseRules() {
@@ -235,6 +237,7 @@ private Q_SLOTS:
         _ui->key(Qt::Key_Escape);
         waitCollapsed();
         QTRY_VERIFY(card()->hasActiveFocus());
+        QVERIFY(card()->property("visualFocus").toBool());
         _ui->screenshot(QStringLiteral("player-mini-focus.png"));
         _ui->key(Qt::Key_Space);
         waitExpanded();
