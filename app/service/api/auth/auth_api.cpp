@@ -2,6 +2,7 @@
 
 #include "platform/http/http_client.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 
 namespace orvelle {
@@ -11,18 +12,20 @@ namespace {
 // The answer's fields as text; anything else is a fault that names the first missing field.
 Result<LoggedInUser> readLogin(const QJsonValue &answer) {
     if (!answer.isObject())
-        return Result<LoggedInUser>::err(QStringLiteral("Invalid login answer: not a JSON object"));
+        return Result<LoggedInUser>::err(
+            QCoreApplication::translate("AuthApi", "Invalid login answer: not a JSON object"));
     const QJsonObject o = answer.toObject();
     for (const char *key : {"id", "username", "token"}) {
         if (!o.value(QLatin1String(key)).isString())
             return Result<LoggedInUser>::err(
-                QStringLiteral("Invalid login answer: \"%1\" is not a text").arg(QLatin1String(key)));
+                QCoreApplication::translate("AuthApi", "Invalid login answer: \"%1\" is not a text")
+                    .arg(QLatin1String(key)));
     }
     const QString token = o.value(QLatin1String("token")).toString();
     for (const QChar c : token) {
         if (c.unicode() < 0x20 || c.unicode() >= 0x7f)
-            return Result<LoggedInUser>::err(
-                QStringLiteral("Invalid login answer: \"token\" holds characters a header cannot carry"));
+            return Result<LoggedInUser>::err(QCoreApplication::translate(
+                "AuthApi", "Invalid login answer: \"token\" holds characters a header cannot carry"));
     }
     LoggedInUser user;
     user.id = o.value(QLatin1String("id")).toString();
@@ -49,14 +52,16 @@ QCoro::Task<Result<LoggedInUser>> AuthApi::login(QString username, QString passw
         response = co_await _http.send(std::move(request));
     } catch (const platform::HttpException &e) {
         if (e.status() == 401)
-            co_return Result<LoggedInUser>::err(QStringLiteral("Invalid username or password"));
-        co_return Result<LoggedInUser>::err(QStringLiteral("Network error: ") +
+            co_return Result<LoggedInUser>::err(
+                QCoreApplication::translate("AuthApi", "Invalid username or password"));
+        co_return Result<LoggedInUser>::err(QCoreApplication::translate("AuthApi", "Network error: ") +
                                             (e.message().isEmpty() ? QStringLiteral("null") : e.message()));
     }
     try {
         co_return readLogin(response.json());
     } catch (const platform::HttpException &e) {
-        co_return Result<LoggedInUser>::err(QStringLiteral("Invalid login answer: ") + e.message());
+        co_return Result<LoggedInUser>::err(QCoreApplication::translate("AuthApi", "Invalid login answer: ") +
+                                            e.message());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/keychain/keychain.h"
 #include "platform/preferences/preferences_store.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -80,8 +81,9 @@ QCoro::Task<Result<LoggedInUser>> AuthRepository::login(QString username, QStrin
     try {
         co_await _keychain.write(tokenKey, user.token);
     } catch (const platform::KeychainException &e) {
-        co_return Result<LoggedInUser>::err(QStringLiteral("Cannot store the login token in the keyring: ") +
-                                            QString::fromUtf8(e.what()));
+        co_return Result<LoggedInUser>::err(
+            QCoreApplication::translate("AuthRepository", "Cannot store the login token in the keyring: ") +
+            QString::fromUtf8(e.what()));
     }
     _token = user.token;
 
@@ -110,7 +112,8 @@ QCoro::Task<Result<LoggedInUser>> AuthRepository::login(QString username, QStrin
         } catch (const platform::KeychainException &again) {
             qCWarning(lcAuth, "Cannot restore the login token in the keyring: %s", again.what());
         }
-        co_return Result<LoggedInUser>::err(QStringLiteral("Cannot save the login: ") + *writeFailure);
+        co_return Result<LoggedInUser>::err(
+            QCoreApplication::translate("AuthRepository", "Cannot save the login: ") + *writeFailure);
     }
     co_return Result<LoggedInUser>::ok(user);
 }
@@ -147,9 +150,12 @@ std::optional<LoggedInUser> AuthRepository::loggedInUser() const {
 
 QString AuthRepository::missingTokenMessage(const QString &detail) {
     return detail.isEmpty()
-               ? QStringLiteral("The desktop keyring did not give the login token; unlock the keyring or log in again")
-               : QStringLiteral("The desktop keyring did not give the login token (%1); unlock the keyring or log "
-                                "in again")
+               ? QCoreApplication::translate(
+                     "AuthRepository",
+                     "The desktop keyring did not give the login token; unlock the keyring or log in again")
+               : QStringLiteral(
+                     "The desktop keyring did not give the login token (%1); unlock the keyring or log "
+                     "in again")
                      .arg(detail);
 }
 
@@ -183,14 +189,15 @@ void AuthRepository::authorize(platform::HttpRequest &request) const {
         return;
     const std::optional<LoggedInUser> user = loggedInUser();
     if (!user)
-        throw platform::HttpException(QStringLiteral("The stored login cannot be read; log in again"));
+        throw platform::HttpException(
+            QCoreApplication::translate("AuthRepository", "The stored login cannot be read; log in again"));
     if (user->token.isEmpty())
         throw platform::HttpException(missingTokenMessage());
     // A header value ends at a line break; a token holding one must never reach the wire.
     for (const QChar c : user->token) {
         if (c.unicode() < 0x20 || c.unicode() >= 0x7f)
-            throw platform::HttpException(
-                QStringLiteral("The stored login token is not valid; log in again"));
+            throw platform::HttpException(QCoreApplication::translate(
+                "AuthRepository", "The stored login token is not valid; log in again"));
     }
     request.setHeader("Authorization", "Bearer " + user->token.toLatin1());
 }

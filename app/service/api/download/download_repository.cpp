@@ -13,7 +13,9 @@ QCoro::Task<Result<void>> DownloadRepository::downloadFile(RemoteFile file,
                                                            platform::ProgressCallback onProgress) {
     // The id names both the request and the file on disk: refuse before touching either.
     if (!file.hasSafeFileName())
-        throw LocalFileException(QStringLiteral("Refusing unsafe file name \"%1\"").arg(file.fileName()));
+        throw LocalFileException(
+            QCoreApplication::translate("DownloadRepository", "Refusing unsafe file name \"%1\"")
+                .arg(file.fileName()));
 
     const QString directory = RemoteFile::getDownloadDirectory();
     if (!QDir().mkpath(directory))

@@ -9,17 +9,19 @@ QCoro::Task<Result<QJsonObject>> ServerStatusApi::getServerInfo() {
     try {
         response = co_await _http.get(QStringLiteral("/api/info"));
     } catch (const platform::HttpException &e) {
-        co_return Result<QJsonObject>::err(QStringLiteral("Network error: ") +
+        co_return Result<QJsonObject>::err(QCoreApplication::translate("ServerStatusApi", "Network error: ") +
                                            (e.message().isEmpty() ? QStringLiteral("null") : e.message()));
     }
     QJsonValue json;
     try {
         json = response.json();
     } catch (const platform::HttpException &e) {
-        throw ParseException(QStringLiteral("Invalid server info: ") + e.message());
+        throw ParseException(QCoreApplication::translate("ServerStatusApi", "Invalid server info: ") +
+                             e.message());
     }
     if (!json.isObject())
-        throw ParseException(QStringLiteral("Invalid server info: the answer is not a JSON object"));
+        throw ParseException(QCoreApplication::translate(
+            "ServerStatusApi", "Invalid server info: the answer is not a JSON object"));
     co_return Result<QJsonObject>::ok(json.toObject());
 }
 

@@ -5,6 +5,7 @@
 #include "app/util/logging.h"
 #include "app/util/qml_bridge.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonArray>
 #include <QPointer>
@@ -19,7 +20,9 @@ std::optional<QString> optionalText(const QJsonObject &info, const QString &key)
     if (v.isUndefined() || v.isNull())
         return std::nullopt;
     if (!v.isString())
-        throw ParseException(QStringLiteral("Invalid server info: \"%1\" is not a text").arg(key));
+        throw ParseException(
+            QCoreApplication::translate("ServerStatusCubit", "Invalid server info: \"%1\" is not a text")
+                .arg(key));
     return v.toString();
 }
 
@@ -46,8 +49,8 @@ std::shared_ptr<const ServerStatusLoaded> ServerStatusCubit::readInfo(const QJso
     const QJsonValue list = info.value(QLatin1String("request_mail_categories"));
     if (!list.isUndefined() && !list.isNull()) {
         if (!list.isArray())
-            throw ParseException(
-                QStringLiteral("Invalid server info: \"request_mail_categories\" is not a list"));
+            throw ParseException(QCoreApplication::translate(
+                "ServerStatusCubit", "Invalid server info: \"request_mail_categories\" is not a list"));
         for (const QJsonValue &category : list.toArray()) {
             if (!category.isString())
                 throw ParseException(QStringLiteral(
@@ -69,7 +72,8 @@ QCoro::Task<void> ServerStatusCubit::getServerInfo() {
         if (result.isOk()) {
             next = readInfo(result.value());
         } else {
-            qCDebug(lcServerStatus, "Server info not available: %s", qUtf8Printable(result.error().toString()));
+            qCDebug(lcServerStatus, "Server info not available: %s",
+                    qUtf8Printable(result.error().toString()));
             next = std::make_shared<const ServerStatusError>();
         }
     } catch (const ParseException &e) {
