@@ -11,6 +11,7 @@
 #include "platform/audio/pulse_output.h"
 
 #include <QGuiApplication>
+#include <QMutex>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -22,7 +23,8 @@ using orvelle::test::UiApp;
 
 namespace {
 
-// Warnings as "<category>: <text>", to count what start-up said.
+// Warnings as "<category>: <text>", to count what start-up said. Any thread may log.
+QMutex warningsMutex;
 QStringList &warnings() {
     static QStringList seen;
     return seen;
@@ -30,13 +32,21 @@ QStringList &warnings() {
 QtMessageHandler previousHandler = nullptr;
 
 void recordWarning(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-    if (type == QtWarningMsg)
+    if (type == QtWarningMsg) {
+        const QMutexLocker lock(&warningsMutex);
         warnings().append(QString::fromUtf8(context.category ? context.category : "") + QStringLiteral(": ") +
                           message);
+    }
     previousHandler(type, context, message);
 }
 
+void clearWarnings() {
+    const QMutexLocker lock(&warningsMutex);
+    warnings().clear();
+}
+
 qsizetype countWarnings(const char *category, const QString &text) {
+    const QMutexLocker lock(&warningsMutex);
     const QString prefix = QString::fromUtf8(category) + QStringLiteral(": ");
     return std::count_if(warnings().cbegin(), warnings().cend(),
                          [&](const QString &w) { return w.startsWith(prefix) && w.contains(text); });
@@ -93,7 +103,7 @@ private Q_SLOTS:
     }
 
     void startsWithoutBusAndSoundServer() {
-        warnings().clear();
+        clearWarnings();
         _ui = std::make_unique<UiApp>(_dir.filePath(QStringLiteral("silent")));
         QVERIFY(_ui->start());
         QTRY_VERIFY(_ui->item(QStringLiteral("eulaScreen")));
@@ -154,7 +164,7 @@ private Q_SLOTS:
     // With a sound server but no session bus: sound, no media controls, one notice.
     void startsWithoutBusAlone() {
         qputenv("PULSE_SERVER", _sessionSoundServer);
-        warnings().clear();
+        clearWarnings();
         UiApp ui(_dir.filePath(QStringLiteral("sound")));
         QVERIFY(ui.start());
         QTRY_VERIFY(ui.item(QStringLiteral("eulaScreen")));
