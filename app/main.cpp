@@ -155,7 +155,7 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     app->_audioEngine = std::make_unique<platform::AudioEngine>();
     try {
         co_await app->_audioEngine->init();
-    } catch (const platform::AudioEngineError &e) {
+    } catch (const platform::AudioEngineException &e) {
         qCWarning(platform::lcAudio, "Starting without sound: %s", qPrintable(e.message()));
     }
 

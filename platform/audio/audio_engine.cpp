@@ -651,7 +651,7 @@ QCoro::Task<void> AudioEngine::init() {
     if (!self)
         co_return;
     if (!failure.isEmpty())
-        throw AudioEngineError(failure);
+        throw AudioEngineException(failure);
     if (_core)
         co_return; // a concurrent init got there first
     _rate = output->sampleRate();
@@ -680,9 +680,9 @@ QCoro::Task<AudioSource> AudioEngine::loadFile(const QString &path) {
     QFuture<Loaded> reading = QtConcurrent::run(&readAndProbe, path, rate);
     Loaded loaded = co_await reading;
     if (!loaded.error.isEmpty())
-        throw AudioEngineError(loaded.error);
+        throw AudioEngineException(loaded.error);
     if (!self)
-        throw AudioEngineError(QStringLiteral("The audio engine was shut down"));
+        throw AudioEngineException(QStringLiteral("The audio engine was shut down"));
     auto data = std::make_shared<SourceData>();
     data->id = _nextSourceId++;
     data->path = path;
@@ -694,9 +694,9 @@ QCoro::Task<AudioSource> AudioEngine::loadFile(const QString &path) {
 
 VoiceHandle AudioEngine::play(const AudioSource &source, const PlayOptions &options) {
     if (!_core)
-        throw AudioEngineError(QStringLiteral("The audio engine is not initialised"));
+        throw AudioEngineException(QStringLiteral("The audio engine is not initialised"));
     if (!source.isValid())
-        throw AudioEngineError(QStringLiteral("The sound is not loaded"));
+        throw AudioEngineException(QStringLiteral("The sound is not loaded"));
     prune();
     auto voice = std::make_shared<Voice>();
     voice->source = source._data;

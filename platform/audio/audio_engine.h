@@ -24,9 +24,9 @@ struct Voice;
 class EngineCore;
 } // namespace detail
 
-class AudioEngineError : public std::runtime_error {
+class AudioEngineException : public std::runtime_error {
 public:
-    explicit AudioEngineError(const QString &message)
+    explicit AudioEngineException(const QString &message)
         : std::runtime_error(message.toStdString())
         , _message(message) {}
     [[nodiscard]] const QString &message() const { return _message; }
@@ -79,7 +79,7 @@ public:
     ~AudioEngine() override;
 
     // Connects to the sound server off the UI thread and starts the engine's thread. Throws
-    // AudioEngineError when there is no sound server to play to. Does nothing when initialised.
+    // AudioEngineException when there is no sound server to play to. Does nothing when initialised.
     QCoro::Task<void> init();
     [[nodiscard]] bool isInitialized() const;
     // Stops every voice and the engine's thread. Blocking.
@@ -87,11 +87,11 @@ public:
     // The output's frame rate; 0 before init.
     [[nodiscard]] int sampleRate() const { return _rate; }
 
-    // Reads the whole file (off the UI thread) and checks that it decodes. Throws AudioEngineError
+    // Reads the whole file (off the UI thread) and checks that it decodes. Throws AudioEngineException
     // with a readable reason for a missing, unreadable or undecodable file.
     QCoro::Task<AudioSource> loadFile(const QString &path);
 
-    // Starts a voice. Throws AudioEngineError before init or for a disposed or invalid source.
+    // Starts a voice. Throws AudioEngineException before init or for a disposed or invalid source.
     VoiceHandle play(const AudioSource &source, const PlayOptions &options = {});
 
     void setPause(VoiceHandle handle, bool paused);

@@ -140,7 +140,7 @@ QList<platform::MediaItem> MusicPlayerController::_queueItems() const {
     return items;
 }
 
-QCoro::Task<void> MusicPlayerController::_connectSound() {
+QCoro::Task<void> MusicPlayerController::_connectSound(std::uint64_t request) {
     if (_engine->isInitialized())
         co_return;
     QPointer<MusicPlayerController> self(this);
@@ -148,10 +148,11 @@ QCoro::Task<void> MusicPlayerController::_connectSound() {
     QString failure;
     try {
         co_await engine->init();
-    } catch (const platform::AudioEngineError &e) {
+    } catch (const platform::AudioEngineException &e) {
         failure = e.message();
     }
-    if (!self || failure.isEmpty())
+    // A start overtaken meanwhile drops out quietly; the newer one tells its own outcome.
+    if (!self || failure.isEmpty() || _overtaken(request))
         co_return;
     Q_EMIT soundUnavailable(tr("Cannot play: the sound server (PulseAudio) cannot be reached"));
     throw PlayerException(failure);
@@ -296,8 +297,8 @@ QCoro::Task<void> MusicPlayerController::_startEntry(detail::QueueEntry entry, i
     if (!_silent()) {
         if (!_engine)
             throw PlayerException(QStringLiteral("No audio engine"));
-        co_await _connectSound();
-        if (!self || !_engine)
+        co_await _connectSound(request);
+        if (!self || !_engine || _overtaken(request))
             co_return;
         std::shared_ptr<platform::AudioSession> session = co_await _ensureSession();
         if (!self || _overtaken(request))

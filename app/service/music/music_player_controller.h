@@ -176,7 +176,7 @@ private:
     void _checkForEnd();
     void _completeSong();
     // Connects the engine when start-up could not; throws when there is still no sound server.
-    QCoro::Task<void> _connectSound();
+    QCoro::Task<void> _connectSound(std::uint64_t request);
     void _stopHandleOnly();
     QCoro::Task<std::shared_ptr<platform::AudioSession>> _ensureSession();
     void _handleInterruptions(platform::AudioSession &session);

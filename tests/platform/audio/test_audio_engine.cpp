@@ -15,7 +15,7 @@
 using namespace std::chrono_literals;
 using orvelle::platform::AudioDecoder;
 using orvelle::platform::AudioEngine;
-using orvelle::platform::AudioEngineError;
+using orvelle::platform::AudioEngineException;
 using orvelle::platform::AudioSource;
 using orvelle::platform::VoiceHandle;
 using orvelle::test::MonitorRecorder;
@@ -136,7 +136,7 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
         }
-        QVERIFY_THROWS_EXCEPTION(AudioEngineError, load(path));
+        QVERIFY_THROWS_EXCEPTION(AudioEngineException, load(path));
     }
 
     // Sound reaches the sink while playing, none while paused, and the position follows.
@@ -247,7 +247,7 @@ private Q_SLOTS:
         QVERIFY(!_engine->isValidVoiceHandle(a));
         QVERIFY(!_engine->isValidVoiceHandle(b));
         QVERIFY(!source.isValid());
-        QVERIFY_THROWS_EXCEPTION(AudioEngineError, _engine->play(source));
+        QVERIFY_THROWS_EXCEPTION(AudioEngineException, _engine->play(source));
     }
 };
 

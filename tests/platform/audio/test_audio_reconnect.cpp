@@ -14,7 +14,7 @@
 
 using namespace std::chrono_literals;
 using orvelle::platform::AudioEngine;
-using orvelle::platform::AudioEngineError;
+using orvelle::platform::AudioEngineException;
 using orvelle::platform::AudioSource;
 using orvelle::platform::PulseOutput;
 using orvelle::platform::VoiceHandle;
@@ -42,7 +42,7 @@ private Q_SLOTS:
     // No server: init fails with a reason and can be tried again once there is one.
     void initWaitsForAServer() {
         AudioEngine engine(std::make_shared<PulseOutput>());
-        QVERIFY_THROWS_EXCEPTION(AudioEngineError, orvelle::test::wait(engine.init()));
+        QVERIFY_THROWS_EXCEPTION(AudioEngineException, orvelle::test::wait(engine.init()));
         QVERIFY(!engine.isInitialized());
 
         QVERIFY(_server->start(44100));

@@ -457,7 +457,7 @@ private Q_SLOTS:
         settle();
         const auto before = rig.controller->state();
         QSignalSpy states(rig.controller.get(), &MusicPlayerController::stateChanged);
-        QVERIFY_THROWS_EXCEPTION(orvelle::platform::AudioEngineError,
+        QVERIFY_THROWS_EXCEPTION(orvelle::platform::AudioEngineException,
                                  wait(rig.controller->playFromQueueIndex(1)));
         settle();
         QVERIFY(states.isEmpty());
