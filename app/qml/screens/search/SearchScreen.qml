@@ -1,10 +1,184 @@
+pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Shapes
+import Orvelle
 
 import "../../components"
 
-// The search tab: for now its title only; the search field and results are not built yet.
+// The search tab: a field whose every change goes whole to the application's search, and the
+// found songs below it. The results belong to SearchCubit, so they are the same whenever the tab
+// is shown again; the field's text lives as long as the page.
 AppPage {
+    id: root
+
+    readonly property int branch: Router.tabs.findIndex(tab => tab.location === "/search")
+    // Shown to the user: its tab selected, no page above it in its stack or over the window.
+    readonly property bool shown: Router.currentBranch === root.branch
+                                  && root.StackView.status === StackView.Active
+                                  && Router.windowPages.length === 0
+    readonly property int kind: SearchCubit.kind
+    readonly property var results: SearchCubit.results
+
+    // Starts the song picker flow; the picked playlist gets the song and the flow closes again.
+    function onSongTap(song) {
+        Router.push("/picker?songId=" + song.id);
+    }
+
+    function focusField() {
+        field.forceActiveFocus();
+    }
+
     objectName: "searchScreen"
     title: qsTr("Search")
     iconName: "search"
+
+    onShownChanged: if (root.shown) root.focusField()
+
+    // The platform's Find key: to the search field from anywhere in the window.
+    Shortcut {
+        objectName: "searchShortcut"
+        sequences: [StandardKey.Find]
+        context: Qt.WindowShortcut
+        enabled: Router.windowPages.length === 0
+        onActivated: {
+            Router.goBranch(root.branch);
+            root.focusField();
+            field.selectAll();
+        }
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 20
+        spacing: 20
+
+        AppTextField {
+            id: field
+            objectName: "searchField"
+            Layout.fillWidth: true
+            Layout.maximumWidth: 840
+            Layout.alignment: Qt.AlignHCenter
+            hint: qsTr("Search songs, artists...")
+            // Passed as typed: the state holder decides what a text means.
+            onTextChanged: SearchCubit.onSearchChanged(field.text)
+            Keys.onEscapePressed: event => {
+                if (field.text.length > 0)
+                    field.clear();
+                else
+                    event.accepted = false;
+            }
+        }
+
+        Item {
+            id: resultArea
+            objectName: "searchResultArea"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.maximumWidth: 840
+            Layout.alignment: Qt.AlignHCenter
+
+            BusyIndicator {
+                objectName: "searchLoading"
+                anchors.centerIn: parent
+                visible: root.kind === SearchState.Loading
+                running: visible
+                Accessible.name: qsTr("Searching")
+            }
+
+            ErrorMessage {
+                objectName: "searchError"
+                anchors.fill: parent
+                visible: root.kind === SearchState.Error
+                message: SearchCubit.message
+            }
+
+            SearchNotFoundWidget {
+                anchors.left: parent.left
+                anchors.top: parent.top
+                width: Math.min(implicitWidth, parent.width)
+                visible: root.kind === SearchState.Loaded && root.results.length === 0
+                onRequestSong: {}
+            }
+
+            ListView {
+                id: list
+                objectName: "searchResults"
+                anchors.fill: parent
+                visible: root.kind === SearchState.Loaded && root.results.length > 0
+                model: root.results
+                clip: true
+                spacing: 2
+                boundsBehavior: Flickable.StopAtBounds
+                reuseItems: false
+                Accessible.role: Accessible.List
+                Accessible.name: qsTr("Search results")
+
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: SongListTile {
+                    required property var modelData
+                    required property int index
+
+                    objectName: "searchResult" + index
+                    width: ListView.view.width
+                    title: modelData.title
+                    subtitle: modelData.artist
+                    albumId: modelData.albumId
+                    // Results are not played from here.
+                    onTap: {}
+                    onAddPressed: root.onSongTap(modelData)
+                    // The keyboard walks the rows: keep the focused one in view.
+                    onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
+                }
+            }
+
+            Column {
+                objectName: "searchStart"
+                anchors.centerIn: parent
+                spacing: 10
+                visible: root.kind === SearchState.Initial
+
+                // A rounded note: its head, stem and flag.
+                Shape {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 60
+                    height: 60
+                    layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+                    layer.samples: 4
+
+                    ShapePath {
+                        scale: Qt.size(60 / 24, 60 / 24)
+                        strokeColor: Theme.secondary
+                        strokeWidth: 2
+                        fillColor: Theme.secondary
+                        capStyle: ShapePath.RoundCap
+                        joinStyle: ShapePath.RoundJoin
+                        PathSvg { path: "M13 17.5a3.5 3.5 0 1 1-7 0a3.5 3.5 0 1 1 7 0Z" }
+                    }
+                    ShapePath {
+                        scale: Qt.size(60 / 24, 60 / 24)
+                        strokeColor: Theme.secondary
+                        strokeWidth: 2
+                        fillColor: "transparent"
+                        capStyle: ShapePath.RoundCap
+                        joinStyle: ShapePath.RoundJoin
+                        PathSvg { path: "M13 17.5V2.5c.5 3 6 3.5 6 8.5" }
+                    }
+                }
+
+                Text {
+                    objectName: "searchStartText"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: qsTr("Start typing to search")
+                    color: Theme.bodySmallColor
+                    font.pixelSize: Theme.fontSizeBody
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+        }
+    }
 }

@@ -1,0 +1,387 @@
+// The search screen against the reference server, in a real window: its states, the found rows
+// with their covers, the way to the requests tab, the picker route and the desktop keys.
+#include "../common/ui_harness.h"
+
+#include "app/service/api/auth/auth_cubit.h"
+#include "app/service/api/search/search_cubit.h"
+#include "app/service/preferences/settings_cubit.h"
+#include "platform/http/http_client.h"
+#include "reference_server_process.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+using namespace orvelle;
+using orvelle::test::ReferenceServer;
+using orvelle::test::UiApp;
+
+namespace {
+
+QString text(QQuickItem *item) {
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+
+constexpr int searchTab = 1;
+constexpr int requestsTab = 2;
+
+} // namespace
+
+class TestSearch : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+    ReferenceServer _server;
+    std::unique_ptr<UiApp> _ui;
+    QString _token;
+
+    [[nodiscard]] SearchCubit &search() const { return _ui->app().searchCubit(); }
+    [[nodiscard]] QQuickItem *field() const { return _ui->item(QStringLiteral("searchField")); }
+    [[nodiscard]] QQuickItem *list() const { return _ui->item(QStringLiteral("searchResults")); }
+
+    // The songs the server itself answers for the query, as {id, title, artist, albumId}.
+    [[nodiscard]] QList<QStringList> serverAnswer(const QString &query) {
+        QUrlQuery q;
+        q.addQueryItem(QStringLiteral("q"), query);
+        const auto reply = _server.request(
+            "GET", QStringLiteral("/api/songs/search?") + q.toString(QUrl::FullyEncoded), {}, _token);
+        QList<QStringList> out;
+        for (const QJsonValue &v : reply.json().array()) {
+            const QJsonObject song = v.toObject();
+            const QJsonObject album = song.value(QStringLiteral("Album")).toObject();
+            out.append(
+                {song.value(QStringLiteral("ID")).toString(), song.value(QStringLiteral("Title")).toString(),
+                 album.value(QStringLiteral("Artist")).toObject().value(QStringLiteral("Name")).toString(),
+                 album.value(QStringLiteral("ID")).toString()});
+        }
+        return out;
+    }
+
+    // Replaces the field's text the way a person would: select all, then type.
+    void typeQuery(const QString &query) {
+        QVERIFY(field());
+        field()->forceActiveFocus();
+        QMetaObject::invokeMethod(field(), "selectAll");
+        if (query.isEmpty())
+            _ui->key(Qt::Key_Backspace);
+        else
+            _ui->type(query);
+    }
+
+    [[nodiscard]] QQuickItem *row(int index) const {
+        return _ui->item(QStringLiteral("searchResult%1").arg(index));
+    }
+
+    [[nodiscard]] QStringList shownTitles() const {
+        QStringList out;
+        const int count = list() ? list()->property("count").toInt() : 0;
+        for (int i = 0; i < count; ++i)
+            out.append(text(UiApp::itemIn(row(i), QStringLiteral("songTitle"))));
+        return out;
+    }
+
+    void showSearch() {
+        _ui->click(QStringLiteral("navDestination%1").arg(searchTab));
+        QTRY_VERIFY(_ui->item(QStringLiteral("searchScreen")));
+        QTRY_COMPARE(_ui->router().currentBranch(), searchTab);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY2(_server.start(), qPrintable(_server.errorString()));
+        _token = _server.login(ReferenceServer::testUserName(), ReferenceServer::testPassword());
+        QVERIFY(!_token.isEmpty());
+        const QString folder = _dir.filePath(QStringLiteral("search"));
+        {
+            platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
+            QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
+            QCoro::waitFor(store.setString(settings_keys::serverUrl, _server.baseUrl()));
+        }
+        _ui = std::make_unique<UiApp>(folder);
+        QVERIFY(_ui->start());
+        QCoro::waitFor(
+            _ui->app().authCubit().login(ReferenceServer::testUserName(), ReferenceServer::testPassword()));
+        QVERIFY(_ui->app().authCubit().isAuthenticated());
+    }
+
+    void init() { _server.clearFaults(); }
+
+    void shownTabFocusesTheEmptyField() {
+        showSearch();
+        QTRY_VERIFY(field()->hasActiveFocus());
+        QCOMPARE(search().kindName(), QStringLiteral("SearchInitial"));
+        QCOMPARE(text(_ui->item(QStringLiteral("searchStartText"))),
+                 QStringLiteral("Start typing to search"));
+        QCOMPARE(field()->property("placeholderText").toString(), QStringLiteral("Search songs, artists..."));
+        QCOMPARE(text(_ui->item(QStringLiteral("appBarTitle"))), QStringLiteral("Search"));
+        QVERIFY(!list());
+        _ui->screenshot(QStringLiteral("search-start.png"));
+    }
+
+    void rowsInServerOrderWithCovers_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QStringList>("covered"); // albums whose cover the server has
+        const QStringList withCovers{QStringLiteral("album-blue"), QStringLiteral("album-green"),
+                                     QStringLiteral("album-violet"), QStringLiteral("album-ünïcøde")};
+        QTest::newRow("JPEG covers") << "blue" << 3 << withCovers;
+        QTest::newRow("PNG covers") << "green" << 3 << withCovers;
+        QTest::newRow("WebP cover, upper-case query") << "CAPITAL" << 1 << withCovers;
+        QTest::newRow("no cover on the server") << "shelf" << 6 << withCovers;
+        QTest::newRow("blank inside") << "blue hour" << 3 << withCovers;
+    }
+
+    void rowsInServerOrderWithCovers() {
+        QFETCH(QString, query);
+        QFETCH(int, rows);
+        QFETCH(QStringList, covered);
+        showSearch();
+        const QList<QStringList> expected = serverAnswer(query);
+        QCOMPARE(expected.size(), rows);
+
+        // The answer waits, so the spinner can be seen; it shows from the first key on.
+        _server.injectFault(QJsonObject{{"path", "/api/songs/search"}, {"delayMs", 1500}, {"times", 1}});
+        typeQuery(query);
+        QCOMPARE(search().kindName(), QStringLiteral("SearchLoading"));
+        QVERIFY(_ui->item(QStringLiteral("searchLoading")));
+        QVERIFY(!_ui->item(QStringLiteral("searchStart")));
+        if (QTest::currentDataTag() == QByteArray("JPEG covers"))
+            _ui->screenshot(QStringLiteral("search-loading.png"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(search().kindName(), QStringLiteral("SearchLoaded"), 10000);
+        QTRY_VERIFY(list());
+        QTRY_COMPARE(list()->property("count").toInt(), rows);
+        QVERIFY(!_ui->item(QStringLiteral("searchLoading")));
+        for (int i = 0; i < rows; ++i) {
+            QTRY_VERIFY(row(i));
+            QCOMPARE(text(UiApp::itemIn(row(i), QStringLiteral("songTitle"))), expected[i][1]);
+            QCOMPARE(text(UiApp::itemIn(row(i), QStringLiteral("songSubtitle"))), expected[i][2]);
+            // The cover file once it is on disk, the default cover otherwise.
+            QQuickItem *cover = UiApp::itemIn(row(i), QStringLiteral("songCoverImage"));
+            QVERIFY(cover);
+            if (covered.contains(expected[i][3])) {
+                QTRY_VERIFY2(cover->property("source").toUrl().isLocalFile(), qPrintable(expected[i][1]));
+            } else {
+                _ui->waitFrames();
+                QCOMPARE(cover->property("source").toUrl(),
+                         QUrl(QStringLiteral("qrc:/Orvelle/assets/default-cover.png")));
+            }
+            QVERIFY(cover->property("loaded").toBool());
+            QCOMPARE(cover->property("radius").toReal(), 8.0);
+        }
+        QCOMPARE(text(field()), query);
+        _ui->screenshot(
+            QStringLiteral("search-results-%1.png")
+                .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').replace(',', "")));
+    }
+
+    void rowTapDoesNothingAddPushesThePicker() {
+        showSearch();
+        typeQuery(QStringLiteral("blue"));
+        QTRY_COMPARE(search().kindName(), QStringLiteral("SearchLoaded"));
+        QTRY_COMPARE(list()->property("count").toInt(), 3);
+        const QStringList before = shownTitles();
+        const QList<QStringList> expected = serverAnswer(QStringLiteral("blue"));
+
+        _ui->click(UiApp::itemIn(row(0), QStringLiteral("songTitle")));
+        _ui->waitFrames();
+        QCOMPARE(_ui->router().location(), QStringLiteral("/search"));
+        QVERIFY(_ui->router().windowPages().isEmpty());
+
+        // The library's song picker opens for this song; closing it leaves everything as it was.
+        _ui->click(UiApp::itemIn(row(1), QStringLiteral("songAddButton")));
+        QTRY_COMPARE(_ui->router().location(), QStringLiteral("/picker?songId=") + expected[1][0]);
+        QCOMPARE(_ui->router().windowPages().size(), 1);
+        QTRY_VERIFY(_ui->item(QStringLiteral("libraryScreen")));
+        QVERIFY(_ui->router().pop());
+        QTRY_VERIFY(_ui->router().windowPages().isEmpty());
+        QTRY_VERIFY(field()->hasActiveFocus());
+        QCOMPARE(text(field()), QStringLiteral("blue"));
+        QCOMPARE(search().kindName(), QStringLiteral("SearchLoaded"));
+        QCOMPARE(shownTitles(), before);
+
+        // Enter on a focused add button is a tap too.
+        QQuickItem *add = UiApp::itemIn(row(2), QStringLiteral("songAddButton"));
+        add->forceActiveFocus(Qt::TabFocusReason);
+        _ui->key(Qt::Key_Return);
+        QTRY_COMPARE(_ui->router().location(), QStringLiteral("/picker?songId=") + expected[2][0]);
+        QVERIFY(_ui->router().pop());
+        QTRY_VERIFY(_ui->router().windowPages().isEmpty());
+    }
+
+    // The state holder never holds an absent list: an answer that is no list is an error.
+    void nothingFoundPointsToRequests() {
+        showSearch();
+        typeQuery(QStringLiteral("no such song anywhere"));
+        QTRY_COMPARE(search().kindName(), QStringLiteral("SearchLoaded"));
+        QTRY_VERIFY(_ui->item(QStringLiteral("searchNotFound")));
+        QVERIFY(!list());
+        QCOMPARE(text(_ui->item(QStringLiteral("searchNotFoundTitle"))),
+                 QStringLiteral("No results found :("));
+        QCOMPARE(text(_ui->item(QStringLiteral("searchNotFoundHint"))),
+                 QStringLiteral("Did you know you can request songs to be added to the server?"));
+        QCOMPARE(text(_ui->item(QStringLiteral("requestSongButton"))), QStringLiteral("Request a song"));
+        _ui->screenshot(QStringLiteral("search-not-found.png"));
+
+        _ui->click(QStringLiteral("requestSongButton"));
+        QTRY_COMPARE(_ui->router().currentBranch(), requestsTab);
+        QTRY_VERIFY(_ui->item(QStringLiteral("requestsScreen")));
+        QVERIFY(!_ui->item(QStringLiteral("searchScreen")));
+
+        showSearch();
+        QTRY_VERIFY(_ui->item(QStringLiteral("searchNotFound")));
+        QCOMPARE(text(field()), QStringLiteral("no such song anywhere"));
+        QTRY_VERIFY(field()->hasActiveFocus());
+    }
+
+    void failuresShowTheirMessage_data() {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("server error") << QJsonObject{{"path", "/api/songs/search"}, {"status", 500}}
+                                      << "Exception: HTTP 500 Internal Server Error";
+        QTest::newRow("no list") << QJsonObject{{"path", "/api/songs/search"},
+                                                {"status", 200},
+                                                {"body", "null"},
+                                                {"contentType", "application/json"}}
+                                 << "Exception: Invalid search answer: the answer is not a JSON array";
+    }
+
+    void failuresShowTheirMessage() {
+        QFETCH(QJsonObject, fault);
+        QFETCH(QString, message);
+        showSearch();
+        _server.injectFault(fault);
+        typeQuery(QStringLiteral("morning"));
+        QTRY_COMPARE(search().kindName(), QStringLiteral("SearchError"));
+        QCOMPARE(search().message(), message);
+        QQuickItem *error = _ui->item(QStringLiteral("searchError"));
+        QVERIFY(error);
+        QVERIFY(!list());
+        QVERIFY(!_ui->item(QStringLiteral("searchNotFound")));
+        const QStringList shown = UiApp::truncatedTexts(error);
+        QCOMPARE(shown, QStringList());
+        bool found = false;
+        for (QQuickItem *child : error->findChildren<QQuickItem *>())
+            found = found || child->property("text").toString() == message;
+        QVERIFY(found);
+        if (QTest::currentDataTag() == QByteArray("server error"))
+            _ui->screenshot(QStringLiteral("search-error.png"));
+
+        // Typing again searches again.
+        _server.clearFaults();
+        _ui->type(QStringLiteral(" wave"));
+        QTRY_COMPARE(search().kindName(), QStringLiteral("SearchLoaded"));
+        QTRY_COMPARE(shownTitles(), QStringList{QStringLiteral("Morning Wave")});
+    }
+
+    void keys() {
+        // The Find key reaches the field from another tab; Escape empties a field with text.
+        _ui->click(QStringLiteral("navDestination0"));
+        QTRY_COMPARE(_ui->router().currentBranch(), 0);
+        QTRY_VERIFY(!field());
+        QTest::keySequence(&_ui->view(), QKeySequence::Find);
+        QTRY_COMPARE(_ui->router().currentBranch(), searchTab);
+        QTRY_VERIFY(field() && field()->hasActiveFocus());
+        QVERIFY(!text(field()).isEmpty());
+        // Its old text is selected, so typing replaces it.
+        _ui->type(QStringLiteral("green"));
+        QCOMPARE(text(field()), QStringLiteral("green"));
+        QTRY_COMPARE(search().kindName(), QStringLiteral("SearchLoaded"));
+
+        _ui->key(Qt::Key_Escape);
+        QCOMPARE(text(field()), QString());
+        QCOMPARE(search().kindName(), QStringLiteral("SearchInitial"));
+        QVERIFY(_ui->item(QStringLiteral("searchStart")));
+        // Escape in the empty field changes nothing.
+        _ui->key(Qt::Key_Escape);
+        _ui->waitFrames();
+        QCOMPARE(_ui->router().location(), QStringLiteral("/search"));
+        QVERIFY(field()->hasActiveFocus());
+    }
+
+    // "a", "ab", "abc" each wait out the debounce; the server answers the first two late, after
+    // the last. Only "abc"'s answer (nothing found) is ever shown.
+    void olderAnswersNeverShow() {
+        showSearch();
+        typeQuery(QString());
+        QTRY_COMPARE(search().kindName(), QStringLiteral("SearchInitial"));
+        QVERIFY(!serverAnswer(QStringLiteral("a")).isEmpty());
+        QVERIFY(!serverAnswer(QStringLiteral("ab")).isEmpty());
+        QVERIFY(serverAnswer(QStringLiteral("abc")).isEmpty());
+        _server.resetRequestLog();
+        _server.injectFault(QJsonObject{{"path", "/api/songs/search"}, {"delayMs", 3000}, {"times", 1}});
+        _server.injectFault(QJsonObject{{"path", "/api/songs/search"}, {"delayMs", 2000}, {"times", 1}});
+
+        // The replies the client read, by path, noted as they finish (they are deleted soon after).
+        QNetworkAccessManager *nam = _ui->app().httpClient().networkAccessManager();
+        int searchesFinished = 0;
+        connect(nam, &QNetworkAccessManager::finished, this, [&searchesFinished](QNetworkReply *reply) {
+            searchesFinished += reply->url().path() == QLatin1String("/api/songs/search") ? 1 : 0;
+        });
+        QStringList shownKinds;
+        connect(&search(), &SearchCubit::stateChanged, this, [&] { shownKinds.append(search().kindName()); });
+        const auto arrived = [this](int n) {
+            return _server.requestCount(QStringLiteral("/api/songs/search")) == n;
+        };
+        for (const QString &letter : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+            const int before = _server.requestCount(QStringLiteral("/api/songs/search"));
+            _ui->type(letter);
+            QCOMPARE(search().kindName(), QStringLiteral("SearchLoading"));
+            QTRY_VERIFY(arrived(before + 1));
+        }
+        QTRY_VERIFY(_ui->item(QStringLiteral("searchNotFound")));
+        // Both late answers come in and are read, and nothing changes.
+        QTRY_COMPARE_WITH_TIMEOUT(searchesFinished, 3, 10000);
+        _ui->waitFrames(3);
+        QTest::qWait(300);
+        QVERIFY(_ui->item(QStringLiteral("searchNotFound")));
+        QVERIFY(!list());
+        QCOMPARE(search().kindName(), QStringLiteral("SearchLoaded"));
+        QVERIFY(!shownKinds.isEmpty());
+        QCOMPARE(shownKinds.last(), QStringLiteral("SearchLoaded"));
+        QCOMPARE(shownKinds.count(QStringLiteral("SearchLoaded")), 1);
+        QStringList queries;
+        for (const QJsonValue &entry : _server.requestLog())
+            queries.append(entry.toObject().value(QStringLiteral("query")).toString());
+        QCOMPARE(queries,
+                 (QStringList{QStringLiteral("q=a"), QStringLiteral("q=ab"), QStringLiteral("q=abc")}));
+        disconnect(&search(), &SearchCubit::stateChanged, this, nullptr);
+        disconnect(nam, &QNetworkAccessManager::finished, this, nullptr);
+    }
+
+    void manyResultsListLazily() {
+        // A server holding the whole catalogue 500 times over (500 rows for one query).
+        showSearch();
+        QJsonArray songs;
+        QUrlQuery q;
+        q.addQueryItem(QStringLiteral("q"), QStringLiteral("blue"));
+        const QJsonArray answer =
+            _server
+                .request("GET", QStringLiteral("/api/songs/search?") + q.toString(QUrl::FullyEncoded), {},
+                         _token)
+                .json()
+                .array();
+        for (int i = 0; songs.size() < 500; ++i) {
+            QJsonObject song = answer.at(i % answer.size()).toObject();
+            song.insert(QStringLiteral("Title"), QStringLiteral("Song %1").arg(songs.size() + 1));
+            songs.append(song);
+        }
+        _server.injectFault(QJsonObject{{"path", "/api/songs/search"}, {"status", 200}, {"body", songs}});
+        typeQuery(QStringLiteral("many"));
+        QTRY_COMPARE(search().kindName(), QStringLiteral("SearchLoaded"));
+        QTRY_COMPARE(list()->property("count").toInt(), 500);
+        // Only the rows in view (and a few beyond) exist.
+        int made = 0;
+        for (int i = 0; i < 500; ++i)
+            made += row(i) ? 1 : 0;
+        QVERIFY2(made < 40, qPrintable(QString::number(made)));
+        // Scrolled to the end, the last row is there with its text.
+        QMetaObject::invokeMethod(list(), "positionViewAtEnd");
+        QTRY_VERIFY(row(499));
+        QCOMPARE(text(UiApp::itemIn(row(499), QStringLiteral("songTitle"))), QStringLiteral("Song 500"));
+    }
+};
+
+QTEST_MAIN(TestSearch)
+#include "test_search.moc"
