@@ -2,11 +2,12 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Orvelle
 
 // One song of a list of found songs: the album's cover, title and artist, and an add button at the
-// end. It shows no download state.
-AbstractButton {
+// end. It shows no download state. An item delegate, so screen readers meet a list item.
+T.ItemDelegate {
     id: root
 
     property string title
@@ -21,7 +22,7 @@ AbstractButton {
     implicitWidth: content.implicitWidth
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
-    // A list entry, not a button: what a tap on it does is up to the list.
+    padding: 0
     Accessible.role: Accessible.ListItem
     Accessible.name: root.title
     Accessible.description: root.subtitle

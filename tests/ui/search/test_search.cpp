@@ -8,6 +8,7 @@
 #include "platform/http/http_client.h"
 #include "reference_server_process.h"
 
+#include <QAccessible>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
@@ -89,6 +90,8 @@ class TestSearch : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        // Names and roles are exposed only while accessibility is on, read when controls are made.
+        QAccessible::setActive(true);
         QVERIFY2(_server.start(), qPrintable(_server.errorString()));
         _token = _server.login(ReferenceServer::testUserName(), ReferenceServer::testPassword());
         QVERIFY(!_token.isEmpty());
@@ -174,6 +177,70 @@ private Q_SLOTS:
         _ui->screenshot(
             QStringLiteral("search-results-%1.png")
                 .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').replace(',', "")));
+    }
+
+    // What a screen reader meets: the named field, each row with its artist, each add button, and
+    // the add button's action.
+    void screenReaders() {
+        showSearch();
+        typeQuery(QStringLiteral("blue"));
+        QTRY_COMPARE(search().kindName(), QStringLiteral("SearchLoaded"));
+        QTRY_COMPARE(list()->property("count").toInt(), 3);
+        const QList<QStringList> expected = serverAnswer(QStringLiteral("blue"));
+
+        QAccessibleInterface *f = QAccessible::queryAccessibleInterface(field());
+        QCOMPARE(f->role(), QAccessible::EditableText);
+        QCOMPARE(f->text(QAccessible::Name), QStringLiteral("Search songs, artists..."));
+        for (int i = 0; i < 3; ++i) {
+            QAccessibleInterface *r = QAccessible::queryAccessibleInterface(row(i));
+            QCOMPARE(r->role(), QAccessible::ListItem);
+            QCOMPARE(r->text(QAccessible::Name), expected[i][1]);
+            QCOMPARE(r->text(QAccessible::Description), expected[i][2]);
+            QAccessibleInterface *add =
+                QAccessible::queryAccessibleInterface(UiApp::itemIn(row(i), QStringLiteral("songAddButton")));
+            QCOMPARE(add->role(), QAccessible::Button);
+            QCOMPARE(add->text(QAccessible::Name),
+                     QStringLiteral("Add “%1” to a playlist").arg(expected[i][1]));
+        }
+        QAccessibleInterface *add =
+            QAccessible::queryAccessibleInterface(UiApp::itemIn(row(0), QStringLiteral("songAddButton")));
+        QVERIFY(add->actionInterface());
+        add->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(_ui->router().location(), QStringLiteral("/picker?songId=") + expected[0][0]);
+        QVERIFY(_ui->router().pop());
+        QTRY_VERIFY(_ui->router().windowPages().isEmpty());
+    }
+
+    // The keyboard walks field, rows and add buttons; each focus ring is drawn whole.
+    void keyboardFocusRings() {
+        showSearch();
+        QTRY_VERIFY(field()->hasActiveFocus());
+        const QStringList wanted{QStringLiteral("searchResult0"), QStringLiteral("songAddButton"),
+                                 QStringLiteral("searchResult1")};
+        QStringList seen;
+        for (int i = 0; i < 6 && seen.size() < wanted.size(); ++i) {
+            _ui->key(Qt::Key_Tab);
+            _ui->waitFrames(1);
+            QQuickItem *focused = _ui->view().activeFocusItem();
+            QVERIFY(focused);
+            seen.append(focused->objectName());
+            QQuickItem *ring = UiApp::itemIn(focused, QStringLiteral("focusRing"));
+            QVERIFY2(ring, qPrintable(focused->objectName()));
+            for (QQuickItem *a = ring->parentItem(); a; a = a->parentItem()) {
+                if (!a->clip())
+                    continue;
+                const QRectF box = ring->mapRectToItem(a, QRectF(0, 0, ring->width(), ring->height()));
+                QVERIFY2(QRectF(0, 0, a->width(), a->height()).contains(box),
+                         qPrintable(focused->objectName()));
+            }
+            if (seen.size() == 2)
+                _ui->screenshot(QStringLiteral("search-focus.png"));
+        }
+        QCOMPARE(seen, wanted);
+        // Enter on a focused row does nothing.
+        _ui->key(Qt::Key_Return);
+        _ui->waitFrames();
+        QVERIFY(_ui->router().windowPages().isEmpty());
     }
 
     void rowTapDoesNothingAddPushesThePicker() {
@@ -348,6 +415,31 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("q=a"), QStringLiteral("q=ab"), QStringLiteral("q=abc")}));
         disconnect(&search(), &SearchCubit::stateChanged, this, nullptr);
         disconnect(nam, &QNetworkAccessManager::finished, this, nullptr);
+    }
+
+    void windowSizes_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("smallest, results") << QSize(720, 560) << "e";
+        QTest::newRow("smallest, nothing found") << QSize(720, 560) << "nothing like this";
+        QTest::newRow("large, results") << QSize(1920, 1080) << "e";
+        QTest::newRow("large, nothing found") << QSize(1920, 1080) << "nothing like this";
+    }
+
+    void windowSizes() {
+        QFETCH(QSize, size);
+        QFETCH(QString, query);
+        showSearch();
+        _ui->view().resize(size);
+        typeQuery(query);
+        QTRY_COMPARE(search().kindName(), QStringLiteral("SearchLoaded"));
+        _ui->settle(field());
+        QCOMPARE(UiApp::truncatedTexts(_ui->item(QStringLiteral("searchScreen"))), QStringList());
+        _ui->screenshot(QStringLiteral("search-%1x%2-%3.png")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(list() ? QStringLiteral("results") : QStringLiteral("not-found")));
+        _ui->view().resize(QSize(1120, 780));
     }
 
     void manyResultsListLazily() {
