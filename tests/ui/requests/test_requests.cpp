@@ -374,6 +374,27 @@ private Q_SLOTS:
         QCOMPARE(UiApp::truncatedTexts(_ui->item(QStringLiteral("requestsScreen"))), QStringList());
         _ui->screenshot(QStringLiteral("requests-%1x%2.png").arg(size.width()).arg(size.height()));
         typeMessage({QString()});
+
+        // More categories than the row has room for: the keyboard scrolls the last one into view.
+        QJsonArray many;
+        for (int i = 1; i <= 9; ++i)
+            many.append(QStringLiteral("category_number_%1").arg(i));
+        serveInfo(QJsonObject{{"request_mail_categories", many}});
+        QQuickItem *last = nullptr;
+        QTRY_VERIFY((last = segment(QStringLiteral("category_number_9"))));
+        QQuickItem *row = _ui->item(QStringLiteral("categoryScroll"));
+        // The form is never wider than 720, which nine such segments exceed.
+        QTRY_VERIFY(row->property("contentWidth").toReal() > row->width());
+        for (int i = 0; i < 30 && !last->hasActiveFocus(); ++i)
+            _ui->key(Qt::Key_Tab);
+        QVERIFY(last->hasActiveFocus());
+        _ui->waitFrames();
+        const QRectF shown = last->mapRectToItem(row, QRectF(0, 0, last->width(), last->height()));
+        QVERIFY2(shown.left() >= 0 && shown.right() <= row->width() + 0.5,
+                 qPrintable(QString::number(shown.right())));
+        _ui->screenshot(
+            QStringLiteral("requests-%1x%2-many-categories.png").arg(size.width()).arg(size.height()));
+        serveInfo(_seedInfo);
     }
 };
 

@@ -16,6 +16,8 @@ Rectangle {
     property string selected
 
     signal picked(string value)
+    // A segment took the keyboard focus: the part of the row it covers, for a page that scrolls it.
+    signal segmentFocused(real x, real width)
 
     implicitHeight: 40
     implicitWidth: segments.implicitWidth
@@ -59,6 +61,7 @@ Rectangle {
                 Accessible.checked: segment.isSelected
                 Accessible.onPressAction: segment.clicked()
                 onClicked: root.picked(segment.modelData)
+                onActiveFocusChanged: if (segment.activeFocus) root.segmentFocused(segment.x, segment.width)
                 Keys.onReturnPressed: root.picked(segment.modelData)
                 Keys.onEnterPressed: root.picked(segment.modelData)
 

@@ -176,14 +176,36 @@ AppPage {
                 Accessible.name: text
             }
 
-            CategorySelector {
-                objectName: "categorySelector"
+            // Many categories on a narrow window scroll sideways rather than being cut off.
+            Flickable {
+                id: categoryScroll
+                objectName: "categoryScroll"
                 Layout.topMargin: 4
-                Layout.maximumWidth: form.width
+                Layout.fillWidth: true
+                Layout.preferredHeight: selector.implicitHeight
                 visible: root.statusLoaded && ServerStatusCubit.requestMailCategories.length > 0
-                categories: ServerStatusCubit.requestMailCategories
-                selected: root.selectedCategory
-                onPicked: value => root.selectedCategory = value
+                contentWidth: selector.width
+                contentHeight: height
+                interactive: contentWidth > width
+                clip: interactive
+                flickableDirection: Flickable.HorizontalFlick
+                boundsBehavior: Flickable.StopAtBounds
+
+                CategorySelector {
+                    id: selector
+                    objectName: "categorySelector"
+                    width: implicitWidth
+                    height: implicitHeight
+                    categories: ServerStatusCubit.requestMailCategories
+                    selected: root.selectedCategory
+                    onPicked: value => root.selectedCategory = value
+                    onSegmentFocused: (x, width) => {
+                        if (x < categoryScroll.contentX)
+                            categoryScroll.contentX = x;
+                        else if (x + width > categoryScroll.contentX + categoryScroll.width)
+                            categoryScroll.contentX = x + width - categoryScroll.width;
+                    }
+                }
             }
 
             FilledButton {
