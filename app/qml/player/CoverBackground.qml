@@ -2,8 +2,9 @@ import QtQuick
 
 // The cover behind the player card: it covers the card, is zoomed about its centre and blurred at
 // its edges, and cross-fades when the image (told apart by its address) changes. Everything is
-// drawn into one layer at half resolution, which is redrawn only when the card or the image
-// changes: a record turning over it costs one texture draw per frame.
+// drawn into one layer at half resolution with the fill under it and the veil over it, which is
+// redrawn only when the card or the image changes: a record turning over it costs one texture
+// draw per frame.
 Item {
     id: root
 
@@ -14,6 +15,9 @@ Item {
     property real bottomBand: 0
     property real radius: 0
     property int fadeMs: 300
+    // Under the image (seen until it loads and at the corners' edges), and the black veil over it.
+    property color fillColor: "black"
+    property real veilOpacity: 0
 
     // The slot that shows the current image; the other fades out.
     property int front: 0
@@ -65,6 +69,12 @@ Item {
         layer.enabled: true
         layer.smooth: true
 
+        Rectangle {
+            anchors.fill: parent
+            radius: root.radius / 2
+            color: root.fillColor
+        }
+
         CoverSlot {
             id: slotA
             objectName: "coverSlotA"
@@ -86,6 +96,14 @@ Item {
             strength: root.strength / 2
             topBand: root.topBand
             bottomBand: root.bottomBand
+        }
+
+        Rectangle {
+            objectName: "playerVeil"
+            anchors.fill: parent
+            z: 2
+            radius: root.radius / 2
+            color: Qt.rgba(0, 0, 0, root.veilOpacity)
         }
     }
 }

@@ -13,12 +13,24 @@ ShaderEffect {
 
     readonly property Image source: image
     readonly property size itemSize: Qt.size(width, height)
-    readonly property size imageSize: Qt.size(Math.max(1, image.implicitWidth), Math.max(1, image.implicitHeight))
+    readonly property size coverSize: Qt.size(Math.max(1, image.implicitWidth), Math.max(1, image.implicitHeight))
     readonly property real edgeIntensity: 0.2
 
     opacity: 0
     visible: opacity > 0 && image.status === Image.Ready
     fragmentShader: "shaders/coverblur.frag.qsb"
+
+    // The software scene graph draws no shaders: there the cover shows unblurred.
+    Image {
+        anchors.fill: parent
+        visible: GraphicsInfo.api === GraphicsInfo.Software
+        source: slot.url
+        sourceSize.width: 512
+        sourceSize.height: 512
+        fillMode: Image.PreserveAspectCrop
+        scale: slot.zoom
+        smooth: true
+    }
 
     Image {
         id: image

@@ -17,7 +17,7 @@ FocusScope {
     property url coverSource
     property color contrastColor: Theme.playerOnCover
     property color lightMutedColor: Theme.playerOnCover
-    // Whether the card shows this content; the record's ticker stops otherwise.
+    // Whether the card shows this content at rest; the record's ticker stops otherwise.
     property bool shown: false
 
     readonly property bool spinFlag: hasSong && rules.spinFlag(title)

@@ -177,12 +177,6 @@ Item {
             }
         }
 
-        Rectangle {
-            anchors.fill: parent
-            radius: card.radius
-            color: player.dominantColor
-        }
-
         CoverBackground {
             objectName: "coverBackground"
             anchors.fill: parent
@@ -194,13 +188,8 @@ Item {
             bottomBand: card.t >= 0.5 ? 0.5 * 3 * (card.t - 0.33) : 0
             topBand: card.t < 0.5 ? 0.5 - card.t : 0
             radius: card.radius
-        }
-
-        Rectangle {
-            objectName: "playerVeil"
-            anchors.fill: parent
-            radius: card.radius
-            color: Qt.rgba(0, 0, 0, Math.floor(255 * (0.3 + 0.3 * card.t)) / 255)
+            fillColor: player.dominantColor
+            veilOpacity: Math.floor(255 * (0.3 + 0.3 * card.t)) / 255
         }
 
         MouseArea {
@@ -299,8 +288,10 @@ Item {
             height: root.height
             visible: card.t > 0
             opacity: Math.min(1, Math.max(0, card.t))
-            layer.enabled: card.t > 0 && card.t < 1
-            shown: visible
+            // While the card moves the record stands still, so this layer is drawn once and only
+            // moved; at rest the record turns and the layer is off.
+            layer.enabled: card.t < 1
+            shown: root.expanded
             hasSong: player.hasSong
             title: player.title
             artist: player.artist

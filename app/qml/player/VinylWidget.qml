@@ -2,8 +2,8 @@ import QtQuick
 import Orvelle
 
 // The cover as the label of a record that turns while the song plays. The turning part (cover
-// and grooves) is drawn once into a layer that is only turned per frame; the fixed sleeve shine
-// and the light band are drawn over it. The ticker runs only while something can move.
+// and grooves) is drawn once into a layer that is only turned per frame; the fixed top and the
+// light band are drawn over it in one shader pass. The ticker runs only while something can move.
 Item {
     id: root
 
@@ -29,7 +29,8 @@ Item {
     FrameAnimation {
         id: ticker
         running: root.active && motion.moving
-        onTriggered: motion.tick(frameTime)
+        // A frame after a long stall does not throw the record round.
+        onTriggered: motion.tick(Math.min(frameTime, 0.1))
     }
 
     Item {
@@ -61,9 +62,13 @@ Item {
     }
 
     Image {
+        id: staticImage
         anchors.centerIn: parent
         width: root.side
         height: root.side
+        // The software scene graph draws no shaders: there the fixed top stands alone, without
+        // the light.
+        visible: GraphicsInfo.api === GraphicsInfo.Software
         source: "qrc:/Orvelle/assets/vinyl/vinyl-static.png"
         sourceSize.width: width
         sourceSize.height: height
@@ -91,6 +96,7 @@ Item {
         readonly property real angle: motion.rotation * 2 * Math.PI
         readonly property color tint: root.gold ? Theme.playerGoldEffect : root.effectColor
         readonly property Image source: effectImage
+        readonly property Image fixedTop: staticImage
 
         fragmentShader: "shaders/vinyleffect.frag.qsb"
     }

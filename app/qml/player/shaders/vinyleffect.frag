@@ -1,6 +1,7 @@
 #version 440
-// The record's light: the effect image in one colour, turned with the record, under a fixed
-// diagonal band from the top-right to the bottom-left corner.
+// The record's fixed top (the sleeve shine, not turning) and over it the record's light: the
+// effect image in one colour, turned with the record, under a fixed diagonal band from the
+// top-right to the bottom-left corner. One pass for both keeps the frame cheap.
 
 layout(location = 0) in vec2 qt_TexCoord0;
 layout(location = 0) out vec4 fragColor;
@@ -14,6 +15,7 @@ layout(std140, binding = 0) uniform buf {
 };
 
 layout(binding = 1) uniform sampler2D source;
+layout(binding = 2) uniform sampler2D fixedTop;
 
 float band(float g) {
     if (g < 0.4 || g > 0.6)
@@ -31,5 +33,7 @@ void main() {
     float alpha = texture(source, q).a * inside;
     float g = (1.0 - qt_TexCoord0.x + qt_TexCoord0.y) * 0.5;
     // tint arrives premultiplied.
-    fragColor = tint * alpha * band(g) * qt_Opacity;
+    vec4 light = tint * alpha * band(g);
+    vec4 top = texture(fixedTop, qt_TexCoord0);
+    fragColor = (light + top * (1.0 - light.a)) * qt_Opacity;
 }

@@ -1,0 +1,214 @@
+// The player panel's cost on the machine's software OpenGL: the CPU share of the whole process
+// while the full player shows the turning record, beside a minimal Qt Quick program that only
+// turns one image of the record's size, and the longest frame while the panel expands and
+// collapses. Run under an X server (bench/bench_player.sh starts Xvfb and alternates the two):
+//
+//   bench_player player SECONDS      prints "side=<record side> cpu=<percent> frame_max_ms=<ms>"
+//   bench_player minimal SIDE SECONDS prints "cpu=<percent>"
+#include "../tests/ui/common/ui_harness.h"
+#include "platform/audio/audio_test_support.h"
+
+#include "app/service/api/artwork/artwork_repository.h"
+#include "app/service/music/music_player_cubit.h"
+#include "app/service/preferences/settings_repository.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
+using namespace orvelle;
+
+namespace {
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The process's CPU time over `seconds` of its event loop, as a share of one core.
+double cpuShare(int seconds) {
+    const double before = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(seconds * 1000);
+    return 100.0 * (cpuSeconds() - before) / (double(wall.nsecsElapsed()) / 1e9);
+}
+
+// The longest gap between two frames while `done` is false, after `start` ran. Frames are timed
+// where they are swapped, on the render thread.
+double longestFrameMs(QQuickWindow &window, const std::function<void()> &start,
+                      const std::function<bool()> &done) {
+    struct Frames {
+        QElapsedTimer clock;
+        std::atomic<qint64> last{-1};
+        std::atomic<qint64> longest{0};
+    };
+    auto frames = std::make_shared<Frames>();
+    frames->clock.start();
+    const auto conn = QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window,
+        [frames] {
+            const qint64 now = frames->clock.nsecsElapsed();
+            const qint64 last = frames->last.exchange(now);
+            if (last >= 0 && now - last > frames->longest)
+                frames->longest = now - last;
+        },
+        Qt::DirectConnection);
+    start();
+    for (int i = 0; i < 500 && !done(); ++i)
+        QTest::qWait(5);
+    QTest::qWait(50);
+    QObject::disconnect(conn);
+    return double(frames->longest) / 1e6;
+}
+
+int runPlayer(int seconds) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("app"));
+    {
+        platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
+        QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
+        // The player goes through its states without a sound server.
+        QCoro::waitFor(store.setBool(QStringLiteral("dummy_sound_enabled"), true));
+    }
+    const QString tone = orvelle::test::makeTone(dir.path(), QStringLiteral("tone.flac"), 120);
+    test::UiApp ui(folder);
+    if (tone.isEmpty() || !ui.start(QSize(1280, 800))) {
+        std::fprintf(stderr, "the program did not start\n");
+        return 1;
+    }
+
+    Song song;
+    song.id = QStringLiteral("bench");
+    song.title = QStringLiteral("Benchmark Tone");
+    song.artist = QStringLiteral("Nobody");
+    song.albumId = QStringLiteral("album-bench");
+    const RemoteFile file{QStringLiteral("file-bench"), QStringLiteral("flac")};
+    song.songFiles = {file};
+    QDir().mkpath(RemoteFile::getDownloadDirectory());
+    QFile::copy(tone, file.localPath());
+    const QString cover = ArtworkRepository::getAbsolutePath(song.albumId, ArtQuality::hq);
+    QDir().mkpath(QFileInfo(cover).path());
+    QFile::copy(QStringLiteral(ORVELLE_FIXTURES_DIR "/covers/blue_hq.jpg"), cover);
+
+    MusicPlayerCubit &player = ui.app().musicPlayerCubit();
+    player.requestPlaySong(song, file.id);
+    QObject *panel = ui.object(QStringLiteral("musicPlayer"));
+    const auto until = [](const std::function<bool()> &done) {
+        for (int i = 0; i < 1000 && !done(); ++i)
+            QTest::qWait(10);
+        return done();
+    };
+    if (!panel ||
+        !until([&] { return player.isPlaying() && !player.artworkData().hqFilePath().isEmpty(); }) ||
+        !until([&] { return panel->property("enterValue").toReal() == 1.0; }))
+        return 1;
+
+    const auto expanded = [&] { return panel->property("expanded").toBool(); };
+    const auto collapsed = [&] { return panel->property("collapsed").toBool(); };
+    const auto expand = [&] { QMetaObject::invokeMethod(panel, "onExpandTap"); };
+    const auto collapse = [&] { QMetaObject::invokeMethod(panel, "onCloseTap"); };
+
+    double worst = 0;
+    for (int round = 0; round < 5; ++round) {
+        const double up = longestFrameMs(ui.view(), expand, expanded);
+        QTest::qWait(300);
+        const double down = longestFrameMs(ui.view(), collapse, collapsed);
+        QTest::qWait(300);
+        std::fprintf(stderr, "round %d: longest frame expanding %.1f ms, collapsing %.1f ms\n", round, up,
+                     down);
+        worst = std::max({worst, up, down});
+    }
+
+    expand();
+    if (!until(expanded))
+        return 1;
+    QQuickItem *vinyl = ui.item(QStringLiteral("vinyl"));
+    if (!vinyl) {
+        std::fprintf(stderr, "no record\n");
+        return 1;
+    }
+    QTest::qWait(1000);
+    // The full player as OpenGL draws it (the UI tests' screenshots come from the software
+    // scene graph, which draws no shaders).
+    ui.screenshot(QStringLiteral("player-full-opengl.png"));
+    if (qEnvironmentVariableIsSet("BENCH_PLAYER_PARTS")) {
+        for (const char *name :
+             {"", "coverBackground", "playerVeil", "vinyl", "vinylEffect", "vinylTurning", "seekBar"}) {
+            QQuickItem *part = name[0] ? ui.item(QString::fromLatin1(name)) : nullptr;
+            if (part)
+                part->setVisible(false);
+            QTest::qWait(300);
+            const int before = ui.framesDrawn();
+            const double share = cpuShare(2);
+            const int frames = ui.framesDrawn() - before;
+            std::fprintf(stderr, "without %s: cpu %.1f %%, %d frames, %.1f ms cpu per frame\n", name, share,
+                         frames, share * 20 / std::max(1, frames));
+            if (part)
+                part->setVisible(true);
+        }
+    }
+    const double cpu = cpuShare(seconds);
+    std::printf("side=%d cpu=%.2f frame_max_ms=%.1f\n", int(std::min(vinyl->width(), vinyl->height())), cpu,
+                worst);
+    return 0;
+}
+
+int runMinimal(int side, int seconds) {
+    QQuickView view;
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(1280, 800);
+    QQmlComponent component(view.engine());
+    component.setData(QStringLiteral("import QtQuick\n"
+                                     "Rectangle {\n"
+                                     "    color: \"#121212\"\n"
+                                     "    Image {\n"
+                                     "        anchors.centerIn: parent\n"
+                                     "        width: %1; height: %1\n"
+                                     "        sourceSize.width: %1; sourceSize.height: %1\n"
+                                     "        source: \"qrc:/Orvelle/assets/vinyl/vinyl-spinning.png\"\n"
+                                     "        smooth: true\n"
+                                     "        FrameAnimation {\n"
+                                     "            running: true\n"
+                                     "            onTriggered: parent.rotation = (parent.rotation + 45 * "
+                                     "frameTime) % 360\n"
+                                     "        }\n"
+                                     "    }\n"
+                                     "}\n")
+                          .arg(side)
+                          .toUtf8(),
+                      QUrl());
+    auto *root = qobject_cast<QQuickItem *>(component.create());
+    if (!root)
+        return 1;
+    view.setContent(QUrl(), &component, root);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return 1;
+    QTest::qWait(1000);
+    std::printf("cpu=%.2f\n", cpuShare(seconds));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 3 && args.at(1) == QLatin1String("player"))
+        return runPlayer(args.at(2).toInt());
+    if (args.size() >= 4 && args.at(1) == QLatin1String("minimal"))
+        return runMinimal(args.at(2).toInt(), args.at(3).toInt());
+    std::fprintf(stderr, "usage: bench_player player SECONDS | minimal SIDE SECONDS\n");
+    return 2;
+}

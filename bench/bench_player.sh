@@ -1,0 +1,22 @@
+#!/bin/sh
+# Runs bench_player under a private Xvfb (software OpenGL), alternating the player and the
+# minimal program for ROUNDS rounds of SECONDS each.
+#   bench/bench_player.sh BUILD_DIR [SECONDS] [ROUNDS]
+set -eu
+build=${1:?build folder}
+seconds=${2:-30}
+rounds=${3:-3}
+display=:$((90 + $$ % 9))
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null' EXIT
+sleep 1
+export DISPLAY="$display" QT_QPA_PLATFORM=xcb QT_QUICK_CONTROLS_STYLE=Material
+i=1
+while [ "$i" -le "$rounds" ]; do
+  out=$(dbus-run-session -- "$build/bench/bench_player" player "$seconds" 2>/dev/null | tail -1)
+  echo "player:  $out"
+  side=$(echo "$out" | sed -n 's/.*side=\([0-9]*\).*/\1/p')
+  echo "minimal: $("$build/bench/bench_player" minimal "${side:-580}" "$seconds" 2>/dev/null | tail -1)"
+  i=$((i + 1))
+done
