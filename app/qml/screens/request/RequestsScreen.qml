@@ -18,6 +18,9 @@ AppPage {
     readonly property bool statusLoaded: ServerStatusCubit.kind === ServerStatusState.Loaded
     readonly property bool submitting: RequestsCubit.kind === RequestsState.Submitting
     readonly property bool canSubmit: !root.submitting && messageField.text.trim().length > 0
+    readonly property bool shown: Router.currentBranch === Router.tabs.findIndex(tab => tab.location === "/requests")
+                                  && root.StackView.status === StackView.Active
+                                  && Router.windowPages.length === 0
 
     function submit() {
         if (!root.canSubmit)
@@ -249,7 +252,8 @@ AppPage {
 
         preferredWidth: 400
         onOpened: okButton.forceActiveFocus()
-        onClosed: if (root.StackView.status === StackView.Active) messageField.forceActiveFocus()
+        // Back to the message, unless the page is no longer what the user sees.
+        onClosed: if (root.shown) messageField.forceActiveFocus()
 
         Text {
             objectName: "requestOutcomeMessage"
