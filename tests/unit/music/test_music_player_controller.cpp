@@ -90,7 +90,12 @@ private Q_SLOTS:
         QSignalSpy states(rig.controller.get(), &MusicPlayerController::stateChanged);
         wait(rig.controller->playSong(_a, QStringLiteral("given-id")));
 
-        const auto state = rig.controller->state();
+        // The start's own state comes first, without cover data; the cover's colours follow in a
+        // state of their own (on a fast machine already while the start was awaited).
+        QTRY_VERIFY(rig.controller->state()->artworkData().hqFile().has_value());
+        QTRY_COMPARE(states.size(), 2);
+        const auto state = states[0][0].value<orvelle::ControllerStatePtr>();
+        QCOMPARE(states[1][0].value<orvelle::ControllerStatePtr>(), rig.controller->state());
         QCOMPARE(state->currentSong()->id, _a.id);
         QCOMPARE(state->queue().size(), 1);
         QCOMPARE(state->queueIndex(), 0);
@@ -112,12 +117,6 @@ private Q_SLOTS:
                                            {"localPath", _a.songFiles[0].localPath()}}));
         QCOMPARE(rig.session->activations, QList<bool>{true});
 
-        // Delivered later, in order, and the cover data arrives after the start.
-        QVERIFY(states.isEmpty());
-        QTRY_VERIFY(rig.controller->state()->artworkData().hqFile().has_value());
-        QCOMPARE(states.size(), 2);
-        QCOMPARE(states[0][0].value<orvelle::ControllerStatePtr>(), state);
-        QCOMPARE(states[1][0].value<orvelle::ControllerStatePtr>(), rig.controller->state());
 
         QTRY_VERIFY(rig.controller->currentPosition() > 300ms);
         QVERIFY(monitor.levelOver(0.5) > orvelle::test::audibleLevel);
