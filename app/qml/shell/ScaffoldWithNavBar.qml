@@ -14,6 +14,26 @@ Item {
         Router.goBranch(index, index === Router.currentBranch);
     }
 
+    // The platform's Find key, from any tab: the search tab, with its field ready for typing.
+    function find() {
+        const index = Router.tabs.findIndex(tab => tab.location === "/search");
+        Router.goBranch(index);
+        const loader = branchLoaders.itemAt(index);
+        const stack = loader ? loader.item : null;
+        const page = stack ? stack.currentItem : null;
+        if (page && typeof page.find === "function")
+            page.find();
+    }
+
+    Shortcut {
+        objectName: "findShortcut"
+        sequences: [StandardKey.Find]
+        context: Qt.WindowShortcut
+        // Not while a page lies over the tab shell (the picker, the terms).
+        enabled: Router.windowPages.length === 0
+        onActivated: root.find()
+    }
+
     StackLayout {
         id: branches
         objectName: "branches"
@@ -24,6 +44,7 @@ Item {
         currentIndex: Router.currentBranch
 
         Repeater {
+            id: branchLoaders
             model: Router.tabs.length
 
             Loader {

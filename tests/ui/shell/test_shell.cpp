@@ -265,6 +265,24 @@ private Q_SLOTS:
         QTRY_COMPARE(ui.item(QStringLiteral("windowStack"))->property("depth").toInt(), 1);
     }
 
+    // The Find key reaches the search field from another tab, also before the search tab was
+    // ever shown (its page does not exist until then).
+    void findKeyOpensSearch() {
+        const QString folder = _dir.filePath(QStringLiteral("find"));
+        {
+            platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
+            QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
+        }
+        UiApp ui(folder);
+        QVERIFY(ui.start());
+        QTRY_COMPARE(topPage(ui), QStringLiteral("libraryScreen"));
+        QVERIFY(!ui.item(QStringLiteral("searchField")));
+        QTest::keySequence(&ui.view(), QKeySequence::Find);
+        QTRY_COMPARE(ui.router().currentBranch(), 1);
+        QTRY_VERIFY(ui.item(QStringLiteral("searchField")) &&
+                    ui.item(QStringLiteral("searchField"))->hasActiveFocus());
+    }
+
     void cleanupTestCase() { _ui.reset(); }
 };
 

@@ -36,17 +36,10 @@ AppPage {
 
     onShownChanged: if (root.shown) root.focusField()
 
-    // The platform's Find key: to the search field from anywhere in the window.
-    Shortcut {
-        objectName: "searchShortcut"
-        sequences: [StandardKey.Find]
-        context: Qt.WindowShortcut
-        enabled: Router.windowPages.length === 0
-        onActivated: {
-            Router.goBranch(root.branch);
-            root.focusField();
-            field.selectAll();
-        }
+    // The tab shell's Find key lands here: the field, its old text selected so typing replaces it.
+    function find() {
+        root.focusField();
+        field.selectAll();
     }
 
     ColumnLayout {
