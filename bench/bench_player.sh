@@ -7,9 +7,12 @@ build=${1:?build folder}
 seconds=${2:-30}
 rounds=${3:-3}
 display=:$((90 + $$ % 9))
+# The program's settings, keyring and files go to a throw-away home.
+home=$(mktemp -d)
+export HOME="$home" XDG_RUNTIME_DIR="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data"
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null' EXIT
+trap 'kill $xvfb 2>/dev/null; rm -rf "$home"' EXIT
 sleep 1
 export DISPLAY="$display" QT_QPA_PLATFORM=xcb QT_QUICK_CONTROLS_STYLE=Material
 i=1
