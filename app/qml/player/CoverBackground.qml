@@ -18,6 +18,10 @@ Item {
     // Under the image (seen until it loads and at the corners' edges), and the black veil over it.
     property color fillColor: "black"
     property real veilOpacity: 0
+    // While the card moves the layer is redrawn every frame: it then works at a quarter of the
+    // size, at rest at half.
+    property bool moving: false
+    readonly property int reduction: moving ? 4 : 2
 
     // The slot that shows the current image; the other fades out.
     property int front: 0
@@ -59,19 +63,19 @@ Item {
         duration: root.fadeMs
     }
 
-    // Drawn at half size and shown doubled: a blurred picture loses nothing by it.
+    // Drawn reduced and shown enlarged: a blurred picture loses little by it.
     Item {
         id: half
-        width: root.width / 2
-        height: root.height / 2
-        scale: 2
+        width: root.width / root.reduction
+        height: root.height / root.reduction
+        scale: root.reduction
         transformOrigin: Item.TopLeft
         layer.enabled: true
         layer.smooth: true
 
         Rectangle {
             anchors.fill: parent
-            radius: root.radius / 2
+            radius: root.radius / root.reduction
             color: root.fillColor
         }
 
@@ -80,9 +84,9 @@ Item {
             objectName: "coverSlotA"
             anchors.fill: parent
             z: root.front === 0 ? 1 : 0
-            radius: root.radius / 2
+            radius: root.radius / root.reduction
             zoom: root.zoom
-            strength: root.strength / 2
+            strength: root.strength / root.reduction
             topBand: root.topBand
             bottomBand: root.bottomBand
         }
@@ -91,9 +95,9 @@ Item {
             objectName: "coverSlotB"
             anchors.fill: parent
             z: root.front === 1 ? 1 : 0
-            radius: root.radius / 2
+            radius: root.radius / root.reduction
             zoom: root.zoom
-            strength: root.strength / 2
+            strength: root.strength / root.reduction
             topBand: root.topBand
             bottomBand: root.bottomBand
         }
@@ -102,7 +106,7 @@ Item {
             objectName: "playerVeil"
             anchors.fill: parent
             z: 2
-            radius: root.radius / 2
+            radius: root.radius / root.reduction
             color: Qt.rgba(0, 0, 0, root.veilOpacity)
         }
     }

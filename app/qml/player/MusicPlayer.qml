@@ -189,6 +189,7 @@ Item {
             topBand: card.t < 0.5 ? 0.5 - card.t : 0
             radius: card.radius
             fillColor: player.dominantColor
+            moving: !root.atRest
             veilOpacity: Math.floor(255 * (0.3 + 0.3 * card.t)) / 255
         }
 
