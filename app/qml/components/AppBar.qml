@@ -10,6 +10,8 @@ Rectangle {
     property string iconName
     property color iconColor: Theme.secondary
     property real iconSize: 28
+    // A picture before the title (a logo), 32 high, its width following its proportions.
+    property string imageSource
     // "back", "close" or "" for none.
     property string leading
     property alias actions: actionRow.data
@@ -43,6 +45,18 @@ Rectangle {
                 color: root.iconColor
                 size: root.iconSize
             }
+        }
+
+        Image {
+            objectName: "appBarImage"
+            visible: root.imageSource.length > 0
+            source: root.imageSource
+            Layout.preferredHeight: 32
+            Layout.preferredWidth: implicitHeight > 0 ? Math.round(32 * implicitWidth / implicitHeight) : 32
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+            mipmap: true
+            Accessible.ignored: true
         }
 
         Text {

@@ -30,6 +30,9 @@ class PlaylistsCubit : public ORVELLE_STATE_HOLDER(PlaylistsState), public QmlSi
 public:
     explicit PlaylistsCubit(PlaylistsRepository &repository, QObject *parent = nullptr);
 
+    // The private create below would hide it, and QML would find no way to get the instance.
+    using QmlSingleton<PlaylistsCubit>::create;
+
     [[nodiscard]] QVariant rootFolderValue() const;
     [[nodiscard]] QString message() const { return state()->message(); }
 

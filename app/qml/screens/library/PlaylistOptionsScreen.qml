@@ -1,0 +1,132 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Orvelle
+
+import "../../components"
+
+// The actions on one playlist, in a bottom sheet: rename, delete, share, move, download all.
+BottomSheet {
+    id: root
+
+    required property string playlistId
+    // Work that waits for the server goes on only while the sheet exists.
+    property var lifetime: ({ "alive": true })
+
+    // Closes the dialog, then the sheet, each only if it is still shown, once the change has ended.
+    function closeAfterChange(dialog) {
+        const sheetLifetime = root.lifetime;
+        const dialogLifetime = dialog.lifetime;
+        return () => {
+            if (dialogLifetime.alive && dialog.visible)
+                dialog.close();
+            if (sheetLifetime.alive && root.visible)
+                root.close();
+        };
+    }
+
+    // A dialog lives while it is shown: made when opened (with a fresh text field), gone once closed.
+    function openDialog(component) {
+        const lifetime = root.lifetime;
+        const made = [component.createObject(root.contentItem)];
+        const dialog = made[0];
+        let gone = false;
+        dialog.closed.connect(() => {
+            // A dialog that goes with its sheet is destroyed already.
+            if (gone || !lifetime.alive)
+                return;
+            gone = true;
+            root.refocus();
+            dialog.destroy();
+        });
+        dialog.open();
+    }
+
+    function _showRenameDialog() {
+        root.openDialog(renameDialogComponent);
+    }
+
+    function _showDeleteDialog() {
+        root.openDialog(deleteDialogComponent);
+    }
+
+    objectName: "playlistOptionsSheet"
+    title: qsTr("Playlist options")
+    Component.onDestruction: root.lifetime.alive = false
+
+    ColumnLayout {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        spacing: 0
+
+        SheetItem {
+            objectName: "renamePlaylistItem"
+            Layout.fillWidth: true
+            iconName: "edit"
+            text: qsTr("Rename Playlist")
+            focus: true
+            onClicked: root._showRenameDialog()
+        }
+        SheetItem {
+            objectName: "deletePlaylistItem"
+            Layout.fillWidth: true
+            iconName: "delete"
+            text: qsTr("Delete Playlist")
+            onClicked: root._showDeleteDialog()
+        }
+        SheetItem {
+            objectName: "sharePlaylistItem"
+            Layout.fillWidth: true
+            iconName: "share"
+            text: qsTr("Share Playlist")
+        }
+        SheetItem {
+            objectName: "movePlaylistItem"
+            Layout.fillWidth: true
+            iconName: "file_move_outline"
+            text: qsTr("Move Playlist")
+            onClicked: {
+                const id = root.playlistId;
+                root.close();
+                Router.push("/folder-picker?itemId=" + encodeURIComponent(id));
+            }
+        }
+        SheetItem {
+            objectName: "downloadAllItem"
+            Layout.fillWidth: true
+            iconName: "download"
+            text: qsTr("Download All")
+        }
+    }
+
+    Component {
+        id: renameDialogComponent
+
+        RenameDialog {
+            id: renameDialog
+            objectName: "renamePlaylistDialog"
+            title: qsTr("Rename Playlist")
+            hint: qsTr("Playlist name")
+            initialText: ""
+            onRenameRequested: name => {
+                // A blank name keeps the dialog open.
+                if (name.length === 0)
+                    return;
+                PlaylistsCubit.requestRenamePlaylist(root.playlistId, name, root.closeAfterChange(renameDialog));
+            }
+        }
+    }
+
+    Component {
+        id: deleteDialogComponent
+
+        ConfirmDialog {
+            id: deleteDialog
+            objectName: "deletePlaylistDialog"
+            title: qsTr("Delete Playlist")
+            message: qsTr("Are you sure you want to delete this playlist? This action cannot be undone.")
+            confirmText: qsTr("Delete")
+            onConfirmed: PlaylistsCubit.requestDeletePlaylist(root.playlistId, root.closeAfterChange(deleteDialog))
+        }
+    }
+}

@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls
+import Orvelle
+
+import "../../components"
+
+// Asks for a new name in an outlined field that has the focus. `renameRequested` carries the
+// trimmed text; what to do with it is the sheet's business.
+AppDialog {
+    id: root
+
+    property string hint
+    property string initialText
+
+    // Whether the dialog still exists, for work that ends after it may have gone.
+    property var lifetime: ({ "alive": true })
+
+    signal renameRequested(string name)
+
+    Component.onDestruction: root.lifetime.alive = false
+
+    preferredWidth: 420
+
+    onAboutToShow: field.text = root.initialText
+    onOpened: field.forceActiveFocus()
+
+    AppTextField {
+        id: field
+        objectName: "renameField"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        hint: root.hint
+        outlined: true
+        onAccepted: renameButton.clicked()
+    }
+
+    actions: [
+        TextButton {
+            objectName: "renameCancel"
+            text: qsTr("Cancel")
+            onClicked: root.close()
+        },
+        TextButton {
+            id: renameButton
+            objectName: "renameConfirm"
+            text: qsTr("Rename")
+            onClicked: root.renameRequested(field.text.trim())
+        }
+    ]
+}

@@ -1,0 +1,661 @@
+// The library pages, their option and creation sheets and both pickers, in a real window against
+// the reference server; every change is checked on the server's own tree.
+#include "../common/ui_harness.h"
+
+#include "app/service/api/auth/auth_repository.h"
+#include "app/service/api/playlists/playlists_cubit.h"
+#include "app/service/preferences/settings_repository.h"
+#include "platform/keychain/keychain.h"
+#include "reference_server_process.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+using namespace orvelle;
+using orvelle::test::ReferenceServer;
+using orvelle::test::UiApp;
+
+namespace {
+
+const QString userId = QStringLiteral("user-tester");
+
+QString text(const QQuickItem *item) {
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+
+// The page on top of the window: the top window page, else the shown branch's top page.
+QQuickItem *topItem(const UiApp &ui) {
+    auto *windowStack = ui.item(QStringLiteral("windowStack"));
+    if (!windowStack)
+        return nullptr;
+    auto *top = windowStack->property("currentItem").value<QQuickItem *>();
+    if (top && top->objectName() == QLatin1String("eulaCheckWrapper")) {
+        auto *branch = ui.item(QStringLiteral("branch%1").arg(ui.router().currentBranch()));
+        auto *stack = branch ? branch->property("item").value<QQuickItem *>() : nullptr;
+        top = stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
+    }
+    return top;
+}
+
+QString topLocation(const UiApp &ui) {
+    QQuickItem *top = topItem(ui);
+    return top ? top->property("entry").toMap().value(QStringLiteral("location")).toString() : QString();
+}
+
+// Where an item sits in a server tree: the id of the folder holding it, "" when it is nowhere.
+struct Found {
+    QString id;
+    QString parentId;
+};
+
+std::optional<Found> findByName(const QJsonObject &folder, const QString &name, bool isFolder) {
+    const QJsonArray items =
+        folder[isFolder ? QStringLiteral("Folders") : QStringLiteral("Playlists")].toArray();
+    for (const QJsonValue &v : items) {
+        if (v[QStringLiteral("Name")].toString() == name)
+            return Found{v[QStringLiteral("ID")].toString(), folder[QStringLiteral("ID")].toString()};
+    }
+    for (const QJsonValue &v : folder[QStringLiteral("Folders")].toArray()) {
+        if (auto found = findByName(v.toObject(), name, isFolder))
+            return found;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class TestLibrary : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+    ReferenceServer _server;
+    QString _token;
+    std::unique_ptr<UiApp> _ui;
+
+    [[nodiscard]] QJsonObject serverTree() {
+        return _server.request("GET", QStringLiteral("/api/users/%1/folders").arg(userId), {}, _token)
+            .json()
+            .object();
+    }
+    [[nodiscard]] std::optional<Found> onServer(const QString &name, bool isFolder) {
+        return findByName(serverTree(), name, isFolder);
+    }
+
+    [[nodiscard]] QStringList rowTitles() const {
+        QStringList out;
+        for (int i = 0;; ++i) {
+            QQuickItem *row = _ui->item(QStringLiteral("libraryRow%1").arg(i));
+            if (!row)
+                return out;
+            out.append(text(UiApp::itemIn(row, QStringLiteral("rowTitle"))));
+        }
+    }
+    // The row of that name once it is there (rows are made after the page is laid out).
+    // A click once no page is moving, so that it lands on the page that stays.
+    void tap(QQuickItem *target) const {
+        for (int i = 0; i < 100 && !idle(); ++i)
+            QTest::qWait(20);
+        _ui->click(target);
+    }
+    void tap(const QString &name) const { tap(_ui->item(name)); }
+
+    // No page is moving in or out.
+    [[nodiscard]] bool idle() const {
+        auto *branch = qobject_cast<QQuickItem *>(
+            _ui->object(QStringLiteral("branch%1").arg(_ui->router().currentBranch())));
+        auto *stack = branch ? branch->property("item").value<QQuickItem *>() : nullptr;
+        auto *window = _ui->item(QStringLiteral("windowStack"));
+        return !(stack && stack->property("busy").toBool()) && !(window && window->property("busy").toBool());
+    }
+    [[nodiscard]] QQuickItem *row(const QString &name) const {
+        for (int i = 0; i < 100 && !idle(); ++i)
+            QTest::qWait(20);
+        QQuickItem *found = nullptr;
+        for (int i = 0; i < 100 && !(found = rowNamed(name)); ++i)
+            QTest::qWait(50);
+        return found;
+    }
+    [[nodiscard]] QQuickItem *rowNamed(const QString &name) const {
+        for (int i = 0; i < 200; ++i) {
+            QQuickItem *row = _ui->item(QStringLiteral("libraryRow%1").arg(i));
+            if (!row)
+                return nullptr;
+            if (text(UiApp::itemIn(row, QStringLiteral("rowTitle"))) == name)
+                return row;
+        }
+        return nullptr;
+    }
+    [[nodiscard]] bool shown(const QString &name) const {
+        QObject *o = _ui->object(name);
+        return o && o->property("visible").toBool();
+    }
+    [[nodiscard]] bool opened(const QString &name) const {
+        QObject *o = _ui->object(name);
+        return o && o->property("opened").toBool();
+    }
+    // The visible text of the library page's state, whichever it is.
+    [[nodiscard]] QString stateText() const {
+        for (const char *name :
+             {"libraryNotLoggedIn", "libraryError", "libraryFolderNotFound", "libraryEmptyText"}) {
+            if (QQuickItem *item = _ui->item(QString::fromLatin1(name)))
+                return text(item);
+        }
+        return {};
+    }
+
+    void showLocation(const QString &location) {
+        _ui->router().go(location);
+        QTRY_COMPARE(topLocation(*_ui), location);
+        _ui->settle(topItem(*_ui));
+    }
+
+    // Press and hold with the mouse, the way a person opens a row's options.
+    void pressAndHold(QQuickItem *target) {
+        QVERIFY(target);
+        _ui->reveal(target);
+        const QPoint centre =
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QTest::mousePress(&_ui->view(), Qt::LeftButton, {}, centre);
+        QTest::qWait(1000);
+        QTest::mouseRelease(&_ui->view(), Qt::LeftButton, {}, centre);
+    }
+
+    void waitClosed(const QString &sheet) { QTRY_VERIFY(!_ui->object(sheet)); }
+
+    [[nodiscard]] int patches() {
+        int count = 0;
+        for (const QJsonValue &entry : _server.requestLog()) {
+            if (entry[QStringLiteral("method")].toString() == QLatin1String("PATCH"))
+                ++count;
+        }
+        return count;
+    }
+
+    // A program that starts with a login stored by an earlier run.
+    void startLoggedIn(const QString &name) {
+        const QString folder = _dir.filePath(name);
+        {
+            platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
+            QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
+            QCoro::waitFor(store.setString(settings_keys::serverUrl, _server.baseUrl()));
+            QCoro::waitFor(store.setString(settings_keys::loggedInUser,
+                                           QStringLiteral(R"({"id":"user-tester","username":"tester"})")));
+        }
+        QCoro::waitFor(platform::Keychain().write(AuthRepository::tokenKey, _token));
+        _ui = std::make_unique<UiApp>(folder);
+        QVERIFY(_ui->start());
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY2(_server.start(), qPrintable(_server.errorString()));
+        _token = _server.login(ReferenceServer::testUserName(), ReferenceServer::testPassword());
+        QVERIFY(!_token.isEmpty());
+    }
+
+    void init() {
+        // A destroyed dialog, sheet or page is never touched by a late answer.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError|Cannot read")));
+    }
+
+    void notLoggedInShowsNoTree() {
+        const QString folder = _dir.filePath(QStringLiteral("logged-out"));
+        {
+            platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
+            QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
+            QCoro::waitFor(store.setString(settings_keys::serverUrl, _server.baseUrl()));
+        }
+        _ui = std::make_unique<UiApp>(folder);
+        QVERIFY(_ui->start());
+        QTRY_COMPARE(stateText(), QStringLiteral("Please log in to view your library."));
+        QVERIFY(!_ui->item(QStringLiteral("libraryList")));
+        _ui.reset();
+    }
+
+    void storedLoginShowsTheTree() {
+        _server.resetRequestLog();
+        startLoggedIn(QStringLiteral("library"));
+        // Nothing but the page's first build asks for the tree.
+        QTRY_COMPARE(rowTitles(),
+                     (QStringList{"Rock", "Empty Folder", "All Formats", "Edge Cases", "Empty Playlist"}));
+        QCOMPARE(_server.requestCount(QStringLiteral("/api/users/user-tester/folders")), 1);
+        // Library rows show the default pictures and load no cover.
+        const auto picture = [&](const QString &name) {
+            return UiApp::itemIn(row(name), QStringLiteral("leadingDefaultImage"))
+                ->property("source")
+                .toUrl()
+                .fileName();
+        };
+        QCOMPARE(picture(QStringLiteral("Rock")), QStringLiteral("default-folder.png"));
+        QCOMPARE(picture(QStringLiteral("All Formats")), QStringLiteral("default-cover.png"));
+        QCOMPARE(_server.requestCount(QStringLiteral("/api/images")), 0);
+        QCOMPARE(text(UiApp::itemIn(topItem(*_ui), QStringLiteral("appBarTitle"))),
+                 QStringLiteral("Library"));
+        QVERIFY(UiApp::itemIn(topItem(*_ui), QStringLiteral("appBarImage")));
+        QVERIFY(UiApp::itemIn(topItem(*_ui), QStringLiteral("libraryAddButton")));
+        QVERIFY(!UiApp::itemIn(topItem(*_ui), QStringLiteral("appBarLeading")));
+        // Room for the mini player below the last row while nothing plays.
+        QCOMPARE(_ui->item(QStringLiteral("libraryList"))->property("bottomMargin").toReal(), 80.0);
+        QVERIFY(UiApp::truncatedTexts(topItem(*_ui)).isEmpty());
+        _ui->screenshot(QStringLiteral("library-root.png"));
+        _ui->view().resize(720, 560);
+        _ui->screenshot(QStringLiteral("library-root-min.png"));
+        _ui->view().resize(1920, 1080);
+        _ui->screenshot(QStringLiteral("library-root-1920.png"));
+        _ui->view().resize(1120, 780);
+    }
+
+    void foldersOpenAsPages() {
+        showLocation(QStringLiteral("/library"));
+        tap(row(QStringLiteral("Rock")));
+        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library/folder-rock"));
+        QTRY_COMPARE(rowTitles(), (QStringList{"Classics", "Loud"}));
+        QCOMPARE(text(UiApp::itemIn(topItem(*_ui), QStringLiteral("appBarTitle"))), QStringLiteral("Folder"));
+        _ui->screenshot(QStringLiteral("library-folder.png"));
+
+        // A deeper folder by keyboard: Tab to the row, then Enter.
+        QQuickItem *classics = rowNamed(QStringLiteral("Classics"));
+        for (int i = 0; i < 20 && !classics->hasActiveFocus(); ++i)
+            _ui->key(Qt::Key_Tab);
+        QVERIFY(classics->hasActiveFocus());
+        QVERIFY(classics->property("visualFocus").toBool());
+        _ui->screenshot(QStringLiteral("library-row-focus.png"));
+        _ui->key(Qt::Key_Return);
+        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library/folder-classics"));
+        QTRY_COMPARE(rowTitles(), QStringList{"Old Gold"});
+
+        // The back control walks back up.
+        tap(UiApp::itemIn(topItem(*_ui), QStringLiteral("appBarLeading")));
+        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library/folder-rock"));
+        _ui->key(Qt::Key_Escape);
+        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library"));
+
+        // A playlist opens its page.
+        tap(row(QStringLiteral("All Formats")));
+        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library/playlist/pl-all-formats"));
+    }
+
+    void folderStates_data() {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty folder") << "/library/folder-empty"
+                                      << "Woah, such empty!";
+        QTest::newRow("unknown folder") << "/library/folder-nowhere"
+                                        << "Folder not found";
+        QTest::newRow("ids are exact") << "/library/FOLDER-ROCK"
+                                       << "Folder not found";
+        QTest::newRow("empty in the folder picker") << "/folder-picker/folder-empty?itemId=pl-empty"
+                                                    << "Woah, such empty!";
+    }
+
+    void folderStates() {
+        QFETCH(QString, location);
+        QFETCH(QString, expected);
+        showLocation(location);
+        QTRY_COMPARE(stateText(), expected);
+        QVERIFY(!_ui->item(QStringLiteral("libraryList")));
+        // The folder picker offers "Move Here" in an empty folder too.
+        QCOMPARE(_ui->item(QStringLiteral("moveHereButton")) != nullptr,
+                 location.startsWith("/folder-picker"));
+        if (expected.startsWith(QLatin1String("Woah")) && location.startsWith(QLatin1String("/library")))
+            _ui->screenshot(QStringLiteral("library-empty.png"));
+    }
+
+    void serverErrorIsShown() {
+        showLocation(QStringLiteral("/library"));
+        _server.injectFault(
+            QJsonObject{{"path", "/api/users/*/folders"}, {"method", "GET"}, {"status", 500}});
+        QCoro::waitFor(_ui->app().playlistsCubit().fetchPlaylists());
+        const QString message = _ui->app().playlistsCubit().message();
+        QVERIFY(!message.isEmpty());
+        QTRY_COMPARE(stateText(), QStringLiteral("Error: ") + message);
+        _ui->screenshot(QStringLiteral("library-error.png"));
+        _server.clearFaults();
+        QCoro::waitFor(_ui->app().playlistsCubit().fetchPlaylists());
+        QTRY_VERIFY(rowNamed(QStringLiteral("Rock")));
+    }
+
+    void createInTheShownFolder() {
+        showLocation(QStringLiteral("/library"));
+        tap(UiApp::itemIn(topItem(*_ui), QStringLiteral("libraryAddButton")));
+        QTRY_VERIFY(opened(QStringLiteral("creationSheet")));
+        _ui->screenshot(QStringLiteral("sheet-creation-choices.png"));
+        tap(QStringLiteral("newPlaylistItem"));
+        QTRY_VERIFY(_ui->item(QStringLiteral("creationNameField")));
+        QCOMPARE(text(_ui->item(QStringLiteral("creationHeading"))), QStringLiteral("New Playlist"));
+        QTRY_VERIFY(_ui->item(QStringLiteral("creationNameField"))->hasActiveFocus());
+
+        // A blank name does nothing.
+        _server.resetRequestLog();
+        _ui->type(QStringLiteral("   "));
+        tap(QStringLiteral("creationCreate"));
+        _ui->waitFrames(3);
+        QVERIFY(opened(QStringLiteral("creationSheet")));
+        QCOMPARE(_server.requestCount(QStringLiteral("/api/users")), 0);
+
+        // The sheet closes before the server has answered; the name goes without its spaces.
+        _server.injectFault(
+            QJsonObject{{"path", "/api/users/*/playlists"}, {"method", "POST"}, {"delayMs", 1500}});
+        _ui->item(QStringLiteral("creationNameField"))->setProperty("text", QStringLiteral("  Road Trip  "));
+        _ui->screenshot(QStringLiteral("sheet-creation-form.png"));
+        tap(QStringLiteral("creationCreate"));
+        QTRY_VERIFY_WITH_TIMEOUT(!opened(QStringLiteral("creationSheet")), 1000);
+        QVERIFY(!onServer(QStringLiteral("Road Trip"), false));
+        QTRY_VERIFY(onServer(QStringLiteral("Road Trip"), false));
+        QCOMPARE(onServer(QStringLiteral("Road Trip"), false)->parentId,
+                 QStringLiteral("folder-root-tester"));
+        QTRY_VERIFY(rowNamed(QStringLiteral("Road Trip")));
+
+        // On a folder page the new folder goes into that folder.
+        showLocation(QStringLiteral("/library/folder-rock"));
+        tap(UiApp::itemIn(topItem(*_ui), QStringLiteral("libraryAddButton")));
+        QTRY_VERIFY(opened(QStringLiteral("creationSheet")));
+        tap(QStringLiteral("newFolderItem"));
+        QTRY_VERIFY(_ui->item(QStringLiteral("creationNameField")));
+        QCOMPARE(text(_ui->item(QStringLiteral("creationHeading"))), QStringLiteral("New Folder"));
+        _ui->type(QStringLiteral("New Stuff"));
+        _ui->key(Qt::Key_Return);
+        QTRY_VERIFY(onServer(QStringLiteral("New Stuff"), true));
+        QCOMPARE(onServer(QStringLiteral("New Stuff"), true)->parentId, QStringLiteral("folder-rock"));
+        QTRY_VERIFY(rowNamed(QStringLiteral("New Stuff")));
+        QCOMPARE(rowTitles().first(), QStringLiteral("Classics"));
+        waitClosed(QStringLiteral("creationSheet"));
+    }
+
+    void longPressRightClickAndMenuKeyOpenTheSheet_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("press and hold") << "hold";
+        QTest::newRow("right click") << "right";
+        QTest::newRow("Menu key") << "menu";
+        QTest::newRow("Shift+F10") << "shiftF10";
+    }
+
+    void longPressRightClickAndMenuKeyOpenTheSheet() {
+        QFETCH(QString, how);
+        showLocation(QStringLiteral("/library"));
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = rowNamed(QStringLiteral("Empty Folder"))));
+        if (how == QLatin1String("hold")) {
+            pressAndHold(row);
+        } else if (how == QLatin1String("right")) {
+            const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+            QTest::mouseClick(&_ui->view(), Qt::RightButton, {}, centre);
+        } else {
+            row->forceActiveFocus(Qt::TabFocusReason);
+            if (how == QLatin1String("menu"))
+                _ui->key(Qt::Key_Menu);
+            else
+                QTest::keyClick(&_ui->view(), Qt::Key_F10, Qt::ShiftModifier);
+        }
+        QTRY_VERIFY(opened(QStringLiteral("folderOptionsSheet")));
+        // Still where it was: no page was opened by the press.
+        QCOMPARE(topLocation(*_ui), QStringLiteral("/library"));
+        QCOMPARE(text(_ui->item(QStringLiteral("renameFolderItem"))), QStringLiteral("Rename Folder"));
+        QCOMPARE(text(_ui->item(QStringLiteral("moveFolderItem"))), QStringLiteral("Move to Folder"));
+        QCOMPARE(text(_ui->item(QStringLiteral("deleteFolderItem"))), QStringLiteral("Delete Folder"));
+        if (how == QLatin1String("hold")) {
+            _ui->screenshot(QStringLiteral("sheet-folder-options.png"));
+            // A click outside closes it.
+            QTest::mouseClick(&_ui->view(), Qt::LeftButton, {}, QPoint(20, 20));
+        } else {
+            _ui->key(Qt::Key_Escape);
+        }
+        waitClosed(QStringLiteral("folderOptionsSheet"));
+        QCOMPARE(topLocation(*_ui), QStringLiteral("/library"));
+    }
+
+    void playlistSheetItems() {
+        showLocation(QStringLiteral("/library"));
+        pressAndHold(row(QStringLiteral("Empty Playlist")));
+        QTRY_VERIFY(opened(QStringLiteral("playlistOptionsSheet")));
+        const QStringList items{"renamePlaylistItem", "deletePlaylistItem", "sharePlaylistItem",
+                                "movePlaylistItem", "downloadAllItem"};
+        QStringList texts;
+        for (const QString &item : items)
+            texts.append(text(_ui->item(item)));
+        QCOMPARE(texts, (QStringList{"Rename Playlist", "Delete Playlist", "Share Playlist", "Move Playlist",
+                                     "Download All"}));
+        _ui->screenshot(QStringLiteral("sheet-playlist-options.png"));
+        // Share and download are shown and do nothing, the sheet stays.
+        _server.resetRequestLog();
+        tap(QStringLiteral("sharePlaylistItem"));
+        tap(QStringLiteral("downloadAllItem"));
+        _ui->waitFrames(3);
+        QVERIFY(opened(QStringLiteral("playlistOptionsSheet")));
+        QCOMPARE(_server.requestLog().size(), 0);
+        QCOMPARE(topLocation(*_ui), QStringLiteral("/library"));
+        _ui->key(Qt::Key_Escape);
+        waitClosed(QStringLiteral("playlistOptionsSheet"));
+    }
+
+    void renameRules_data() {
+        QTest::addColumn<bool>("isFolder");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("dialogStays");
+        QTest::addColumn<QString>("sent"); // "" when nothing is sent
+
+        QTest::newRow("playlist, blank") << false << "   " << true << "";
+        QTest::newRow("playlist, spaces around") << false << "  Long Drive  " << false << "Long Drive";
+        QTest::newRow("folder, blank") << true << " \t " << false << "";
+        QTest::newRow("folder, unchanged") << true << "Empty Folder" << false << "";
+        QTest::newRow("folder, unchanged with spaces") << true << "  Empty Folder " << false << "";
+        QTest::newRow("folder, spaces around") << true << "  Vacuum  " << false << "Vacuum";
+    }
+
+    void renameRules() {
+        QFETCH(bool, isFolder);
+        QFETCH(QString, typed);
+        QFETCH(bool, dialogStays);
+        QFETCH(QString, sent);
+        const QString name = isFolder ? QStringLiteral("Empty Folder") : QStringLiteral("Road Trip");
+        const QString sheet =
+            isFolder ? QStringLiteral("folderOptionsSheet") : QStringLiteral("playlistOptionsSheet");
+        const QString dialog =
+            isFolder ? QStringLiteral("renameFolderDialog") : QStringLiteral("renamePlaylistDialog");
+        showLocation(QStringLiteral("/library"));
+        QTRY_VERIFY(rowNamed(name));
+        pressAndHold(row(name));
+        QTRY_VERIFY(opened(sheet));
+        const QString renameItem =
+            isFolder ? QStringLiteral("renameFolderItem") : QStringLiteral("renamePlaylistItem");
+        tap(renameItem);
+        QTRY_VERIFY(opened(dialog));
+        QQuickItem *field = _ui->item(QStringLiteral("renameField"));
+        QTRY_VERIFY(field->hasActiveFocus());
+        // The folder's field starts with its name, the playlist's empty.
+        QCOMPARE(field->property("text").toString(), isFolder ? name : QString());
+        if (QTest::currentDataTag() == QByteArrayLiteral("playlist, blank"))
+            _ui->screenshot(QStringLiteral("dialog-rename-playlist.png"));
+        if (QTest::currentDataTag() == QByteArrayLiteral("folder, blank"))
+            _ui->screenshot(QStringLiteral("dialog-rename-folder.png"));
+
+        _server.resetRequestLog();
+        field->setProperty("text", typed);
+        tap(QStringLiteral("renameConfirm"));
+        if (dialogStays) {
+            _ui->waitFrames(3);
+            QVERIFY(opened(dialog));
+            tap(QStringLiteral("renameCancel"));
+            QTRY_VERIFY(!opened(dialog));
+            // Cancel leaves the sheet open, with the keyboard back in it.
+            QVERIFY(opened(sheet));
+            QTRY_VERIFY(_ui->item(renameItem)->hasActiveFocus());
+            _ui->key(Qt::Key_Escape);
+        } else if (sent.isEmpty()) {
+            QTRY_VERIFY(!opened(dialog));
+            QVERIFY(opened(sheet));
+            QTRY_VERIFY(_ui->item(renameItem)->hasActiveFocus());
+            _ui->key(Qt::Key_Escape);
+        }
+        waitClosed(sheet);
+        if (sent.isEmpty()) {
+            QCOMPARE(patches(), 0);
+            return;
+        }
+        // Dialog first, then the sheet, once the server has answered.
+        QTRY_VERIFY(onServer(sent, isFolder));
+        QTRY_VERIFY(rowNamed(sent));
+        QCOMPARE(patches(), 1);
+    }
+
+    void movesGoThroughTheFolderPicker() {
+        // A playlist into a folder picked two levels down.
+        showLocation(QStringLiteral("/library"));
+        pressAndHold(row(QStringLiteral("Long Drive")));
+        QTRY_VERIFY(opened(QStringLiteral("playlistOptionsSheet")));
+        const QString playlistId = onServer(QStringLiteral("Long Drive"), false)->id;
+        tap(QStringLiteral("movePlaylistItem"));
+        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/folder-picker?itemId=") + playlistId);
+        waitClosed(QStringLiteral("playlistOptionsSheet"));
+        QCOMPARE(text(UiApp::itemIn(topItem(*_ui), QStringLiteral("appBarTitle"))),
+                 QStringLiteral("Select Folder"));
+        QVERIFY(!UiApp::itemIn(topItem(*_ui), QStringLiteral("libraryAddButton")));
+        QVERIFY(!UiApp::itemIn(topItem(*_ui), QStringLiteral("appBarImage")));
+        QTRY_VERIFY(rowNamed(QStringLiteral("Rock")));
+        _ui->screenshot(QStringLiteral("picker-folder.png"));
+        // Playlists do nothing here, and no sheet opens.
+        tap(row(QStringLiteral("All Formats")));
+        pressAndHold(row(QStringLiteral("Rock")));
+        _ui->waitFrames(3);
+        QVERIFY(!_ui->object(QStringLiteral("folderOptionsSheet")));
+        QCOMPARE(topLocation(*_ui), QStringLiteral("/folder-picker?itemId=") + playlistId);
+        tap(row(QStringLiteral("Rock")));
+        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/folder-picker/folder-rock?itemId=") + playlistId);
+        tap(row(QStringLiteral("Classics")));
+        QTRY_COMPARE(topLocation(*_ui),
+                     QStringLiteral("/folder-picker/folder-classics?itemId=") + playlistId);
+        tap(QStringLiteral("moveHereButton"));
+        // Every picker page closes at once; the library page is back.
+        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library"));
+        QVERIFY(_ui->router().windowPages().isEmpty());
+        QTRY_COMPARE(onServer(QStringLiteral("Long Drive"), false)->parentId,
+                     QStringLiteral("folder-classics"));
+        QTRY_VERIFY(!rowNamed(QStringLiteral("Long Drive")));
+
+        // A folder back to the root with "Move Here" on the picker's first page.
+        showLocation(QStringLiteral("/library/folder-rock"));
+        QTRY_VERIFY(rowNamed(QStringLiteral("New Stuff")));
+        pressAndHold(row(QStringLiteral("New Stuff")));
+        QTRY_VERIFY(opened(QStringLiteral("folderOptionsSheet")));
+        const QString folderId = onServer(QStringLiteral("New Stuff"), true)->id;
+        tap(QStringLiteral("moveFolderItem"));
+        QTRY_COMPARE(topLocation(*_ui),
+                     QStringLiteral("/folder-picker?itemId=%1&isFolder=true").arg(folderId));
+        // The query goes along into folders ("Empty Folder" is called "Vacuum" by now).
+        tap(row(QStringLiteral("Vacuum")));
+        QTRY_COMPARE(topLocation(*_ui),
+                     QStringLiteral("/folder-picker/folder-empty?itemId=%1&isFolder=true").arg(folderId));
+        _ui->key(Qt::Key_Escape);
+        QTRY_COMPARE(topLocation(*_ui),
+                     QStringLiteral("/folder-picker?itemId=%1&isFolder=true").arg(folderId));
+        tap(QStringLiteral("moveHereButton"));
+        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library/folder-rock"));
+        QTRY_COMPARE(onServer(QStringLiteral("New Stuff"), true)->parentId,
+                     QStringLiteral("folder-root-tester"));
+        QTRY_COMPARE(rowTitles(), (QStringList{"Classics", "Loud"}));
+    }
+
+    void songPickerAddsTheSong() {
+        showLocation(QStringLiteral("/library/folder-rock"));
+        _ui->router().push(QStringLiteral("/picker?songId=song-wav"));
+        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/picker?songId=song-wav"));
+        QTRY_VERIFY(rowNamed(QStringLiteral("Rock")));
+        QCOMPARE(text(UiApp::itemIn(topItem(*_ui), QStringLiteral("appBarTitle"))),
+                 QStringLiteral("Select Playlist"));
+        QVERIFY(!_ui->item(QStringLiteral("moveHereButton")));
+        _ui->screenshot(QStringLiteral("picker-song.png"));
+        tap(row(QStringLiteral("Rock")));
+        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/picker/folder-rock?songId=song-wav"));
+        tap(row(QStringLiteral("Loud")));
+        // Back where the flow started, at once; the song reaches the playlist in the background.
+        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library/folder-rock"));
+        QVERIFY(_ui->router().windowPages().isEmpty());
+        QTRY_VERIFY([&] {
+            const QJsonObject tree = serverTree();
+            for (const QJsonValue &f : tree[QStringLiteral("Folders")].toArray()) {
+                for (const QJsonValue &p : f[QStringLiteral("Playlists")].toArray()) {
+                    if (p[QStringLiteral("ID")].toString() == QLatin1String("pl-loud")) {
+                        for (const QJsonValue &s : p[QStringLiteral("Songs")].toArray())
+                            if (s[QStringLiteral("ID")].toString() == QLatin1String("song-wav"))
+                                return true;
+                    }
+                }
+            }
+            return false;
+        }());
+    }
+
+    void deletesAskFirst() {
+        // A playlist.
+        showLocation(QStringLiteral("/library"));
+        pressAndHold(row(QStringLiteral("Empty Playlist")));
+        QTRY_VERIFY(opened(QStringLiteral("playlistOptionsSheet")));
+        tap(QStringLiteral("deletePlaylistItem"));
+        QTRY_VERIFY(opened(QStringLiteral("deletePlaylistDialog")));
+        QCOMPARE(
+            text(_ui->item(QStringLiteral("confirmMessage"))),
+            QStringLiteral("Are you sure you want to delete this playlist? This action cannot be undone."));
+        _ui->screenshot(QStringLiteral("dialog-delete-playlist.png"));
+        tap(QStringLiteral("confirmCancel"));
+        QTRY_VERIFY(!opened(QStringLiteral("deletePlaylistDialog")));
+        QVERIFY(opened(QStringLiteral("playlistOptionsSheet")));
+        tap(QStringLiteral("deletePlaylistItem"));
+        QTRY_VERIFY(opened(QStringLiteral("deletePlaylistDialog")));
+        tap(QStringLiteral("confirmAction"));
+        waitClosed(QStringLiteral("playlistOptionsSheet"));
+        QVERIFY(!onServer(QStringLiteral("Empty Playlist"), false));
+        QTRY_VERIFY(!rowNamed(QStringLiteral("Empty Playlist")));
+
+        // A folder whose page is open below: that page then shows "Folder not found".
+        _ui->router().go(QStringLiteral("/library/folder-rock"));
+        _ui->router().push(QStringLiteral("/library/folder-classics"));
+        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library/folder-classics"));
+        _ui->key(Qt::Key_Escape);
+        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library/folder-rock"));
+        _ui->router().push(QStringLiteral("/library/folder-classics"));
+        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library/folder-classics"));
+        QTRY_VERIFY(rowNamed(QStringLiteral("Old Gold")));
+        _ui->key(Qt::Key_Escape);
+        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library/folder-rock"));
+        pressAndHold(row(QStringLiteral("Classics")));
+        QTRY_VERIFY(opened(QStringLiteral("folderOptionsSheet")));
+        tap(QStringLiteral("deleteFolderItem"));
+        QTRY_VERIFY(opened(QStringLiteral("deleteFolderDialog")));
+        QCOMPARE(text(_ui->item(QStringLiteral("confirmMessage"))),
+                 QStringLiteral(
+                     "Are you sure you want to delete \"Classics\"? This will also delete all playlists "
+                     "and folders inside it. This action cannot be undone."));
+        _ui->screenshot(QStringLiteral("dialog-delete-folder.png"));
+        tap(QStringLiteral("confirmAction"));
+        waitClosed(QStringLiteral("folderOptionsSheet"));
+        QVERIFY(!onServer(QStringLiteral("Classics"), true));
+        QTRY_COMPARE(rowTitles(), QStringList{"Loud"});
+        _ui->router().push(QStringLiteral("/library/folder-classics"));
+        QTRY_COMPARE(stateText(), QStringLiteral("Folder not found"));
+    }
+
+    void lateAnswersTouchNothingGone() {
+        // The page, its sheet and the dialog are gone before the server answers the rename.
+        showLocation(QStringLiteral("/library"));
+        _ui->router().push(QStringLiteral("/library/folder-rock"));
+        QTRY_VERIFY(rowNamed(QStringLiteral("Loud")));
+        pressAndHold(row(QStringLiteral("Loud")));
+        QTRY_VERIFY(opened(QStringLiteral("playlistOptionsSheet")));
+        tap(QStringLiteral("renamePlaylistItem"));
+        QTRY_VERIFY(opened(QStringLiteral("renamePlaylistDialog")));
+        _server.injectFault(QJsonObject{{"path", "/api/users/*/playlists/*/rename"}, {"delayMs", 800}});
+        _ui->type(QStringLiteral("Louder"));
+        tap(QStringLiteral("renameConfirm"));
+        QVERIFY(_ui->router().pop());
+        QTRY_VERIFY(!_ui->object(QStringLiteral("playlistOptionsSheet")));
+        QTRY_VERIFY(onServer(QStringLiteral("Louder"), false));
+        QTRY_COMPARE(_ui->app().playlistsCubit().kind(), PlaylistsState::Kind::Loaded);
+        _ui->waitFrames(3);
+        QCOMPARE(topLocation(*_ui), QStringLiteral("/library"));
+    }
+
+    void cleanupTestCase() { _ui.reset(); }
+};
+
+QTEST_MAIN(TestLibrary)
+#include "test_library.moc"
