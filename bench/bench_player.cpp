@@ -3,7 +3,9 @@
 // turns one image of the record's size, and the longest frame while the panel expands and
 // collapses. Run under an X server (bench/bench_player.sh starts Xvfb and alternates the two):
 //
-//   bench_player player SECONDS      prints "side=<record side> cpu=<percent> frame_max_ms=<ms>"
+//   bench_player player SECONDS      prints "side=<record side> cpu=<percent> frame_max_ms=<ms>
+//                                    frame_max_after_first_ms=<ms>"; BENCH_PLAYER_PARTS=1 also
+//                                    prints the CPU per frame with each part hidden in turn
 //   bench_player minimal SIDE SECONDS prints "cpu=<percent>"
 #include "../tests/ui/common/ui_harness.h"
 #include "platform/audio/audio_test_support.h"
@@ -119,7 +121,9 @@ int runPlayer(int seconds) {
     const auto expand = [&] { QMetaObject::invokeMethod(panel, "onExpandTap"); };
     const auto collapse = [&] { QMetaObject::invokeMethod(panel, "onCloseTap"); };
 
+    // The first expansion also builds what the full player draws; the later ones only move it.
     double worst = 0;
+    double later = 0;
     for (int round = 0; round < 5; ++round) {
         const double up = longestFrameMs(ui.view(), expand, expanded);
         QTest::qWait(300);
@@ -128,6 +132,8 @@ int runPlayer(int seconds) {
         std::fprintf(stderr, "round %d: longest frame expanding %.1f ms, collapsing %.1f ms\n", round, up,
                      down);
         worst = std::max({worst, up, down});
+        if (round > 0)
+            later = std::max({later, up, down});
     }
 
     expand();
@@ -159,8 +165,8 @@ int runPlayer(int seconds) {
         }
     }
     const double cpu = cpuShare(seconds);
-    std::printf("side=%d cpu=%.2f frame_max_ms=%.1f\n", int(std::min(vinyl->width(), vinyl->height())), cpu,
-                worst);
+    std::printf("side=%d cpu=%.2f frame_max_ms=%.1f frame_max_after_first_ms=%.1f\n",
+                int(std::min(vinyl->width(), vinyl->height())), cpu, worst, later);
     return 0;
 }
 
