@@ -277,6 +277,54 @@ private Q_SLOTS:
         QTRY_VERIFY(_ui->router().windowPages().isEmpty());
     }
 
+    // The add button runs the library's song picker to its end: the song lands on the chosen
+    // playlist on the server, and the search comes back as it was.
+    void addRunsThePickerToTheEnd() {
+        showSearch();
+        typeQuery(QStringLiteral("blue"));
+        QTRY_COMPARE(search().kindName(), QStringLiteral("SearchLoaded"));
+        QTRY_COMPARE(list()->property("count").toInt(), 3);
+        const QStringList before = shownTitles();
+        const QString songId = serverAnswer(QStringLiteral("blue"))[0][0];
+        const QString userId = _ui->app().authCubit().userId();
+        const auto songsOfEmptyPlaylist = [&] {
+            const QJsonObject tree =
+                _server.request("GET", QStringLiteral("/api/users/%1/folders").arg(userId), {}, _token)
+                    .json()
+                    .object();
+            QStringList ids;
+            for (const QJsonValue &p : tree[QStringLiteral("Playlists")].toArray())
+                if (p[QStringLiteral("ID")].toString() == QLatin1String("pl-empty"))
+                    for (const QJsonValue &song : p[QStringLiteral("Songs")].toArray())
+                        ids.append(song[QStringLiteral("ID")].toString());
+            return ids;
+        };
+        QCOMPARE(songsOfEmptyPlaylist(), QStringList());
+
+        _ui->click(UiApp::itemIn(row(0), QStringLiteral("songAddButton")));
+        QTRY_COMPARE(_ui->router().location(), QStringLiteral("/picker?songId=") + songId);
+        QQuickItem *target = nullptr;
+        QTRY_VERIFY([&] {
+            for (int i = 0; i < 50 && !target; ++i) {
+                QQuickItem *r = _ui->item(QStringLiteral("libraryRow%1").arg(i));
+                if (!r)
+                    break;
+                if (text(UiApp::itemIn(r, QStringLiteral("rowTitle"))) == QLatin1String("Empty Playlist"))
+                    target = r;
+            }
+            return target != nullptr;
+        }());
+        auto *windowStack = _ui->item(QStringLiteral("windowStack"));
+        QTRY_VERIFY(!windowStack->property("busy").toBool());
+        _ui->click(target);
+
+        QTRY_VERIFY(_ui->router().windowPages().isEmpty());
+        QCOMPARE(_ui->router().location(), QStringLiteral("/search"));
+        QCOMPARE(text(field()), QStringLiteral("blue"));
+        QCOMPARE(shownTitles(), before);
+        QTRY_COMPARE(songsOfEmptyPlaylist(), QStringList{songId});
+    }
+
     // The state holder never holds an absent list: an answer that is no list is an error.
     void nothingFoundPointsToRequests() {
         showSearch();
