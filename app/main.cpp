@@ -56,8 +56,8 @@ namespace orvelle {
 
 namespace {
 
-template <typename T> std::shared_ptr<T> require(const platform::ServiceRegistry &services, const char *what)
-{
+template <typename T>
+std::shared_ptr<T> require(const platform::ServiceRegistry &services, const char *what) {
     auto s = services.get<T>();
     if (!s)
         throw std::runtime_error(std::string("Native service not registered: ") + what);
@@ -68,8 +68,7 @@ template <typename T> std::shared_ptr<T> require(const platform::ServiceRegistry
 
 Application::~Application() = default;
 
-QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::ServiceRegistry &services)
-{
+QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::ServiceRegistry &services) {
     std::unique_ptr<Application> app(new Application());
 
     // The app support directory, always with a trailing slash, created before anything uses it.
@@ -100,7 +99,8 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     if (!app->_keychain)
         app->_keychain = std::make_shared<platform::Keychain>();
     app->_authApi = std::make_unique<AuthApi>(*app->_httpClient);
-    app->_authRepository = std::make_unique<AuthRepository>(*app->_authApi, *app->_preferences, *app->_keychain);
+    app->_authRepository =
+        std::make_unique<AuthRepository>(*app->_authApi, *app->_preferences, *app->_keychain);
     // The token must be in memory before the first request's authorization step needs it.
     co_await app->_authRepository->load();
     app->_authCubit = std::make_unique<AuthCubit>(*app->_authRepository);
@@ -111,7 +111,8 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     AuthRepository *auth = app->_authRepository.get();
     app->_httpClient->addAsyncInterceptor(
         [auth](platform::HttpRequest &request) { return auth->requestToken(request); });
-    app->_httpClient->addInterceptor([self](platform::HttpRequest &request) { self->applyRequestRule(request); });
+    app->_httpClient->addInterceptor(
+        [self](platform::HttpRequest &request) { self->applyRequestRule(request); });
 
     // Server status; fetched (and awaited) only when a login is stored.
     app->_serverStatusApi = std::make_unique<ServerStatusApi>(*app->_httpClient);
@@ -133,12 +134,14 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
 
     // Library tree.
     app->_playlistsApi = std::make_unique<PlaylistsApi>(*app->_httpClient);
-    app->_playlistsRepository = std::make_unique<PlaylistsRepository>(*app->_playlistsApi, *app->_authRepository);
+    app->_playlistsRepository =
+        std::make_unique<PlaylistsRepository>(*app->_playlistsApi, *app->_authRepository);
     app->_playlistsCubit = std::make_unique<PlaylistsCubit>(*app->_playlistsRepository);
 
     // Playlist contents.
     app->_playlistApi = std::make_unique<PlaylistApi>(*app->_httpClient);
-    app->_playlistRepository = std::make_unique<PlaylistRepository>(*app->_playlistApi, *app->_authRepository);
+    app->_playlistRepository =
+        std::make_unique<PlaylistRepository>(*app->_playlistApi, *app->_authRepository);
 
     // Cover art cache.
     app->_artworkApi = std::make_unique<ArtworkApi>(*app->_httpClient);
@@ -187,20 +190,19 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
         mediaConfig.androidNotificationChannelName = QStringLiteral("Music playback");
         MusicPlayerController *player = &MusicPlayerController::instance();
         co_await app->_mediaSession->init(
-            [player, mediaConfig] { return std::make_unique<AppAudioHandler>(*player, mediaConfig); }, mediaConfig);
+            [player, mediaConfig] { return std::make_unique<AppAudioHandler>(*player, mediaConfig); },
+            mediaConfig);
     }
 
     co_return app;
 }
 
-void Application::applyRequestRule(platform::HttpRequest &request) const
-{
+void Application::applyRequestRule(platform::HttpRequest &request) const {
     request.baseUrl = _settingsRepository->serverURL();
     _authRepository->authorize(request);
 }
 
-void Application::startInterface(QQmlEngine &engine, QQuickView &view)
-{
+void Application::startInterface(QQmlEngine &engine, QQuickView &view) {
     // The root app, beneath the authentication listener: a plain connection, as it draws nothing.
     _authTreeReloader = std::make_unique<AuthTreeReloader>(*_authCubit, *_playlistsCubit);
     _router = std::make_unique<Router>(QString());
@@ -238,8 +240,7 @@ void Application::startInterface(QQmlEngine &engine, QQuickView &view)
     view.setSource(QUrl(QStringLiteral("qrc:/Orvelle/qml/Main.qml")));
 }
 
-QCoro::Task<void> appMain(const platform::ServiceRegistry &services, QQuickView &view)
-{
+QCoro::Task<void> appMain(const platform::ServiceRegistry &services, QQuickView &view) {
     auto app = co_await Application::create(services);
     app->setParent(qApp); // lives until the process ends
     app->startInterface(*view.engine(), view);

@@ -714,8 +714,8 @@ QCoro::Task<HttpResponse> HttpClient::download(const QString &path, const QStrin
     const Outgoing out = outgoing(co_await prepare(std::move(request)));
 
     DownloadSink sink(target, std::move(onProgress));
-    ReplyHandle reply =
-        co_await exchange(nam, out, [&sink](QNetworkReply *r) { sink.attach(r); }, idleLimitMs);
+    ReplyHandle reply = co_await exchange(
+        nam, out, [&sink](QNetworkReply *r) { sink.attach(r); }, idleLimitMs);
     sink.pump(reply.get());
     if (sink.writeError()) {
         throw HttpException(*sink.writeError());

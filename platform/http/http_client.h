@@ -101,7 +101,8 @@ public:
     QCoro::Task<HttpResponse> get(const QString &path, const QUrlQuery &query = {});
     QCoro::Task<HttpResponse> post(const QString &path, std::optional<QJsonValue> body = std::nullopt);
     QCoro::Task<HttpResponse> patch(const QString &path, std::optional<QJsonValue> body = std::nullopt);
-    QCoro::Task<HttpResponse> deleteResource(const QString &path, std::optional<QJsonValue> body = std::nullopt);
+    QCoro::Task<HttpResponse> deleteResource(const QString &path,
+                                             std::optional<QJsonValue> body = std::nullopt);
 
     // Streams the answer's body to savePath without holding it in memory. The bytes go to a
     // temporary file beside savePath that is renamed into place only when the transfer is complete;

@@ -110,7 +110,8 @@ template <typename Holder> class KindRecorder {
 public:
     explicit KindRecorder(Holder &holder)
         : _holder(holder) {
-        QObject::connect(&holder, &Holder::stateChanged, &holder, [this] { kinds.append(_holder.kindName()); });
+        QObject::connect(&holder, &Holder::stateChanged, &holder,
+                         [this] { kinds.append(_holder.kindName()); });
     }
     QStringList kinds;
 

@@ -1,5 +1,4 @@
 #include "api_harness.h"
-
 #include "app/main.h"
 #include "app/service/api/auth/auth_cubit.h"
 #include "app/service/api/status/server_status_api.h"
@@ -68,9 +67,11 @@ public:
         const QDBusObjectPath session = opened.arguments().value(1).value<QDBusObjectPath>();
         QDBusInterface internal(kService, kServicePath,
                                 QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"));
-        const ServiceSecret password{session, {}, QByteArrayLiteral("orvelle-test"), QStringLiteral("text/plain")};
-        const QDBusMessage reply = internal.call(QStringLiteral("UnlockWithMasterPassword"),
-                                                 QVariant::fromValue(collection()), QVariant::fromValue(password));
+        const ServiceSecret password{
+            session, {}, QByteArrayLiteral("orvelle-test"), QStringLiteral("text/plain")};
+        const QDBusMessage reply =
+            internal.call(QStringLiteral("UnlockWithMasterPassword"), QVariant::fromValue(collection()),
+                          QVariant::fromValue(password));
         QDBusInterface(kService, session.path(), QStringLiteral("org.freedesktop.Secret.Session"))
             .call(QStringLiteral("Close"));
         if (reply.type() == QDBusMessage::ErrorMessage)
@@ -86,7 +87,8 @@ private:
         return QDBusInterface(kService, kServicePath, QStringLiteral("org.freedesktop.Secret.Service"));
     }
     static QDBusObjectPath collection() {
-        const QDBusReply<QDBusObjectPath> alias = service().call(QStringLiteral("ReadAlias"), QStringLiteral("default"));
+        const QDBusReply<QDBusObjectPath> alias =
+            service().call(QStringLiteral("ReadAlias"), QStringLiteral("default"));
         return alias.value();
     }
     static bool isLocked() {
@@ -211,8 +213,8 @@ private Q_SLOTS:
         ServerStatusApi api(app->httpClient());
         const auto refused = waitValue(api.getServerInfo());
         QVERIFY(refused.isErr());
-        QVERIFY2(refused.error().toString().startsWith(
-                     QStringLiteral("Exception: Network error: The desktop keyring did not give the login token")),
+        QVERIFY2(refused.error().toString().startsWith(QStringLiteral(
+                     "Exception: Network error: The desktop keyring did not give the login token")),
                  qPrintable(refused.error().toString()));
         QCOMPARE(requestsTo(_server, QStringLiteral("/api/info")).size(), 0);
 

@@ -1,5 +1,4 @@
 #include "api_harness.h"
-
 #include "app/service/api/auth/auth_cubit.h"
 #include "app/service/api/status/server_status_api.h"
 
@@ -90,9 +89,8 @@ private Q_SLOTS:
                                      << "Exception: Network error: Connection refused" << true;
         QTest::newRow("no address") << "none" << QJsonObject() << good
                                     << "Exception: Network error: No server address set" << false;
-        QTest::newRow("connection closed")
-            << "reference" << QJsonObject{{"close", true}} << good << "Exception: Network error: Connection closed"
-            << true;
+        QTest::newRow("connection closed") << "reference" << QJsonObject{{"close", true}} << good
+                                           << "Exception: Network error: Connection closed" << true;
         QTest::newRow("no answer") << "reference" << QJsonObject{{"delayMs", 3000}} << good
                                    << "Exception: Network error: Timed out" << true;
         QTest::newRow("cut body") << "reference" << QJsonObject{{"truncate", true}} << good << "Exception: …"

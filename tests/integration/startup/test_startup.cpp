@@ -1,11 +1,11 @@
 #include "app/main.h"
 #include "app/service/preferences/settings_repository.h"
 #include "app/util/app_paths.h"
+#include "await.h"
 #include "platform/http/http_client.h"
 #include "platform/paths/path_provider.h"
 #include "platform/preferences/preferences_store.h"
 #include "reference_server_process.h"
-#include "await.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -19,7 +19,8 @@ namespace {
 
 class TempPaths : public platform::PathProvider {
 public:
-    explicit TempPaths(QString dir) : _dir(std::move(dir)) {}
+    explicit TempPaths(QString dir)
+        : _dir(std::move(dir)) {}
     [[nodiscard]] QString applicationSupportDirectory() const override { return _dir; }
 
 private:
@@ -33,14 +34,14 @@ class TestStartup : public QObject {
 
     QTemporaryDir _tmp;
 
-    platform::ServiceRegistry registry(const QString &name, const QString &serverUrl = {})
-    {
+    platform::ServiceRegistry registry(const QString &name, const QString &serverUrl = {}) {
         platform::ServiceRegistry r;
         // No trailing slash and not yet existing, as on a first run.
         r.registerService<platform::PathProvider>(
             QStringLiteral("path_provider"),
             std::make_shared<TempPaths>(_tmp.filePath(name + QStringLiteral("/data/Orvelle"))));
-        auto store = std::make_shared<platform::PreferencesStore>(_tmp.filePath(name + QStringLiteral("/settings.json")));
+        auto store = std::make_shared<platform::PreferencesStore>(
+            _tmp.filePath(name + QStringLiteral("/settings.json")));
         if (!serverUrl.isEmpty())
             test::await(store->setString(settings_keys::serverUrl, serverUrl));
         r.registerService<platform::PreferencesStore>(QStringLiteral("shared_preferences"), store);
@@ -48,18 +49,17 @@ class TestStartup : public QObject {
     }
 
 private Q_SLOTS:
-    void appSupportDirectoryEndsInSlashAndExists()
-    {
+    void appSupportDirectoryEndsInSlashAndExists() {
         const auto services = registry(QStringLiteral("first-run"));
         auto app = test::await(Application::create(services));
         QVERIFY(app);
         QVERIFY(appSupportDirectory().endsWith(QLatin1Char('/')));
         QVERIFY(QFileInfo(appSupportDirectory()).isDir());
-        QCOMPARE(QDir(appSupportDirectory()).absolutePath(), QDir(_tmp.filePath(QStringLiteral("first-run/data/Orvelle"))).absolutePath());
+        QCOMPARE(QDir(appSupportDirectory()).absolutePath(),
+                 QDir(_tmp.filePath(QStringLiteral("first-run/data/Orvelle"))).absolutePath());
     }
 
-    void noRequestWithoutStoredLogin()
-    {
+    void noRequestWithoutStoredLogin() {
         test::ReferenceServer server;
         QVERIFY(server.start());
         server.resetRequestLog();
@@ -70,8 +70,7 @@ private Q_SLOTS:
         QCOMPARE(server.requestLog().size(), 0);
     }
 
-    void changedServerAddressTakesEffectWithTheNextRequest()
-    {
+    void changedServerAddressTakesEffectWithTheNextRequest() {
         test::ReferenceServer first;
         test::ReferenceServer second;
         QVERIFY(first.start());

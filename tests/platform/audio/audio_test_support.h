@@ -7,8 +7,8 @@
 
 #include <QByteArray>
 #include <QCoroTask>
-#include <QEventLoop>
 #include <QDir>
+#include <QEventLoop>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -68,9 +68,13 @@ public:
         _process.setProcessChannelMode(QProcess::SeparateChannels);
         QObject::connect(&_process, &QProcess::readyReadStandardOutput,
                          [this] { _data.append(_process.readAllStandardOutput()); });
-        QStringList args{QStringLiteral("-d"), device, QStringLiteral("--raw"),
-                         QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
-                         QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=20")};
+        QStringList args{QStringLiteral("-d"),
+                         device,
+                         QStringLiteral("--raw"),
+                         QStringLiteral("--format=s16le"),
+                         QStringLiteral("--rate=44100"),
+                         QStringLiteral("--channels=2"),
+                         QStringLiteral("--latency-msec=20")};
         if (!server.isEmpty())
             args << QStringLiteral("--server=") + server;
         _process.start(QStringLiteral("parec"), args);

@@ -620,7 +620,8 @@ private Q_SLOTS:
         options.requireAuth = false;
         orvelle::test::ReferenceServer server(options);
         QVERIFY2(server.start(), qPrintable(server.errorString()));
-        const QString path = download ? QStringLiteral("/api/songs/download/file-wav") : QStringLiteral("/api/info");
+        const QString path =
+            download ? QStringLiteral("/api/songs/download/file-wav") : QStringLiteral("/api/info");
         server.injectFault(QJsonObject{{"path", path}, {"delayMs", delayMs}});
 
         qputenv("ORVELLE_TEST_HTTP_IDLE_LIMIT_MS", "1000");
@@ -631,7 +632,8 @@ private Q_SLOTS:
         QFile::remove(target);
         QElapsedTimer clock;
         clock.start();
-        const auto failure = download ? failureOf(client.download(path, target)) : failureOf(client.get(path));
+        const auto failure =
+            download ? failureOf(client.download(path, target)) : failureOf(client.get(path));
         if (!timesOut) {
             QVERIFY2(!failure, failure ? qPrintable(failure->message) : "");
             QCOMPARE(QFile::exists(target), download);
@@ -641,7 +643,8 @@ private Q_SLOTS:
         QCOMPARE(failure->message, QStringLiteral("Timed out"));
         QCOMPARE(failure->status, std::nullopt);
         // Never before the limit; Qt's coarse timers may fire up to 5 % early.
-        QVERIFY2(clock.elapsed() >= (download ? 2000 : 1000) * 95 / 100, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= (download ? 2000 : 1000) * 95 / 100,
+                 qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!QFile::exists(target));
         QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
     }

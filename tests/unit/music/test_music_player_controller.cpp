@@ -117,7 +117,6 @@ private Q_SLOTS:
                                            {"localPath", _a.songFiles[0].localPath()}}));
         QCOMPARE(rig.session->activations, QList<bool>{true});
 
-
         QTRY_VERIFY(rig.controller->currentPosition() > 300ms);
         QVERIFY(monitor.levelOver(0.5) > orvelle::test::audibleLevel);
     }

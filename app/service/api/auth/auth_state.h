@@ -67,5 +67,4 @@ public:
         : AuthState(Kind::Error, std::nullopt, std::move(message)) {}
 };
 
-
 } // namespace orvelle

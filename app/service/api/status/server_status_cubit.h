@@ -16,7 +16,8 @@ namespace orvelle {
 class ServerStatusApi;
 
 // The server info for the settings and requests screens.
-class ServerStatusCubit : public ORVELLE_STATE_HOLDER(ServerStatusState), public QmlSingleton<ServerStatusCubit> {
+class ServerStatusCubit : public ORVELLE_STATE_HOLDER(ServerStatusState),
+                          public QmlSingleton<ServerStatusCubit> {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

@@ -75,5 +75,4 @@ public:
         : ServerStatusState(Kind::Error, std::nullopt, std::nullopt, {}, std::move(message)) {}
 };
 
-
 } // namespace orvelle
