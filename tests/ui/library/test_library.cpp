@@ -634,6 +634,32 @@ private Q_SLOTS:
         QTRY_COMPARE(stateText(), QStringLiteral("Folder not found"));
     }
 
+    void positionKeptAndBackControl() {
+        // A window short enough for the root's rows to scroll.
+        _ui->view().resize(720, 500);
+        showLocation(QStringLiteral("/library"));
+        QVERIFY(row(QStringLiteral("Rock")));
+        QQuickItem *list = _ui->item(QStringLiteral("libraryList"));
+        const qreal end = list->property("contentHeight").toReal() - list->height() +
+                          list->property("originY").toReal() + list->property("bottomMargin").toReal();
+        QVERIFY(end > 0);
+        list->setProperty("contentY", end);
+        _ui->router().push(QStringLiteral("/library/folder-rock"));
+        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library/folder-rock"));
+
+        // The back control (Alt+Left) closes an open sheet, not the page below it.
+        pressAndHold(row(QStringLiteral("Loud")));
+        QTRY_VERIFY(opened(QStringLiteral("playlistOptionsSheet")));
+        QTest::keyClick(&_ui->view(), Qt::Key_Left, Qt::AltModifier);
+        waitClosed(QStringLiteral("playlistOptionsSheet"));
+        QCOMPARE(topLocation(*_ui), QStringLiteral("/library/folder-rock"));
+        QTest::keyClick(&_ui->view(), Qt::Key_Left, Qt::AltModifier);
+        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library"));
+        // The page popped back to is where it was left.
+        QCOMPARE(list->property("contentY").toReal(), end);
+        _ui->view().resize(1120, 780);
+    }
+
     void lateAnswersTouchNothingGone() {
         // The page, its sheet and the dialog are gone before the server answers the rename.
         showLocation(QStringLiteral("/library"));

@@ -88,8 +88,6 @@ BottomSheet {
                 id: nameField
                 objectName: "creationNameField"
                 Layout.fillWidth: true
-                Layout.maximumWidth: 480
-                Layout.alignment: Qt.AlignHCenter
                 hint: qsTr("Name")
                 onAccepted: root.create()
             }
