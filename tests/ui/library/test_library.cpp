@@ -260,6 +260,12 @@ private Q_SLOTS:
         QVERIFY(classics->hasActiveFocus());
         QVERIFY(classics->property("visualFocus").toBool());
         _ui->screenshot(QStringLiteral("library-row-focus.png"));
+        // The arrows move between the rows.
+        _ui->key(Qt::Key_Down);
+        QTRY_VERIFY(row(QStringLiteral("Loud"))->hasActiveFocus());
+        QVERIFY(row(QStringLiteral("Loud"))->property("visualFocus").toBool());
+        _ui->key(Qt::Key_Up);
+        QTRY_VERIFY(classics->hasActiveFocus());
         _ui->key(Qt::Key_Return);
         QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library/folder-classics"));
         QTRY_COMPARE(rowTitles(), QStringList{"Old Gold"});

@@ -254,7 +254,7 @@ AppPage {
         // Room below the last row for the mini player once a song has been started.
         bottomMargin: MusicPlayerCubit.hasSong ? 100 : 80
         currentIndex: -1
-        keyNavigationEnabled: true
+        keyNavigationEnabled: false
         boundsBehavior: Flickable.StopAtBounds
         reuseItems: true
         Accessible.role: Accessible.List
@@ -262,9 +262,14 @@ AppPage {
 
         ScrollBar.vertical: ScrollBar {}
 
-        onCurrentItemChanged: {
-            if (list.activeFocus && list.currentItem !== null && !list.currentItem.activeFocus)
-                list.currentItem.forceActiveFocus(Qt.TabFocusReason);
+        // The arrows move the keyboard focus to the next or previous row, marked as for Tab.
+        function focusRow(index) {
+            if (index < 0 || index >= list.count)
+                return;
+            list.positionViewAtIndex(index, ListView.Contain);
+            const target = list.itemAtIndex(index);
+            if (target !== null)
+                target.forceActiveFocus(Qt.TabFocusReason);
         }
 
         delegate: LibraryRowWidget {
@@ -279,6 +284,8 @@ AppPage {
             width: Math.min(list.width - 16, 960)
             x: Math.round((list.width - width) / 2)
             onActiveFocusChanged: if (row.activeFocus) list.currentIndex = row.index
+            Keys.onDownPressed: list.focusRow(row.index + 1)
+            Keys.onUpPressed: list.focusRow(row.index - 1)
             onClicked: {
                 if (row.isFolder)
                     root.openFolder(row.itemId);
