@@ -9,6 +9,8 @@
 #include "reference_server_process.h"
 
 #include <QJsonArray>
+#include <QPointer>
+#include <QQmlComponent>
 #include <QTemporaryDir>
 
 using namespace orvelle;
@@ -664,6 +666,39 @@ private Q_SLOTS:
         // The page popped back to is where it was left.
         QCOMPARE(list->property("contentY").toReal(), end);
         _ui->view().resize(1120, 780);
+    }
+
+    void leadingIconWithAnAlbum_data() {
+        QTest::addColumn<QString>("albumId");
+        QTest::addColumn<bool>("cover");
+        QTest::newRow("cover") << "album-blue" << true;
+        QTest::newRow("no cover") << "album-bare" << false;
+    }
+
+    void leadingIconWithAnAlbum() {
+        // As a song row shows it: the cover once loaded, else the default cover; rounded either way.
+        QFETCH(QString, albumId);
+        QFETCH(bool, cover);
+        QQmlComponent component(_ui->view().engine());
+        component.setData(QByteArrayLiteral("import QtQuick\nimport \"qrc:/Orvelle/qml/components\"\n"
+                                            "LibraryLeadingIcon {}"),
+                          QUrl(QStringLiteral("qrc:/Orvelle/qml/test/Icon.qml")));
+        std::unique_ptr<QObject> icon(component.createWithInitialProperties({{"albumId", albumId}}));
+        QVERIFY2(icon, qPrintable(component.errorString()));
+        QPointer<QObject> artwork = icon->property("artwork").value<QObject *>();
+        QVERIFY(artwork);
+        auto *image = icon->findChild<QObject *>(QStringLiteral("leadingCoverImage"));
+        QCOMPARE(image->property("radius").toReal(), 8.0);
+        if (cover) {
+            QTRY_VERIFY(icon->property("coverShown").toBool());
+            QVERIFY(image->property("source").toUrl().isLocalFile());
+        } else {
+            QTRY_COMPARE(artwork->property("kind").toInt(), 3); // ArtworkState.Error
+            QCOMPARE(image->property("source").toUrl().fileName(), QStringLiteral("default-cover.png"));
+        }
+        // The icon's holder goes with it.
+        icon.reset();
+        QTRY_VERIFY(!artwork);
     }
 
     void lateAnswersTouchNothingGone() {
