@@ -120,6 +120,10 @@ Playlist Playlist::fromJson(const QJsonObject &json) {
     return p;
 }
 
+bool operator==(const PlaylistFolder &a, const PlaylistFolder &b) {
+    return a.id == b.id && a.name == b.name && a.folders == b.folders && a.playlists == b.playlists;
+}
+
 PlaylistFolder PlaylistFolder::fromJson(const QJsonObject &json) {
     return readFolder(json, 0);
 }

@@ -28,6 +28,7 @@ public:
     [[nodiscard]] QString playlistFolderIdText() const { return playlistFolderId.value_or(QString()); }
 
     static Playlist fromJson(const QJsonObject &json);
+    friend bool operator==(const Playlist &, const Playlist &) = default;
 };
 
 } // namespace orvelle

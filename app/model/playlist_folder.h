@@ -29,6 +29,9 @@ public:
     static PlaylistFolder fromJson(const QJsonObject &json);
 };
 
+// Outside the struct: Qt's check for a comparable element type needs the type complete.
+bool operator==(const PlaylistFolder &a, const PlaylistFolder &b);
+
 } // namespace orvelle
 
 Q_DECLARE_METATYPE(orvelle::PlaylistFolder)

@@ -20,6 +20,7 @@ public:
     QString format;
 
     static RemoteFile fromJson(const QJsonObject &json);
+    friend bool operator==(const RemoteFile &, const RemoteFile &) = default;
 
     // The local copy (remote_file_local.cpp). `id` and `format` come from the server and must form
     // one file-name component: a name with "/" or NUL, or one that is "." or "..", is never used on

@@ -28,6 +28,7 @@ public:
     QList<RemoteFile> songFiles;
 
     static Song fromJson(const QJsonObject &json);
+    friend bool operator==(const Song &, const Song &) = default;
 };
 
 } // namespace orvelle

@@ -1,9 +1,33 @@
 #include "app/util/answer_reader.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
+
+#include <malloc.h>
 
 namespace orvelle::detail {
+
+namespace {
+
+QThreadPool &idlePool() {
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool();
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(30'000);
+        return p;
+    }();
+    return *pool;
+}
+
+void trimHeap() {
+    malloc_trim(0);
+}
+
+} // namespace
 
 QThreadPool &answerReaders() {
     // Apart from the global pool, which file writes may hold busy.
@@ -17,15 +41,25 @@ QThreadPool &answerReaders() {
 }
 
 void releaseInBackground(std::shared_ptr<const void> garbage) {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool();
-        p->setMaxThreadCount(1);
-        p->setExpiryTimeout(30'000);
-        return p;
-    }();
-    pool->start([garbage = std::move(garbage)]() mutable {
+    idlePool().start([garbage = std::move(garbage)]() mutable {
         QThread::currentThread()->setPriority(QThread::IdlePriority);
         garbage.reset();
+        // A tree's worth of small blocks was just freed, scattered among live ones.
+        trimHeap();
+    });
+}
+
+void trimHeapSoon() {
+    static std::atomic<bool> pending{false};
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || pending.exchange(true))
+        return;
+    QTimer::singleShot(1000, app, [] {
+        pending = false;
+        idlePool().start([] {
+            QThread::currentThread()->setPriority(QThread::IdlePriority);
+            trimHeap();
+        });
     });
 }
 

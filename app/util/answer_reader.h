@@ -3,6 +3,7 @@
 #include "app/util/errors.h"
 #include "platform/http/http_client.h"
 
+#include <QByteArrayView>
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QString>
@@ -21,6 +22,11 @@ namespace orvelle {
 template <typename T, typename Read>
 QCoro::Task<T> readAnswerOffThread(platform::HttpResponse response, Read read);
 
+// The same for readers that take the answer's bytes themselves (the model's readers): their error
+// text comes back as a ParseException. After a large answer the heap is trimmed a little later.
+template <typename T>
+QCoro::Task<T> readAnswerBytesOffThread(platform::HttpResponse response, Result<T> (*read)(QByteArrayView));
+
 namespace detail {
 
 QThreadPool &answerReaders();
@@ -28,6 +34,14 @@ QThreadPool &answerReaders();
 // Drops `garbage` on a worker thread that runs only when a core would otherwise idle, so freeing a
 // large tree neither stalls nor competes with the event loop.
 void releaseInBackground(std::shared_ptr<const void> garbage);
+
+// Returns the heap's free pages to the system a second from now, on the same idle thread, once the
+// answer and the parser's buffers are gone: glibc keeps freed memory in its arenas otherwise, and a
+// tree read on a worker thread leaves tens of MiB there.
+void trimHeapSoon();
+
+// Answers at least this large are followed by a trim.
+inline constexpr qsizetype trimAfterBytes = 1 << 20;
 
 template <typename T> struct ReadOutcome {
     std::optional<T> value;
@@ -67,6 +81,30 @@ QCoro::Task<T> readAnswerOffThread(platform::HttpResponse response, Read read) {
     if (outcome.isParseFault)
         throw ParseException(outcome.fault);
     throw platform::HttpException(outcome.fault, status, body);
+}
+
+template <typename T>
+QCoro::Task<T> readAnswerBytesOffThread(platform::HttpResponse response, Result<T> (*read)(QByteArrayView)) {
+    const qsizetype size = response.body.size();
+    auto future = QtConcurrent::run(&detail::answerReaders(), [body = std::move(response.body), read]() {
+        detail::ReadOutcome<T> outcome;
+        try {
+            Result<T> result = read(body);
+            if (result.isOk())
+                outcome.value.emplace(result.takeValue());
+            else
+                outcome.fault = result.error().message().value_or(QString());
+        } catch (const std::exception &e) {
+            outcome.fault = QString::fromUtf8(e.what());
+        }
+        return outcome;
+    });
+    detail::ReadOutcome<T> outcome = co_await std::move(future);
+    if (size >= detail::trimAfterBytes)
+        detail::trimHeapSoon();
+    if (outcome.value)
+        co_return std::move(*outcome.value);
+    throw ParseException(outcome.fault);
 }
 
 } // namespace orvelle

@@ -1,21 +1,12 @@
 #include "app/service/api/playlist/playlist_api.h"
 
+#include "app/model/model_readers.h"
 #include "app/util/answer_reader.h"
 #include "platform/http/http_client.h"
 
 #include <QCoreApplication>
 
 namespace orvelle {
-
-namespace {
-
-Playlist readPlaylist(const QJsonValue &json) {
-    if (!json.isObject())
-        throw ParseException(QStringLiteral("Playlist: the answer is not a JSON object"));
-    return Playlist::fromJson(json.toObject());
-}
-
-} // namespace
 
 QCoro::Task<Result<Playlist>> PlaylistApi::getPlaylistContents(QString userId, QString playlistId) {
     QString fault;
@@ -27,7 +18,8 @@ QCoro::Task<Result<Playlist>> PlaylistApi::getPlaylistContents(QString userId, Q
             co_return Result<Playlist>::err(
                 QCoreApplication::translate("PlaylistApi", "Failed to load playlist: ") +
                 QString::number(response.status));
-        co_return Result<Playlist>::ok(co_await readAnswerOffThread<Playlist>(response, &readPlaylist));
+        co_return Result<Playlist>::ok(
+            co_await readAnswerBytesOffThread<Playlist>(response, &readPlaylistContents));
     } catch (const platform::HttpException &e) {
         fault = e.message();
     } catch (const ParseException &e) {

@@ -1,5 +1,6 @@
 #include "app/service/api/playlists/playlists_api.h"
 
+#include "app/model/model_readers.h"
 #include "app/util/answer_reader.h"
 #include "platform/http/http_client.h"
 
@@ -9,15 +10,9 @@ namespace orvelle {
 
 namespace {
 
-PlaylistFolder readFolder(const QJsonValue &json) {
-    if (!json.isObject())
-        throw ParseException(QStringLiteral("PlaylistFolder: the answer is not a JSON object"));
-    return PlaylistFolder::fromJson(json.toObject());
-}
-
-// The answer's JSON read as a library tree, off the event loop. Throws ParseException or HttpException.
+// The answer read as a library tree, off the event loop. Throws ParseException.
 QCoro::Task<PlaylistFolder> readFolderAnswer(const platform::HttpResponse &response) {
-    return readAnswerOffThread<PlaylistFolder>(response, &readFolder);
+    return readAnswerBytesOffThread<PlaylistFolder>(response, &readLibraryTree);
 }
 
 QString userPath(const QString &userId) {

@@ -1,31 +1,13 @@
 #include "app/service/api/songs/songs_api.h"
 
+#include "app/model/model_readers.h"
 #include "app/util/answer_reader.h"
 #include "platform/http/http_client.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
 #include <QUrl>
 
 namespace orvelle {
-
-namespace {
-
-QList<Song> readSongs(const QJsonValue &json) {
-    if (!json.isArray())
-        throw ParseException(QStringLiteral("the answer is not a JSON array"));
-    const QJsonArray array = json.toArray();
-    QList<Song> songs;
-    songs.reserve(array.size());
-    for (const QJsonValue &element : array) {
-        if (!element.isObject())
-            throw ParseException(QStringLiteral("an element of the answer is not a JSON object"));
-        songs.append(Song::fromJson(element.toObject()));
-    }
-    return songs;
-}
-
-} // namespace
 
 QString SongsApi::encodeQuery(const QString &query) {
     QByteArray encoded = QUrl::toPercentEncoding(query, QByteArrayLiteral(" "));
@@ -43,7 +25,8 @@ QCoro::Task<Result<QList<Song>>> SongsApi::searchSongs(QString query) {
     }
     QString fault;
     try {
-        co_return Result<QList<Song>>::ok(co_await readAnswerOffThread<QList<Song>>(response, &readSongs));
+        co_return Result<QList<Song>>::ok(
+            co_await readAnswerBytesOffThread<QList<Song>>(response, &readSearchResults));
     } catch (const platform::HttpException &e) {
         fault = e.message();
     } catch (const ParseException &e) {
