@@ -29,10 +29,11 @@ std::optional<FaultRule> FaultRule::fromJson(const QJsonObject &json, QString *e
         return std::optional<FaultRule>();
     };
     static const QStringList known{
-        QStringLiteral("path"),          QStringLiteral("method"),      QStringLiteral("status"),
-        QStringLiteral("body"),          QStringLiteral("contentType"), QStringLiteral("delayMs"),
-        QStringLiteral("close"),         QStringLiteral("truncate"),    QStringLiteral("truncateAfter"),
-        QStringLiteral("malformedJson"), QStringLiteral("transfer"),    QStringLiteral("times")};
+        QStringLiteral("path"),       QStringLiteral("method"),        QStringLiteral("status"),
+        QStringLiteral("body"),       QStringLiteral("contentType"),   QStringLiteral("delayMs"),
+        QStringLiteral("close"),      QStringLiteral("truncate"),      QStringLiteral("truncateAfter"),
+        QStringLiteral("stallAfter"), QStringLiteral("malformedJson"), QStringLiteral("transfer"),
+        QStringLiteral("times")};
     for (const QString &key : json.keys()) {
         if (!known.contains(key))
             return fail(QStringLiteral("unknown fault key \"%1\"").arg(key));
@@ -92,6 +93,12 @@ std::optional<FaultRule> FaultRule::fromJson(const QJsonObject &json, QString *e
             return fail(QStringLiteral("\"truncateAfter\" must be a byte count"));
         rule.truncateAfter = static_cast<qint64>(truncateAfter.toDouble());
     }
+    const QJsonValue stallAfter = json.value(QLatin1String("stallAfter"));
+    if (!stallAfter.isUndefined()) {
+        if (!stallAfter.isDouble() || stallAfter.toDouble() < 0)
+            return fail(QStringLiteral("\"stallAfter\" must be a byte count"));
+        rule.stallAfter = static_cast<qint64>(stallAfter.toDouble());
+    }
     rule.malformedJson = json.value(QLatin1String("malformedJson")).toBool(false);
 
     const QJsonValue transfer = json.value(QLatin1String("transfer"));
@@ -119,8 +126,8 @@ std::optional<FaultRule> FaultRule::fromJson(const QJsonObject &json, QString *e
             return fail(QStringLiteral("\"times\" must be 0 (until cleared) or a positive count"));
         rule.remaining = n == 0 ? -1 : n;
     }
-    if (!rule.status && !rule.close && !rule.truncate && rule.truncateAfter < 0 && !rule.malformedJson &&
-        rule.delayMs == 0 && !rule.transfer)
+    if (!rule.status && !rule.close && !rule.truncate && rule.truncateAfter < 0 && rule.stallAfter < 0 &&
+        !rule.malformedJson && rule.delayMs == 0 && !rule.transfer)
         return fail(QStringLiteral("the fault does nothing"));
     return rule;
 }
@@ -195,7 +202,9 @@ void FaultInjector::shape(HttpResponse &response, const FaultRule &rule) {
     }
     if (rule.transfer)
         response.transfer = *rule.transfer;
-    if (rule.truncateAfter >= 0)
+    if (rule.stallAfter >= 0)
+        response.stallAfter = rule.stallAfter;
+    else if (rule.truncateAfter >= 0)
         response.truncateAfter = rule.truncateAfter;
     else if (rule.truncate)
         response.truncateHalf = true;

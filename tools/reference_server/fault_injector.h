@@ -25,6 +25,7 @@ struct FaultRule {
     bool close = false;
     bool truncate = false;
     qint64 truncateAfter = -1;
+    qint64 stallAfter = -1;
     bool malformedJson = false;
     std::optional<Transfer> transfer;
 

@@ -289,8 +289,14 @@ void HttpConnection::send(HttpResponse response) {
     _chunked = false;
     _file.reset();
     _bodyBudget = response.truncateAfter;
+    _stallAtBudget = false;
     if (response.truncateAfter >= 0)
         _closeAfterResponse = true;
+    if (response.stallAfter >= 0) {
+        _bodyBudget = response.stallAfter;
+        _stallAtBudget = true;
+        _closeAfterResponse = true;
+    }
 
     qint64 bodyLength = response.body.size();
     if (!response.filePath.isEmpty()) {
@@ -344,7 +350,7 @@ void HttpConnection::send(HttpResponse response) {
         return;
     }
     writeBody(response.body);
-    if (_closing)
+    if (_closing || _stalled)
         return;
     if (_chunked)
         _socket->write("0\r\n\r\n");
@@ -368,8 +374,15 @@ void HttpConnection::writeBody(const QByteArray &data) {
         else
             _socket->write(part);
     }
-    if (cut)
-        closeConnection();
+    if (!cut)
+        return;
+    if (_stallAtBudget) {
+        // The client sees a transfer that simply stops; the connection goes when it gives up.
+        _stalled = true;
+        _file.reset();
+        return;
+    }
+    closeConnection();
 }
 
 void HttpConnection::pumpFile() {
@@ -385,7 +398,7 @@ void HttpConnection::pumpFile() {
             return;
         }
         writeBody(chunk);
-        if (_closing)
+        if (_closing || _stalled)
             return;
     }
 }

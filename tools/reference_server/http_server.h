@@ -47,6 +47,7 @@ struct HttpResponse {
     // Shaping used by fault injection.
     bool closeWithoutAnswer = false;
     qint64 truncateAfter = -1; // send only this many body bytes, then close
+    qint64 stallAfter = -1;    // send only this many body bytes, then hold the connection open silently
     bool truncateHalf = false; // send the first half of the (encoded) body, then close
 
     void addHeader(const QByteArray &name, const QByteArray &value) {
@@ -114,7 +115,9 @@ private:
     // Streaming state of the answer being sent.
     std::unique_ptr<QFile> _file;
     bool _chunked = false;
-    qint64 _bodyBudget = -1; // bytes still allowed before a cut, or -1 for no cut
+    qint64 _bodyBudget = -1;     // bytes still allowed before a cut, or -1 for no cut
+    bool _stallAtBudget = false; // at the cut the connection stays open instead of closing
+    bool _stalled = false;       // nothing more is ever sent on this connection
 };
 
 } // namespace orvelle::refserver

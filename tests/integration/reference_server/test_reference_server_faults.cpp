@@ -241,6 +241,7 @@ void TestReferenceServerFaults::faultRulesAreChecked_data() {
     QTest::newRow("unknown key") << toJson({{"path", "/x"}, {"status", 500}, {"colour", "red"}});
     QTest::newRow("status out of range") << toJson({{"path", "/x"}, {"status", 99}});
     QTest::newRow("negative delay") << toJson({{"path", "/x"}, {"delayMs", -5}});
+    QTest::newRow("negative stall point") << toJson({{"path", "/x"}, {"stallAfter", -1}});
     QTest::newRow("body without status") << toJson({{"path", "/x"}, {"body", "x"}});
     QTest::newRow("does nothing") << toJson({{"path", "/x"}});
     QTest::newRow("unknown transfer") << toJson({{"path", "/x"}, {"transfer", "carrier pigeon"}});
