@@ -219,6 +219,17 @@ bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// The body length the answer announced, or -1 when it gave none that counts the bytes read (a
+// length of compressed bytes says nothing about what the reply hands out).
+qint64 announcedLength(const QNetworkReply &reply) {
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity") {
+        return -1;
+    }
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() ? length.toLongLong() : -1;
+}
+
 // A reply owned by the manager: deleted later once done with, unless the manager took it first.
 class ReplyHandle {
 public:
@@ -346,16 +357,6 @@ private:
 
     QString cannotWrite(const QString &reason) const {
         return QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(_target), reason);
-    }
-
-    static qint64 announcedLength(const QNetworkReply &reply) {
-        // A length that counts compressed bytes says nothing about what reaches the file.
-        const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
-        if (!encoding.isEmpty() && encoding != "identity") {
-            return -1;
-        }
-        const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
-        return length.isValid() ? length.toLongLong() : -1;
     }
 
     void collectOther(QNetworkReply *reply, int status) {
@@ -668,7 +669,15 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     // An aborted reply (timed out) is closed and has nothing to read.
     const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     throwIfFailed(*reply.get(), body);
-    co_return HttpResponse{*statusOf(*reply.get()), body, reply->rawHeaderPairs()};
+    // Qt at times finishes a reply without an error when the server closes the connection before the
+    // announced end of the body (seen with 201 answers); a cut answer is never a complete one.
+    const qint64 announced = announcedLength(*reply.get());
+    const int status = *statusOf(*reply.get());
+    if (out.method != "HEAD" && status != 204 && status != 304 && announced >= 0 &&
+        body.size() != announced) {
+        throw HttpException(QStringLiteral("Connection closed"));
+    }
+    co_return HttpResponse{status, body, reply->rawHeaderPairs()};
 }
 
 QCoro::Task<HttpResponse> HttpClient::get(const QString &path, const QUrlQuery &query) {

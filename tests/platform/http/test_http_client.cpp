@@ -320,6 +320,38 @@ private Q_SLOTS:
         QCOMPARE(failure->status, std::nullopt);
     }
 
+    // However the cut lands against the close, an answer shorter than it announced is never taken.
+    void answerCutShortIsAFailure_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<qint64>("cutAfter");
+        QTest::addColumn<qint64>("pieceSize");
+        QTest::newRow("half, one piece") << 200 << qint64(2000) << qint64(0);
+        QTest::newRow("half, in pieces") << 200 << qint64(2000) << qint64(512);
+        QTest::newRow("all but one byte") << 200 << qint64(3999) << qint64(0);
+        QTest::newRow("201, half") << 201 << qint64(2000) << qint64(0);
+        QTest::newRow("201, in pieces") << 201 << qint64(2000) << qint64(512);
+    }
+
+    void answerCutShortIsAFailure() {
+        QFETCH(int, status);
+        QFETCH(qint64, cutAfter);
+        QFETCH(qint64, pieceSize);
+        CannedAnswer answer = CannedAnswer::json("[\"" + QByteArray(3996, 'x') + "\"]", status);
+        answer.cutAfter = cutAfter;
+        answer.pieceSize = pieceSize;
+        _server->setRoute("/cut", answer);
+        _server->setRoute("/ok", CannedAnswer::json("{}"));
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            // Also on a connection kept from an earlier exchange, and for a request with a body.
+            std::ignore = wait(_client->get("ok"));
+            const auto failure =
+                failureOf(attempt % 2 ? _client->get("cut") : _client->post("cut", QJsonObject{}));
+            QVERIFY(failure);
+            QCOMPARE(failure->message, "Connection closed");
+            QCOMPARE(failure->status, std::nullopt);
+        }
+    }
+
     void rejectsInvalidJson_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("messageStart");
