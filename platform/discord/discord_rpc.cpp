@@ -160,46 +160,68 @@ QCoro::Task<bool> DiscordRpc::connectToDiscord() {
     co_return false;
 }
 
+DiscordRpc::Take DiscordRpc::takeFrame(QByteArray &buffer, Frame &frame) {
+    if (buffer.size() < headerSize)
+        return Take::incomplete;
+    const auto opcode = qFromLittleEndian<quint32>(buffer.constData());
+    const auto length = qFromLittleEndian<quint32>(buffer.constData() + 4);
+    if (length > maxFrameSize)
+        return Take::oversized;
+    if (buffer.size() < headerSize + qsizetype(length))
+        return Take::incomplete;
+    frame.opcode = opcode;
+    frame.payload = buffer.mid(headerSize, length);
+    buffer.remove(0, headerSize + length);
+    return Take::frame;
+}
+
+std::optional<QString> DiscordRpc::frameEvent(const QByteArray &payload, QString *error) {
+    QJsonParseError parseError{};
+    const QJsonObject message = QJsonDocument::fromJson(payload, &parseError).object();
+    if (parseError.error != QJsonParseError::NoError) {
+        if (error)
+            *error = parseError.errorString();
+        return std::nullopt;
+    }
+    return message.value(QStringLiteral("evt")).toString();
+}
+
 void DiscordRpc::onReadyRead() {
     if (!_socket)
         return;
     _buffer.append(_socket->readAll());
-    while (_buffer.size() >= headerSize) {
-        const auto opcode = qFromLittleEndian<quint32>(_buffer.constData());
-        const auto length = qFromLittleEndian<quint32>(_buffer.constData() + 4);
-        if (length > maxFrameSize) {
+    Frame frame;
+    for (;;) {
+        const Take taken = takeFrame(_buffer, frame);
+        if (taken == Take::incomplete)
+            return;
+        if (taken == Take::oversized) {
             qCDebug(lcDiscord) << "Oversized frame from Discord; disconnecting";
             dropSocket();
             return;
         }
-        if (_buffer.size() < headerSize + qsizetype(length))
-            return;
-        const QByteArray payload = _buffer.mid(headerSize, length);
-        _buffer.remove(0, headerSize + length);
-
-        switch (static_cast<Opcode>(opcode)) {
+        switch (static_cast<Opcode>(frame.opcode)) {
         case Opcode::ping:
             if (_socket) {
-                _socket->write(encodeFrame(Opcode::pong, payload));
+                _socket->write(encodeFrame(Opcode::pong, frame.payload));
                 _socket->flush();
             }
             break;
         case Opcode::close:
-            qCDebug(lcDiscord) << "Discord closed the connection:" << payload;
+            qCDebug(lcDiscord) << "Discord closed the connection:" << frame.payload;
             dropSocket();
             return;
         case Opcode::frame: {
-            QJsonParseError error{};
-            const QJsonObject message = QJsonDocument::fromJson(payload, &error).object();
-            if (error.error != QJsonParseError::NoError) {
-                qCDebug(lcDiscord) << "Unreadable frame from Discord:" << error.errorString();
+            QString error;
+            const std::optional<QString> event = frameEvent(frame.payload, &error);
+            if (!event) {
+                qCDebug(lcDiscord) << "Unreadable frame from Discord:" << error;
                 break;
             }
-            const QString event = message.value(QStringLiteral("evt")).toString();
-            if (event == QLatin1String("READY"))
+            if (*event == QLatin1String("READY"))
                 Q_EMIT readyReceived();
-            else if (event == QLatin1String("ERROR"))
-                qCDebug(lcDiscord) << "Discord reported an error:" << payload;
+            else if (*event == QLatin1String("ERROR"))
+                qCDebug(lcDiscord) << "Discord reported an error:" << frame.payload;
             break;
         }
         default:

@@ -73,6 +73,18 @@ public:
     // One frame as it goes on the wire.
     [[nodiscard]] static QByteArray encodeFrame(Opcode opcode, const QByteArray &json);
 
+    // Reading what the socket delivered: the first whole frame is taken off the front of `buffer`
+    // into `frame`. An incomplete frame leaves the buffer as it was; an oversized one ends the link.
+    struct Frame {
+        quint32 opcode = 0;
+        QByteArray payload;
+    };
+    enum class Take { frame, incomplete, oversized };
+    static Take takeFrame(QByteArray &buffer, Frame &frame);
+    // The "evt" of a message frame's payload (empty when it has none); nullopt with `error` set
+    // when the payload is not JSON.
+    [[nodiscard]] static std::optional<QString> frameEvent(const QByteArray &payload, QString *error);
+
 Q_SIGNALS:
     void connectedChanged(bool connected);
     // Internal: the handshake was answered.

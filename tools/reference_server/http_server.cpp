@@ -119,6 +119,89 @@ HttpResponse HttpResponse::empty(int status) {
     return r;
 }
 
+RequestParse takeRequest(QByteArray &buffer) {
+    RequestParse parse;
+    const auto fault = [&parse](int status, const QString &message) {
+        parse.outcome = RequestParse::Outcome::Fault;
+        parse.status = status;
+        parse.message = message;
+        return parse;
+    };
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0) {
+        if (buffer.size() > HttpServer::maxHeaderBytes)
+            return fault(431, QStringLiteral("Request header is too large"));
+        return parse;
+    }
+    if (headerEnd > HttpServer::maxHeaderBytes)
+        return fault(431, QStringLiteral("Request header is too large"));
+
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.") || requestLine[0].isEmpty() ||
+        !requestLine[1].startsWith('/'))
+        return fault(400, QStringLiteral("Malformed request line"));
+
+    HttpRequest &request = parse.request;
+    request.method = requestLine[0];
+    request.target = requestLine[1];
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        if (line.isEmpty())
+            continue;
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            return fault(400, QStringLiteral("Malformed header line"));
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        bool merged = false;
+        for (auto &h : request.headers) {
+            if (h.first == name) {
+                h.second += ", " + value;
+                merged = true;
+                break;
+            }
+        }
+        if (!merged)
+            request.headers.append(qMakePair(name, value));
+    }
+
+    if (!request.header("transfer-encoding").isEmpty())
+        return fault(501, QStringLiteral("Request bodies must carry a Content-Length"));
+    qint64 contentLength = 0;
+    const QByteArray lengthText = request.header("content-length");
+    if (!lengthText.isEmpty()) {
+        bool ok = false;
+        contentLength = lengthText.toLongLong(&ok);
+        if (!ok || contentLength < 0)
+            return fault(400, QStringLiteral("Invalid Content-Length"));
+        if (contentLength > HttpServer::maxBodyBytes)
+            return fault(413, QStringLiteral("Request body is too large"));
+    }
+    const qsizetype bodyStart = headerEnd + 4;
+    if (buffer.size() - bodyStart < contentLength)
+        return RequestParse{}; // wait for the rest of the body
+    request.body = buffer.mid(bodyStart, contentLength);
+    buffer.remove(0, bodyStart + contentLength);
+
+    const qsizetype queryStart = request.target.indexOf('?');
+    const QByteArray rawPath = queryStart < 0 ? request.target : request.target.left(queryStart);
+    request.rawQuery = queryStart < 0 ? QByteArray() : request.target.mid(queryStart + 1);
+    const qsizetype fragment = request.rawQuery.indexOf('#');
+    if (fragment >= 0)
+        request.rawQuery.truncate(fragment);
+    request.path = decodeComponent(rawPath, false);
+    const QList<QByteArray> rawSegments = rawPath.mid(1).split('/');
+    for (const QByteArray &segment : rawSegments)
+        request.segments.append(decodeComponent(segment, false));
+
+    const QByteArray connection = request.header("connection").toLower();
+    const bool http10 = requestLine[2] == "HTTP/1.0";
+    parse.closeAfterResponse = connection.contains("close") || (http10 && !connection.contains("keep-alive"));
+    parse.outcome = RequestParse::Outcome::Request;
+    return parse;
+}
+
 HttpServer::HttpServer(RequestHandler handler, QObject *parent)
     : QObject(parent)
     , _server(new QTcpServer(this))
@@ -175,91 +258,19 @@ void HttpConnection::onReadyRead() {
 void HttpConnection::processBuffer() {
     if (_busy || _closing)
         return;
-    const qsizetype headerEnd = _buffer.indexOf("\r\n\r\n");
-    if (headerEnd < 0) {
-        if (_buffer.size() > HttpServer::maxHeaderBytes)
-            failRequest(431, QStringLiteral("Request header is too large"));
+    RequestParse parse = takeRequest(_buffer);
+    switch (parse.outcome) {
+    case RequestParse::Outcome::Incomplete:
         return;
-    }
-    if (headerEnd > HttpServer::maxHeaderBytes) {
-        failRequest(431, QStringLiteral("Request header is too large"));
+    case RequestParse::Outcome::Fault:
+        failRequest(parse.status, parse.message);
         return;
+    case RequestParse::Outcome::Request:
+        break;
     }
-
-    const QList<QByteArray> lines = _buffer.left(headerEnd).split('\n');
-    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-    if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.") || requestLine[0].isEmpty() ||
-        !requestLine[1].startsWith('/')) {
-        failRequest(400, QStringLiteral("Malformed request line"));
-        return;
-    }
-
-    HttpRequest request;
-    request.method = requestLine[0];
-    request.target = requestLine[1];
-    request.peer = _socket->peerAddress();
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        if (line.isEmpty())
-            continue;
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0) {
-            failRequest(400, QStringLiteral("Malformed header line"));
-            return;
-        }
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        bool merged = false;
-        for (auto &h : request.headers) {
-            if (h.first == name) {
-                h.second += ", " + value;
-                merged = true;
-                break;
-            }
-        }
-        if (!merged)
-            request.headers.append(qMakePair(name, value));
-    }
-
-    if (!request.header("transfer-encoding").isEmpty()) {
-        failRequest(501, QStringLiteral("Request bodies must carry a Content-Length"));
-        return;
-    }
-    qint64 contentLength = 0;
-    const QByteArray lengthText = request.header("content-length");
-    if (!lengthText.isEmpty()) {
-        bool ok = false;
-        contentLength = lengthText.toLongLong(&ok);
-        if (!ok || contentLength < 0) {
-            failRequest(400, QStringLiteral("Invalid Content-Length"));
-            return;
-        }
-        if (contentLength > HttpServer::maxBodyBytes) {
-            failRequest(413, QStringLiteral("Request body is too large"));
-            return;
-        }
-    }
-    const qsizetype bodyStart = headerEnd + 4;
-    if (_buffer.size() - bodyStart < contentLength)
-        return; // wait for the rest of the body
-    request.body = _buffer.mid(bodyStart, contentLength);
-    _buffer.remove(0, bodyStart + contentLength);
-
-    const qsizetype queryStart = request.target.indexOf('?');
-    const QByteArray rawPath = queryStart < 0 ? request.target : request.target.left(queryStart);
-    request.rawQuery = queryStart < 0 ? QByteArray() : request.target.mid(queryStart + 1);
-    const qsizetype fragment = request.rawQuery.indexOf('#');
-    if (fragment >= 0)
-        request.rawQuery.truncate(fragment);
-    request.path = decodeComponent(rawPath, false);
-    const QList<QByteArray> rawSegments = rawPath.mid(1).split('/');
-    for (const QByteArray &segment : rawSegments)
-        request.segments.append(decodeComponent(segment, false));
-
-    const QByteArray connection = request.header("connection").toLower();
-    const bool http10 = requestLine[2] == "HTTP/1.0";
-    _closeAfterResponse = connection.contains("close") || (http10 && !connection.contains("keep-alive"));
-    dispatch(std::move(request));
+    parse.request.peer = _socket->peerAddress();
+    _closeAfterResponse = parse.closeAfterResponse;
+    dispatch(std::move(parse.request));
 }
 
 void HttpConnection::dispatch(HttpRequest request) {

@@ -35,6 +35,20 @@ struct HttpRequest {
     [[nodiscard]] QString queryValue(const QString &key) const;
 };
 
+// What the bytes buffered on a connection hold so far.
+struct RequestParse {
+    enum class Outcome { Incomplete, Request, Fault };
+    Outcome outcome = Outcome::Incomplete;
+    HttpRequest request;             // Request: without its peer
+    bool closeAfterResponse = false; // Request
+    int status = 0;                  // Fault: the answer's status and message
+    QString message;
+};
+
+// Takes the first whole request off the front of `buffer`. Incomplete leaves the buffer as it
+// was; a Fault leaves it to the caller, since the connection answers and closes.
+RequestParse takeRequest(QByteArray &buffer);
+
 enum class Transfer { Length, Chunked, Gzip };
 
 struct HttpResponse {

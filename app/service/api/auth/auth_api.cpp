@@ -7,10 +7,7 @@
 
 namespace orvelle {
 
-namespace {
-
-// The answer's fields as text; anything else is a fault that names the first missing field.
-Result<LoggedInUser> readLogin(const QJsonValue &answer) {
+Result<LoggedInUser> AuthApi::readLogin(const QJsonValue &answer) {
     if (!answer.isObject())
         return Result<LoggedInUser>::err(
             QCoreApplication::translate("AuthApi", "Invalid login answer: not a JSON object"));
@@ -33,8 +30,6 @@ Result<LoggedInUser> readLogin(const QJsonValue &answer) {
     user.token = token;
     return Result<LoggedInUser>::ok(std::move(user));
 }
-
-} // namespace
 
 QCoro::Task<Result<LoggedInUser>> AuthApi::login(QString username, QString password) {
     // Built outside the co_await: g++ 12 miscompiles braced initialisers inside one.

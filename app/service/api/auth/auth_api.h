@@ -4,6 +4,7 @@
 #include "app/util/errors.h"
 
 #include <QCoroTask>
+#include <QJsonValue>
 #include <QString>
 
 namespace orvelle {
@@ -21,6 +22,9 @@ public:
     // Error messages: "Invalid username or password" for 401, "Network error: …" for any other
     // failed exchange, "Invalid login answer: …" when a success answer lacks the login's fields.
     QCoro::Task<Result<LoggedInUser>> login(QString username, QString password);
+
+    // A success answer's fields as text; anything else is a fault that names the first missing field.
+    static Result<LoggedInUser> readLogin(const QJsonValue &answer);
 
 private:
     platform::HttpClient &_http;
