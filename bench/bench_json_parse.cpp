@@ -1,4 +1,6 @@
-// Reading a large library tree: bare JSON parsing against parsing plus building the model.
+// Reading a large library tree: the model's byte reader against Qt's parse (alone and with the
+// fromJson readers, the way the tree was read before) and simdjson's DOM parse of the same bytes.
+#include "app/model/model_readers.h"
 #include "app/model/playlist_folder.h"
 
 #include <QJsonArray>
@@ -6,6 +8,7 @@
 #include <QJsonObject>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <simdjson.h>
 
 namespace {
@@ -66,20 +69,54 @@ void BM_QJsonDocumentOnly(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-void BM_ReadIntoModel(benchmark::State &state) {
+std::size_t countSongs(const orvelle::PlaylistFolder &f) {
+    std::size_t songs = 0;
+    for (const auto &p : f.playlists)
+        songs += std::size_t(p.songs.size());
+    for (const auto &c : f.folders)
+        songs += countSongs(c);
+    return songs;
+}
+
+// The client frees a replaced tree on an idle thread and then trims the heap; neither is part of
+// reading the new one.
+void dropTree(orvelle::PlaylistFolder folder) {
+    { const orvelle::PlaylistFolder gone = std::move(folder); }
+    malloc_trim(0);
+}
+
+void BM_ReadIntoModelQt(benchmark::State &state) {
     const QByteArray &bytes = libraryJson();
     std::size_t songs = 0;
     for (auto _ : state) {
-        const auto folder = orvelle::PlaylistFolder::fromJson(QJsonDocument::fromJson(bytes).object());
+        auto folder = orvelle::PlaylistFolder::fromJson(QJsonDocument::fromJson(bytes).object());
         benchmark::DoNotOptimize(folder);
-        songs = 0;
-        std::function<void(const orvelle::PlaylistFolder &)> count = [&](const orvelle::PlaylistFolder &f) {
-            for (const auto &p : f.playlists)
-                songs += p.songs.size();
-            for (const auto &c : f.folders)
-                count(c);
-        };
-        count(folder);
+        state.PauseTiming();
+        songs = countSongs(folder);
+        dropTree(std::move(folder));
+        state.ResumeTiming();
+    }
+    if (songs != 50000)
+        state.SkipWithError("the model does not hold 50,000 songs");
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+// What the client does now: readLibraryTree from the answer's bytes.
+void BM_ReadIntoModel(benchmark::State &state) {
+    const QByteArray &bytes = libraryJson();
+    if (!orvelle::detail::readLibraryTreeFast(bytes)) {
+        state.SkipWithError("the single pass declined the tree; this would time the Qt reader");
+        return;
+    }
+    std::size_t songs = 0;
+    for (auto _ : state) {
+        auto folder = orvelle::readLibraryTree(bytes);
+        benchmark::DoNotOptimize(folder);
+        state.PauseTiming();
+        songs = folder.isOk() ? countSongs(folder.value()) : 0;
+        if (folder.isOk())
+            dropTree(folder.takeValue());
+        state.ResumeTiming();
     }
     if (songs != 50000)
         state.SkipWithError("the model does not hold 50,000 songs");
@@ -104,6 +141,7 @@ void BM_SimdjsonDom(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(BM_QJsonDocumentOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadIntoModelQt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadIntoModel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimdjsonDom)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -5,7 +5,10 @@
 #include <QJsonArray>
 
 #include <simdjson.h>
+#include <sys/mman.h>
 
+#include <cstring>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -226,14 +229,57 @@ bool isNull(od::value &value) {
     return true;
 }
 
+// The answer copied with the zeroed tail the parser may read past the end. A large copy gets pages
+// of its own, so that it goes back to the system as soon as it is dropped instead of staying in
+// (and breaking up) the heap.
+class PaddedCopy {
+public:
+    explicit PaddedCopy(QByteArrayView json)
+        : _size(std::size_t(json.size()))
+        , _capacity(_size + simdjson::SIMDJSON_PADDING) {
+        if (_capacity >= ownPagesFrom) {
+            // Populated at once: one call instead of a page fault for every 4 KiB.
+            void *pages = mmap(nullptr, _capacity, PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            if (pages == MAP_FAILED)
+                throw std::bad_alloc();
+            _data = static_cast<char *>(pages);
+            _mapped = true;
+        } else {
+            _data = new char[_capacity]();
+        }
+        std::memcpy(_data, json.data(), _size);
+    }
+    ~PaddedCopy() {
+        if (_mapped)
+            munmap(_data, _capacity);
+        else
+            delete[] _data;
+    }
+    PaddedCopy(const PaddedCopy &) = delete;
+    PaddedCopy &operator=(const PaddedCopy &) = delete;
+
+    [[nodiscard]] simdjson::padded_string_view view() const {
+        return simdjson::padded_string_view(_data, _size, _capacity);
+    }
+
+private:
+    static constexpr std::size_t ownPagesFrom = 256 * 1024;
+    std::size_t _size;
+    std::size_t _capacity;
+    char *_data = nullptr;
+    bool _mapped = false;
+};
+
 class Reader {
 public:
     explicit Reader(QByteArrayView json)
-        : _padded(json.data(), std::size_t(json.size())) {
-        if (_parser.allocate(_padded.size(), qtNestingLimit) != simdjson::SUCCESS)
+        : _padded(json) {
+        if (_parser.allocate(std::size_t(json.size()), qtNestingLimit) != simdjson::SUCCESS)
             throw NotAccepted{};
-        _doc = take(_parser.iterate(_padded));
-        _strings.reserve(1024);
+        _doc = take(_parser.iterate(_padded.view()));
+        // About one shared text per kilobyte of a large tree; growing the table costs more.
+        _strings.reserve(std::size_t(json.size()) / 1024 + 64);
     }
 
     od::object topObject() { return take(_doc.get_object()); }
@@ -463,7 +509,7 @@ private:
         return it->second;
     }
 
-    simdjson::padded_string _padded;
+    PaddedCopy _padded;
     od::parser _parser;
     od::document _doc;
     std::unordered_map<std::string_view, QString> _strings;
