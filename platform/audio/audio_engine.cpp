@@ -2,6 +2,7 @@
 
 #include "platform/audio/audio_decoder.h"
 #include "platform/audio/pulse_output.h"
+#include "platform/audio/seqlock.h"
 #include "platform/audio/spsc_ring.h"
 #include "platform/logging.h"
 
@@ -31,25 +32,21 @@ namespace detail {
 
 namespace {
 
-// About 43 ms at 48 kHz per block, twelve blocks decoded ahead: enough to ride out a busy
-// machine, little enough to keep a voice near a quarter of a megabyte.
+// About 43 ms at 48 kHz per block, 40 blocks (1.7 s) decoded ahead: more than the server asks
+// for at a time, so that each of its requests is answered at once, and 640 KiB a voice.
+// A new voice starts after its first few blocks; the rest follow right after.
 constexpr int blockFrames = 2048;
-constexpr int blocksPerVoice = 12;
+constexpr int blocksPerVoice = 40;
+constexpr int blocksBeforeStart = 3;
 constexpr std::size_t maxMixedVoices = 64;
-// After the last voice ran out, the server still holds up to a buffer of its sound.
-constexpr auto drainBeforeCork = std::chrono::milliseconds(400);
+static_assert(blocksPerVoice <= 64, "the block rings hold 64");
+// Steps of a volume fade sent to the server.
+constexpr auto fadeStep = std::chrono::milliseconds(25);
 
 std::int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-constexpr std::uint64_t positionMask = (std::uint64_t(1) << 48) - 1;
-
-std::uint64_t packPosition(std::uint32_t generation, std::int64_t frames) {
-    return (std::uint64_t(generation & 0xffff) << 48) |
-           (std::uint64_t(std::max<std::int64_t>(frames, 0)) & positionMask);
 }
 
 } // namespace
@@ -70,6 +67,17 @@ struct Block {
     bool end = false;
 };
 
+// Where a voice's sound went into the stream, so that the frame heard can be told: its frames up
+// to voiceEnd were written up to the stream's frame streamEnd, in one run since the frame `floor`
+// (where the last seek, start or loop placed it).
+struct Placement {
+    std::uint32_t generation = 0;
+    bool ended = false; // the end of this generation was written
+    std::int64_t floor = 0;
+    std::int64_t voiceEnd = 0;
+    std::int64_t streamEnd = 0;
+};
+
 struct Voice {
     VoiceHandle handle = 0;
     std::shared_ptr<SourceData> source;
@@ -77,16 +85,16 @@ struct Voice {
     float gainRight = 1.0f;
     bool looping = false;
     std::unique_ptr<Block[]> blocks;
-    SpscRing<Block *, 16> filled; // engine thread → mixer
-    SpscRing<Block *, 16> spare;  // mixer → engine thread
+    SpscRing<Block *, 64> filled; // engine thread → mixer
+    SpscRing<Block *, 64> spare;  // mixer → engine thread
 
     std::atomic<bool> paused{false};
     std::atomic<bool> stopRequested{false};
-    std::atomic<bool> ended{false};
     std::atomic<bool> failed{false};
+    std::atomic<bool> finished{false}; // its end was heard (set by the engine's thread)
     std::atomic<std::uint32_t> seekGeneration{0};
     std::atomic<std::int64_t> seekTarget{0};
-    std::atomic<std::uint64_t> played{0}; // generation (16 bits) and frame position (48 bits)
+    SeqLock<Placement> placement; // written by the mixer
     std::atomic<std::int64_t> firstOutputNs{0};
 
     // Engine thread only.
@@ -97,17 +105,37 @@ struct Voice {
     // Mixer only.
     Block *current = nullptr;
     int offset = 0;
+    Placement placed;
 
+    // Neither stopped, failed nor heard to its end; it may still be sought or paused.
     [[nodiscard]] bool alive() const {
-        return !stopRequested.load(std::memory_order_acquire) && !ended.load(std::memory_order_acquire) &&
-               !failed.load(std::memory_order_acquire);
+        return !stopRequested.load(std::memory_order_acquire) && !failed.load(std::memory_order_acquire) &&
+               !finished.load(std::memory_order_acquire);
     }
-    [[nodiscard]] bool sounding() const { return alive() && !paused.load(std::memory_order_acquire); }
+
+    // The frame heard, given the stream's written frame number heard now; nullopt when the last
+    // seek has not reached the mixer yet.
+    [[nodiscard]] std::optional<std::int64_t> heardFrame(std::int64_t streamHeard) const {
+        const Placement p = placement.read();
+        if (p.generation != seekGeneration.load(std::memory_order_acquire))
+            return std::nullopt;
+        return std::max(p.floor, p.voiceEnd - std::max<std::int64_t>(0, p.streamEnd - streamHeard));
+    }
+
+    // Its last frame was heard.
+    [[nodiscard]] bool endHeard(std::int64_t streamHeard) const {
+        if (finished.load(std::memory_order_acquire))
+            return true;
+        const Placement p = placement.read();
+        return p.ended && p.generation == seekGeneration.load(std::memory_order_acquire) &&
+               streamHeard >= p.streamEnd;
+    }
 };
 
 // Wakes the engine's thread. Waking never blocks (an atomic exchange and, when the thread sleeps,
 // one futex call), so the UI and PulseAudio threads can use it freely; the thread sleeps with a
-// time-out. A plain futex because libstdc++ 12's timed semaphore wait can miss a release.
+// time-out when it has something timed to do. A plain futex because libstdc++ 12's timed semaphore wait can
+// miss a release.
 class WakeFlag {
 public:
     void notify() {
@@ -115,13 +143,18 @@ public:
             syscall(SYS_futex, reinterpret_cast<int *>(&_flag), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
     }
 
-    void wait(std::chrono::milliseconds timeout) {
+    // Without a time-out, sleeps until notified.
+    void wait(std::optional<std::chrono::milliseconds> timeout) {
         if (_flag.exchange(0, std::memory_order_acq_rel) == 1)
             return;
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
-        timespec ts{static_cast<time_t>(seconds.count()),
-                    static_cast<long>(std::chrono::nanoseconds(timeout - seconds).count())};
-        syscall(SYS_futex, reinterpret_cast<int *>(&_flag), FUTEX_WAIT_PRIVATE, 0, &ts, nullptr, 0);
+        timespec ts{};
+        if (timeout) {
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*timeout);
+            ts = {static_cast<time_t>(seconds.count()),
+                  static_cast<long>(std::chrono::nanoseconds(*timeout - seconds).count())};
+        }
+        syscall(SYS_futex, reinterpret_cast<int *>(&_flag), FUTEX_WAIT_PRIVATE, 0, timeout ? &ts : nullptr,
+                nullptr, 0);
         _flag.store(0, std::memory_order_release);
     }
 
@@ -165,6 +198,10 @@ public:
         return from + (to - from) * double(ns - start) / double(duration);
     }
 
+    [[nodiscard]] bool moving(std::int64_t ns) const {
+        return ns < _start.load(std::memory_order_acquire) + _duration.load(std::memory_order_acquire);
+    }
+
 private:
     std::atomic<std::uint32_t> _seq{0};
     std::atomic<double> _from{1.0};
@@ -174,23 +211,31 @@ private:
 };
 
 // The engine's thread (decoding ahead, starting and retiring voices, corking the stream when
-// nothing sounds) and the mixer that runs on the PulseAudio thread.
+// nothing sounds, sending volume fades to the server) and the mixer that runs on the PulseAudio
+// thread. The thread sleeps without a time-out unless a fade, the end of a sound or a reconnect
+// is due.
 class EngineCore {
 public:
     EngineCore(std::shared_ptr<PulseOutput> output, int rate)
         : _output(std::move(output))
         , _rate(rate) {
-        _output->setRenderer([this](float *out, int frames) { render(out, frames); });
+        _output->setRenderer(
+            [this](float *out, int frames, std::int64_t at) { return render(out, frames, at); });
+        // The thread sleeps until told; a lost server is one more thing to be told.
+        _lost = QObject::connect(_output.get(), &PulseOutput::connectionLost, [this] { wake(); });
         _thread = std::thread([this] { run(); });
     }
 
     ~EngineCore() {
+        QObject::disconnect(_lost);
         _quit.store(true, std::memory_order_release);
         wake();
         _thread.join();
         // From here the mixer no longer sees our voices.
         _output->setRenderer({});
         _output->setCorked(true);
+        if (_appliedVolume != 1.0)
+            _output->setVolume(1.0);
     }
 
     void add(std::shared_ptr<Voice> voice) {
@@ -221,14 +266,20 @@ private:
     void run() {
         pthread_setname_np(pthread_self(), "orvelle-audio");
         while (!_quit.load(std::memory_order_acquire)) {
+            _moreWork = false;
             takeCommands();
             takeRetired();
             bool seeked = false;
             for (const auto &voice : _voices)
                 seeked = service(*voice) || seeked;
             handToMixer();
-            updateStream(seeked);
-            const auto timeout = _corkAt ? std::chrono::milliseconds(50) : std::chrono::milliseconds(1000);
+            std::optional<std::chrono::milliseconds> timeout = updateStream(seeked);
+            _output->pump();
+            const auto fade = applyVolume();
+            if (fade && (!timeout || *fade < *timeout))
+                timeout = fade;
+            if (_moreWork)
+                timeout = std::chrono::milliseconds(0);
             _wakeups.wait(timeout);
         }
         // Drop the voices we still decode for; the mixer has no pointers left once the renderer
@@ -268,14 +319,15 @@ private:
             voice->failed.store(true, std::memory_order_release);
             return;
         }
-        service(*voice);
+        service(*voice, blocksBeforeStart);
         _toMixerPending.push_back(voice.get());
         _voices.push_back(std::move(voice));
         _freshVoice = true;
+        _moreWork = true; // the rest of its blocks
     }
 
     // Decodes ahead into free blocks. True when the voice was moved to a new position.
-    bool service(Voice &voice) {
+    bool service(Voice &voice, int limit = blocksPerVoice) {
         if (!voice.decoder || voice.stopRequested.load(std::memory_order_acquire))
             return false;
         bool seeked = false;
@@ -286,7 +338,7 @@ private:
             voice.endQueued = false;
             seeked = true;
         }
-        while (!voice.endQueued) {
+        for (int decoded = 0; !voice.endQueued && decoded < limit; ++decoded) {
             const auto spare = voice.spare.pop();
             if (!spare)
                 break;
@@ -340,51 +392,67 @@ private:
     }
 
     // Runs the stream only while something sounds, so an idle or paused player costs nothing.
-    void updateStream(bool seeked) {
+    // Answers when it must look again (the end of a sound is due to be heard), if ever.
+    std::optional<std::chrono::milliseconds> updateStream(bool seeked) {
         const bool stopSeen = _stopSeen.exchange(false, std::memory_order_acq_rel);
+        const std::int64_t heard = _output->heardFrame(nowNs());
         bool sounding = false;
-        bool paused = false;
+        std::int64_t drainLeft = -1;
         for (const auto &voice : _voices) {
-            sounding = sounding || voice->sounding();
-            paused = paused || (voice->alive() && voice->paused.load(std::memory_order_acquire));
+            if (!voice->alive() || voice->paused.load(std::memory_order_acquire))
+                continue;
+            const Placement p = voice->placement.read();
+            if (p.ended && p.generation == voice->seekGeneration.load(std::memory_order_acquire)) {
+                if (heard >= p.streamEnd) {
+                    voice->finished.store(true, std::memory_order_release);
+                    continue;
+                }
+                drainLeft = std::max(drainLeft, p.streamEnd - heard);
+            }
+            sounding = true;
         }
         if (sounding && !_output->isOpen())
             reconnect();
-        if (sounding) {
-            _corkAt.reset();
-            // A new voice or a jump must not wait behind what the server still holds.
-            if (_freshVoice || seeked)
+        // A new voice or a jump must not wait behind what the server still holds; nor may a jump
+        // made while paused play the old sound first on resume.
+        if (_freshVoice || seeked) {
+            if (_corked)
                 _output->flush();
-            if (_corked) {
-                _output->setCorked(false);
-                _corked = false;
-            }
-            _freshVoice = false;
-            return;
+            else if (sounding)
+                _output->restart();
         }
         _freshVoice = false;
-        if (_corked)
-            return;
-        if (stopSeen) {
-            _output->flush();
+        if (sounding && _corked) {
+            _output->setCorked(false);
+            _corked = false;
+        } else if (!sounding && !_corked) {
+            // Paused: what the server still holds plays on resume. Stopped: it is dropped.
             _output->setCorked(true);
             _corked = true;
-            _corkAt.reset();
-        } else if (paused) {
-            // What the server still holds plays on resume, so the sound continues where it paused.
-            _output->setCorked(true);
-            _corked = true;
-            _corkAt.reset();
-        } else {
-            const auto now = std::chrono::steady_clock::now();
-            if (!_corkAt)
-                _corkAt = now + drainBeforeCork;
-            if (now >= *_corkAt) {
-                _output->setCorked(true);
-                _corked = true;
-                _corkAt.reset();
-            }
+            if (stopSeen)
+                _output->flush();
         }
+        std::optional<std::chrono::milliseconds> timeout;
+        if (sounding && !_output->isOpen())
+            timeout = std::chrono::seconds(1);
+        if (drainLeft >= 0) {
+            const auto due = std::chrono::milliseconds(drainLeft * 1000 / _rate + 5);
+            timeout = timeout ? std::min(*timeout, due) : due;
+        }
+        return timeout;
+    }
+
+    // Sends the fade's volume to the server; answers when the next step is due while it moves.
+    std::optional<std::chrono::milliseconds> applyVolume() {
+        const std::int64_t now = nowNs();
+        const double target = volume.at(now);
+        if (target != _appliedVolume) {
+            _output->setVolume(target);
+            _appliedVolume = target;
+        }
+        if (volume.moving(now))
+            return fadeStep;
+        return std::nullopt;
     }
 
     // The sound server went away (restarted, crashed): try again, at most once a second, while
@@ -404,7 +472,7 @@ private:
 
     // ---- PulseAudio thread from here on ----
 
-    void render(float *out, int frames) {
+    int render(float *out, int frames, std::int64_t at) {
         while (_mixingCount < _mixing.size()) {
             const auto voice = _toMixer.pop();
             if (!voice)
@@ -412,63 +480,64 @@ private:
             _mixing[_mixingCount++] = *voice;
         }
         bool changed = false;
+        int produced = 0;
         for (std::size_t i = 0; i < _mixingCount;) {
             Voice *voice = _mixing[i];
-            bool drop = voice->stopRequested.load(std::memory_order_acquire);
-            if (!drop && !voice->paused.load(std::memory_order_acquire))
-                drop = mix(*voice, out, frames, changed);
+            const bool drop = voice->stopRequested.load(std::memory_order_acquire) ||
+                              voice->finished.load(std::memory_order_acquire);
             if (drop) {
                 _retiring[_retiringCount++] = voice;
                 _mixing[i] = _mixing[--_mixingCount];
                 continue;
             }
+            if (!voice->paused.load(std::memory_order_acquire))
+                produced = std::max(produced, mix(*voice, out, frames, at, changed));
             ++i;
         }
         while (_retiringCount > 0 && _retired.push(_retiring[_retiringCount - 1])) {
             --_retiringCount;
             changed = true;
         }
-
-        const std::int64_t now = nowNs();
-        const double v0 = volume.at(now);
-        const double v1 = volume.at(now + std::int64_t(frames) * 1'000'000'000 / _rate);
-        if (v0 != 1.0 || v1 != 1.0) {
-            const double step = (v1 - v0) / frames;
-            for (int f = 0; f < frames; ++f) {
-                const auto gain = static_cast<float>(v0 + step * f);
-                out[2 * f] *= gain;
-                out[2 * f + 1] *= gain;
-            }
-        }
         if (changed)
             wake();
+        return produced;
     }
 
-    // True when the voice reached its end. `freed` is set when a block went back for decoding,
-    // which is when the engine's thread has work.
-    bool mix(Voice &voice, float *out, int frames, bool &freed) {
+    // Mixes what is decoded of the voice, up to `frames`; answers how many frames it gave.
+    // `freed` is set when a block went back for decoding, which is when the engine's thread has
+    // work.
+    int mix(Voice &voice, float *out, int frames, std::int64_t at, bool &freed) {
         const std::uint32_t generation = voice.seekGeneration.load(std::memory_order_acquire);
+        Placement &placed = voice.placed;
+        const Placement before = placed;
         int done = 0;
         while (done < frames) {
             if (!voice.current) {
                 const auto next = voice.filled.pop();
                 if (!next)
-                    break; // decoding is behind: this stretch stays silent
+                    break; // decoding is behind
                 voice.current = *next;
                 voice.offset = 0;
             }
             Block *block = voice.current;
-            if (block->generation != (generation & 0xffffffffu) || block->end) {
+            if (block->generation != generation || block->end) {
                 const bool end = block->end && block->generation == generation;
                 voice.current = nullptr;
                 voice.spare.push(block);
                 freed = true;
                 if (end) {
-                    voice.ended.store(true, std::memory_order_release);
-                    return true;
+                    if (placed.generation != generation) {
+                        // Sought to the very end: nothing of this generation was written.
+                        placed = {generation, false, block->start, block->start, at + done};
+                    }
+                    placed.ended = true;
+                    break; // nothing more until a seek
                 }
                 continue;
             }
+            const std::int64_t from = block->start + voice.offset;
+            if (placed.generation != generation || from != placed.voiceEnd || at + done != placed.streamEnd)
+                placed = {generation, false, from, from, at + done};
             const int n = std::min(frames - done, block->frames - voice.offset);
             const float *src = block->samples.data() + std::size_t(voice.offset) * 2;
             float *dst = out + std::size_t(done) * 2;
@@ -478,21 +547,26 @@ private:
             }
             voice.offset += n;
             done += n;
-            voice.played.store(packPosition(generation, block->start + voice.offset),
-                               std::memory_order_release);
+            placed.voiceEnd = from + n;
+            placed.streamEnd = at + done;
             if (voice.offset >= block->frames) {
                 voice.current = nullptr;
                 voice.spare.push(block);
                 freed = true;
             }
         }
+        if (before.generation != placed.generation || before.ended != placed.ended ||
+            before.floor != placed.floor || before.voiceEnd != placed.voiceEnd ||
+            before.streamEnd != placed.streamEnd)
+            voice.placement.write(placed);
         if (done > 0 && voice.firstOutputNs.load(std::memory_order_relaxed) == 0)
             voice.firstOutputNs.store(nowNs(), std::memory_order_release);
-        return false;
+        return done;
     }
 
     std::shared_ptr<PulseOutput> _output;
     const int _rate;
+    QMetaObject::Connection _lost;
     std::thread _thread;
     std::atomic<bool> _quit{false};
     std::atomic<bool> _stopSeen{false};
@@ -505,7 +579,8 @@ private:
     std::size_t _mixerCount = 0;
     bool _corked = true;
     bool _freshVoice = false;
-    std::optional<std::chrono::steady_clock::time_point> _corkAt;
+    bool _moreWork = false;
+    double _appliedVolume = 1.0;
     std::optional<std::chrono::steady_clock::time_point> _lastReconnect;
 
     // Between the two.
@@ -724,13 +799,14 @@ std::shared_ptr<Voice> AudioEngine::voice(VoiceHandle handle) const {
 
 void AudioEngine::prune() {
     std::erase_if(_voices, [](const auto &entry) {
-        return entry.second->stopRequested.load() || entry.second->failed.load();
+        return entry.second->stopRequested.load() || entry.second->failed.load() ||
+               entry.second->finished.load();
     });
 }
 
 void AudioEngine::setPause(VoiceHandle handle, bool paused) {
     const auto v = voice(handle);
-    if (!v || !v->alive())
+    if (!v || !isValidVoiceHandle(handle))
         return;
     v->paused.store(paused, std::memory_order_release);
     if (_core)
@@ -744,7 +820,7 @@ bool AudioEngine::getPause(VoiceHandle handle) const {
 
 void AudioEngine::seek(VoiceHandle handle, std::chrono::microseconds position) {
     const auto v = voice(handle);
-    if (!v || !v->alive() || !_core)
+    if (!v || !isValidVoiceHandle(handle) || !_core)
         return;
     const std::int64_t frames = std::max<std::int64_t>(position.count(), 0) * _rate / 1'000'000;
     v->seekTarget.store(frames, std::memory_order_relaxed);
@@ -756,22 +832,21 @@ std::chrono::microseconds AudioEngine::position(VoiceHandle handle) const {
     const auto v = voice(handle);
     if (!v || _rate <= 0)
         return std::chrono::microseconds::zero();
-    const std::uint64_t played = v->played.load(std::memory_order_acquire);
-    const std::uint32_t generation = v->seekGeneration.load(std::memory_order_acquire);
-    const std::int64_t frames = (played >> 48) == (generation & 0xffff)
-                                    ? std::int64_t(played & detail::positionMask)
-                                    : v->seekTarget.load(std::memory_order_relaxed);
+    const std::optional<std::int64_t> heard = v->heardFrame(_output->heardFrame(detail::nowNs()));
+    const std::int64_t frames = heard ? *heard : v->seekTarget.load(std::memory_order_relaxed);
     return std::chrono::microseconds(frames * 1'000'000 / _rate);
 }
 
 bool AudioEngine::isValidVoiceHandle(VoiceHandle handle) const {
     const auto v = voice(handle);
-    return v && v->alive();
+    return v && v->alive() && !v->endHeard(_output->heardFrame(detail::nowNs()));
 }
 
 int AudioEngine::activeVoiceCount() const {
-    return static_cast<int>(std::count_if(_voices.begin(), _voices.end(),
-                                          [](const auto &entry) { return entry.second->alive(); }));
+    const std::int64_t heard = _output->heardFrame(detail::nowNs());
+    return static_cast<int>(std::count_if(_voices.begin(), _voices.end(), [heard](const auto &entry) {
+        return entry.second->alive() && !entry.second->endHeard(heard);
+    }));
 }
 
 void AudioEngine::stopVoice(const std::shared_ptr<Voice> &v) {
@@ -820,6 +895,7 @@ void AudioEngine::fadeGlobalVolume(double to, std::chrono::milliseconds time) {
     const double from = _core->volume.at(now);
     _core->volume.set(from, std::clamp(to, 0.0, 1.0), now,
                       std::chrono::duration_cast<std::chrono::nanoseconds>(time).count());
+    _core->wake();
 }
 
 void AudioEngine::setGlobalVolume(double volume) {

@@ -67,8 +67,8 @@ struct PlayOptions {
 // PulseAudio thread.
 //
 // Every member is called from one thread (the UI thread) and never waits for the audio threads
-// beyond an atomic exchange, except init, deinit and the destructor. A voice that has played to
-// its end becomes invalid; nothing else happens.
+// beyond an atomic exchange, except init, deinit and the destructor. A voice whose end has been
+// heard becomes invalid; nothing else happens.
 class AudioEngine : public QObject {
     Q_OBJECT
 
@@ -97,7 +97,8 @@ public:
     void setPause(VoiceHandle handle, bool paused);
     [[nodiscard]] bool getPause(VoiceHandle handle) const;
     void seek(VoiceHandle handle, std::chrono::microseconds position);
-    // The position of the sound last handed to the server; zero for an unknown handle.
+    // The position of the sound heard now, from the stream's timing at the server (the target right
+    // after a seek); zero for an unknown handle.
     [[nodiscard]] std::chrono::microseconds position(VoiceHandle handle) const;
     [[nodiscard]] bool isValidVoiceHandle(VoiceHandle handle) const;
     // Voices neither stopped nor run out.
@@ -108,7 +109,8 @@ public:
     void disposeSource(const AudioSource &source);
     void disposeAllSources();
 
-    // The volume every voice is multiplied with, moved linearly to `to` over `time`.
+    // The volume of all voices together, moved linearly to `to` over `time`. It is the stream's own
+    // volume at the server, so it acts at once on what the server already holds.
     void fadeGlobalVolume(double to, std::chrono::milliseconds time);
     void setGlobalVolume(double volume);
     [[nodiscard]] double globalVolume() const;

@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QDebug>
 
+#include <algorithm>
+
+#include <chrono>
 #include <cstring>
 #include <pulse/pulseaudio.h>
 
@@ -12,9 +15,24 @@ namespace orvelle::platform {
 
 namespace {
 
-// Short enough that a pause or a new song is heard promptly, long enough to ride out a busy
-// machine without gaps.
-constexpr pa_usec_t targetLatencyUs = 100 * 1000;
+// Seconds of sound at the server, asked for more than a second at a time: the server mixes from
+// its own buffer and wakes us rarely. Its sink is left a fifth of a second of it (tlength less
+// twice minreq): enough for the server to sleep between rounds, short enough that the sound stays
+// near real time on sinks that cannot rewind. Cork, flush and volume changes rewind the rest.
+// Playback starts, and restarts after an underrun, once a tenth of a second is there.
+constexpr pa_usec_t bufferUs = 3 * PA_USEC_PER_SEC;
+constexpr pa_usec_t requestUs = 1400 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t prebufUs = 100 * PA_USEC_PER_MSEC;
+// Timing info corrects the heard position for the drift between the sound card's clock and ours,
+// which is tiny; it is asked for after every change of state and otherwise this seldom.
+constexpr std::int64_t timingRefreshNs = 5'000'000'000;
+constexpr std::size_t frameBytes = PulseOutput::channels * sizeof(float);
+
+std::int64_t steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 class LoopLock {
 public:
@@ -50,7 +68,8 @@ std::shared_ptr<PulseOutput> PulseOutput::shared() {
 }
 
 PulseOutput::PulseOutput()
-    : _role(QString::fromLatin1(defaultRole)) {
+    : _baseVolume(std::make_unique<pa_cvolume>())
+    , _role(QString::fromLatin1(defaultRole)) {
     qRegisterMetaType<SinkDescription>();
 }
 
@@ -75,6 +94,10 @@ void PulseOutput::closeLocked() {
         pa_stream_disconnect(_stream);
         pa_stream_unref(_stream);
         _stream = nullptr;
+        freezeClockLocked();
+        _corked = true;
+        _haveBaseVolume = false;
+        _starved.store(false, std::memory_order_release);
     }
     if (_context) {
         pa_context_set_state_callback(_context, nullptr, nullptr);
@@ -191,10 +214,13 @@ void PulseOutput::open() {
 
     pa_buffer_attr attr;
     std::memset(&attr, 0xff, sizeof attr); // (uint32_t)-1: server default
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(targetLatencyUs, &sampleSpec));
-    // No automatic timing updates: positions come from the frames we render, and the updates would
-    // cost a round trip to the server several times a second.
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(bufferUs, &sampleSpec));
+    attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(requestUs, &sampleSpec));
+    attr.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(prebufUs, &sampleSpec));
+    // Timing is asked for explicitly (see requestTimingLocked): automatic updates would keep a
+    // timer running even while the stream is corked. Not monotonic, because a cork rewinds the
+    // server to what was really heard.
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_NOT_MONOTONIC);
     if (pa_stream_connect_playback(_stream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
         const QString why = errorText(_context);
         closeLocked();
@@ -212,8 +238,10 @@ void PulseOutput::open() {
         pa_threaded_mainloop_wait(_loop);
     }
     _rate.store(static_cast<int>(rate), std::memory_order_release);
+    _corked = true;
     _open.store(true, std::memory_order_release);
     querySink();
+    applyVolumeLocked();
 }
 
 void PulseOutput::setRenderer(Renderer renderer) {
@@ -232,10 +260,8 @@ void PulseOutput::setCorked(bool corked) {
     if (!_loop)
         return;
     LoopLock lock(_loop);
-    if (_stream && pa_stream_get_state(_stream) == PA_STREAM_READY) {
-        if (pa_operation *op = pa_stream_cork(_stream, corked ? 1 : 0, nullptr, nullptr))
-            pa_operation_unref(op);
-    }
+    if (_stream && pa_stream_get_state(_stream) == PA_STREAM_READY)
+        corkLocked(corked);
 }
 
 void PulseOutput::flush() {
@@ -245,6 +271,190 @@ void PulseOutput::flush() {
     if (_stream && pa_stream_get_state(_stream) == PA_STREAM_READY) {
         if (pa_operation *op = pa_stream_flush(_stream, nullptr, nullptr))
             pa_operation_unref(op);
+        _timingAfterWrite = true;
+    }
+}
+
+void PulseOutput::restart() {
+    if (!_loop)
+        return;
+    LoopLock lock(_loop);
+    if (!_stream || pa_stream_get_state(_stream) != PA_STREAM_READY)
+        return;
+    // A flush alone would let the server play out what it has already mixed; the cork makes it
+    // rewind that first.
+    corkLocked(true);
+    if (pa_operation *op = pa_stream_flush(_stream, nullptr, nullptr))
+        pa_operation_unref(op);
+    corkLocked(false);
+}
+
+// Runs with the loop lock held.
+void PulseOutput::corkLocked(bool corked) {
+    if (corked)
+        freezeClockLocked();
+    if (pa_operation *op = pa_stream_cork(_stream, corked ? 1 : 0, nullptr, nullptr))
+        pa_operation_unref(op);
+    _corked = corked;
+    requestTimingLocked();
+    _timingAfterWrite = !corked;
+}
+
+void PulseOutput::pump() {
+    if (!_loop || !_starved.load(std::memory_order_acquire))
+        return;
+    LoopLock lock(_loop);
+    if (_stream && pa_stream_get_state(_stream) == PA_STREAM_READY)
+        writeLocked(pa_stream_writable_size(_stream));
+}
+
+void PulseOutput::setVolume(double linear) {
+    if (!_loop) {
+        std::lock_guard openGuard(_openMutex);
+        if (!_loop) {
+            _volume = linear;
+            return;
+        }
+    }
+    LoopLock lock(_loop);
+    _volume = linear;
+    applyVolumeLocked();
+}
+
+// Runs with the loop lock held.
+void PulseOutput::applyVolumeLocked() {
+    if (!_stream || pa_stream_get_state(_stream) != PA_STREAM_READY)
+        return;
+    if (_volume >= 1.0 && !_haveBaseVolume)
+        return; // never touched: the server's (and the user's) volume stands
+    const std::uint32_t index = pa_stream_get_index(_stream);
+    if (!_haveBaseVolume) {
+        struct Query {
+            PulseOutput *self;
+            pa_cvolume volume{};
+            bool found = false;
+        } query{this};
+        waitForOperation(pa_context_get_sink_input_info(
+            _context, index,
+            [](pa_context *, const pa_sink_input_info *info, int eol, void *data) {
+                auto *q = static_cast<Query *>(data);
+                if (!eol && info) {
+                    q->volume = info->volume;
+                    q->found = true;
+                }
+                pa_threaded_mainloop_signal(q->self->_loop, 0);
+            },
+            &query));
+        if (!query.found)
+            return;
+        *_baseVolume = query.volume;
+        _haveBaseVolume = true;
+    }
+    pa_cvolume volume = *_baseVolume;
+    const pa_volume_t factor = pa_sw_volume_from_linear(std::clamp(_volume, 0.0, 1.0));
+    for (std::uint8_t c = 0; c < volume.channels; ++c)
+        volume.values[c] = pa_sw_volume_multiply(volume.values[c], factor);
+    if (pa_operation *op = pa_context_set_sink_input_volume(_context, index, &volume, nullptr, nullptr))
+        pa_operation_unref(op);
+    if (_volume >= 1.0)
+        _haveBaseVolume = false; // back where the user had it; read it afresh next time
+}
+
+std::int64_t PulseOutput::heardFrame(std::int64_t ns) const {
+    const Clock clock = _clock.read();
+    std::int64_t heard = clock.heard;
+    if (clock.advancing && ns > clock.ns)
+        heard += (ns - clock.ns) * _rate.load(std::memory_order_relaxed) / 1'000'000'000;
+    return std::min(heard, writtenFrames());
+}
+
+// Runs with the loop lock held: stops the heard position where it is now, until the server says
+// where it really stopped.
+void PulseOutput::freezeClockLocked() {
+    const std::int64_t now = steadyNs();
+    _clock.write({heardFrame(now), now, false});
+}
+
+// Runs with the loop lock held.
+void PulseOutput::requestTimingLocked() {
+    if (!_stream || pa_stream_get_state(_stream) != PA_STREAM_READY)
+        return;
+    _lastTimingNs = steadyNs();
+    if (pa_operation *op = pa_stream_update_timing_info(_stream, &PulseOutput::onTiming, this))
+        pa_operation_unref(op);
+}
+
+void PulseOutput::onTiming(pa_stream *s, int success, void *self) {
+    auto *output = static_cast<PulseOutput *>(self);
+    if (!success || s != output->_stream)
+        return;
+    const pa_timing_info *info = pa_stream_get_timing_info(s);
+    if (!info)
+        return;
+    if (info->write_index_corrupt || info->read_index_corrupt) {
+        // A flush or cork overtook the question; its own answer follows.
+        return;
+    }
+    // As the server counts: its read index, less what its sink holds before the loudspeaker while
+    // the stream runs (a corked stream had the sink rewind to what was heard).
+    const std::int64_t rate = output->_rate.load(std::memory_order_relaxed);
+    std::int64_t streamHeard = info->read_index / std::int64_t(frameBytes);
+    if (!output->_corked) {
+        const auto ahead = std::int64_t(info->sink_usec) - std::int64_t(info->transport_usec);
+        streamHeard -= std::max<std::int64_t>(ahead, 0) * rate / 1'000'000;
+    }
+    // The server counts from the stream's start and moves its write index back on a flush; our
+    // count only grows. Their difference maps one onto the other.
+    const std::int64_t offset = info->write_index / std::int64_t(frameBytes) - output->_written;
+    const std::int64_t heard = streamHeard - offset;
+    // Not `playing`: the server clears it until its sink has taken the first frames, which would
+    // hold the position still until the next answer. It runs while uncorked, and never past what
+    // was written.
+    output->_clock.write({heard, steadyNs(), !output->_corked});
+}
+
+// Runs with the loop lock held, on the PulseAudio thread or in pump().
+void PulseOutput::writeLocked(std::size_t bytes) {
+    bool starved = false;
+    bool wrote = false;
+    while (bytes >= frameBytes) {
+        void *data = nullptr;
+        std::size_t size = bytes;
+        if (pa_stream_begin_write(_stream, &data, &size) < 0 || !data)
+            return;
+        size = std::min(size, bytes);
+        size -= size % frameBytes;
+        if (size == 0) {
+            pa_stream_cancel_write(_stream);
+            return;
+        }
+        std::memset(data, 0, size);
+        const int frames = static_cast<int>(size / frameBytes);
+        const int produced =
+            _renderer ? std::clamp(_renderer(static_cast<float *>(data), frames, _written), 0, frames) : 0;
+        if (produced == 0) {
+            pa_stream_cancel_write(_stream);
+            starved = true;
+            break;
+        }
+        if (pa_stream_write(_stream, data, std::size_t(produced) * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) <
+            0)
+            return;
+        wrote = true;
+        _written += produced;
+        _writtenShared.store(_written, std::memory_order_release);
+        bytes -= std::size_t(produced) * frameBytes;
+        if (produced < frames) {
+            starved = true;
+            break;
+        }
+    }
+    _starved.store(starved, std::memory_order_release);
+    if (_timingAfterWrite && wrote) {
+        _timingAfterWrite = false;
+        requestTimingLocked();
+    } else if (!_corked && steadyNs() - _lastTimingNs > timingRefreshNs) {
+        requestTimingLocked();
     }
 }
 
@@ -297,6 +507,7 @@ void PulseOutput::onContextState(pa_context *c, void *self) {
     if ((state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) &&
         output->_open.exchange(false, std::memory_order_acq_rel)) {
         qCDebug(lcAudio, "Sound server connection lost: %s", pa_strerror(pa_context_errno(c)));
+        output->freezeClockLocked(); // nothing is heard until a new stream plays
         Q_EMIT output->connectionLost();
     }
     pa_threaded_mainloop_signal(output->_loop, 0);
@@ -308,6 +519,7 @@ void PulseOutput::onStreamState(pa_stream *s, void *self) {
     if ((state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) &&
         output->_open.exchange(false, std::memory_order_acq_rel)) {
         qCDebug(lcAudio, "Playback stream ended by the server");
+        output->freezeClockLocked();
         Q_EMIT output->connectionLost();
     }
     pa_threaded_mainloop_signal(output->_loop, 0);
@@ -315,24 +527,8 @@ void PulseOutput::onStreamState(pa_stream *s, void *self) {
 
 void PulseOutput::onWrite(pa_stream *s, std::size_t bytes, void *self) {
     auto *output = static_cast<PulseOutput *>(self);
-    constexpr std::size_t frameBytes = channels * sizeof(float);
-    while (bytes >= frameBytes) {
-        void *data = nullptr;
-        std::size_t size = bytes;
-        if (pa_stream_begin_write(s, &data, &size) < 0 || !data)
-            return;
-        size -= size % frameBytes;
-        if (size == 0) {
-            pa_stream_cancel_write(s);
-            return;
-        }
-        std::memset(data, 0, size);
-        if (output->_renderer)
-            output->_renderer(static_cast<float *>(data), static_cast<int>(size / frameBytes));
-        if (pa_stream_write(s, data, size, nullptr, 0, PA_SEEK_RELATIVE) < 0)
-            return;
-        bytes -= std::min(size, bytes);
-    }
+    if (s == output->_stream)
+        output->writeLocked(bytes);
 }
 
 void PulseOutput::onEvent(pa_stream *, const char *name, pa_proplist *, void *self) {
