@@ -74,7 +74,15 @@ const paths = {
     "file_move_outline": "M14 3H7a2 2 0 0 0-2 2v14a2 2 0 0 0 2 2h10a2 2 0 0 0 2-2V8Z M14 3v5h5 "
                          + "M8.5 14.5h7 M12.5 11.5l3 3l-3 3",
     "file_move": "M13 3H7a2 2 0 0 0-2 2v14a2 2 0 0 0 2 2h7 M13 3l5 5v3 M13 3v5h5 M9 15.5h12 M18 12.5l3 3l-3 3",
-    "download": "M12 4v11 M7.5 10.5L12 15l4.5-4.5 M5 20h14"
+    "download": "M12 4v11 M7.5 10.5L12 15l4.5-4.5 M5 20h14",
+    "playlist_play": "M3 6h13 M3 11h13 M3 16h7 M15 14v6.5l5.5-3.25Z",
+    "account_circle": "M21 12a9 9 0 1 1-18 0a9 9 0 1 1 18 0Z M15 10a3 3 0 1 1-6 0a3 3 0 1 1 6 0Z "
+                      + "M6.3 18.8a7.2 7.2 0 0 1 11.4 0",
+    // Radius-1 rings under the 2-unit stroke draw as solid dots.
+    "more_horiz": "M7 12a1 1 0 1 1-2 0a1 1 0 1 1 2 0Z M13 12a1 1 0 1 1-2 0a1 1 0 1 1 2 0Z "
+                  + "M19 12a1 1 0 1 1-2 0a1 1 0 1 1 2 0Z",
+    "cloud_outline": "M7 19a4.5 4.5 0 0 1-.6-8.96A6 6 0 0 1 18 9.6a4.7 4.7 0 0 1-.5 9.4Z",
+    "remove_circle_outline": "M21 12a9 9 0 1 1-18 0a9 9 0 1 1 18 0Z M8 12h8"
 };
 
 function path(name) {

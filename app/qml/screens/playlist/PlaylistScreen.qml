@@ -1,13 +1,188 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Orvelle
 
 import "../../components"
+import "../library"
 
-// One playlist's page: for now its title only; the song list is not built yet.
+// One playlist's page: a header with the playlist's name and its options, then one tile per song
+// in the server's order. The page owns the holder of the playlist's contents and fetches them
+// again after every change of the library tree, so it follows renames, removals and additions.
 AppPage {
     id: root
 
     readonly property string playlistId: root.entry && root.entry.params ? root.entry.params.playlistId || "" : ""
+    // Made with the page, closed with it.
+    property PlaylistCubit cubit: null
+    readonly property int kind: root.cubit ? root.cubit.kind : PlaylistState.Initial
+    // The loaded playlist's name and songs, read once per state (the list reads them per row).
+    property string playlistName
+    property var songs: []
+    // The sheet shown over this page, if any.
+    property var sheet: null
+    // Work that finishes later (a sheet closing) goes on only while the page exists.
+    property var lifetime: ({ "alive": true })
+
+    function readState() {
+        const loaded = root.cubit !== null && root.cubit.kind === PlaylistState.Loaded;
+        root.playlistName = loaded ? root.cubit.playlist.name : "";
+        root.songs = loaded ? root.cubit.songs : [];
+    }
+
+    // The sheet lives from its opening until it has closed; the keyboard focus then goes back to
+    // the tile it came from while that still exists, else to the page.
+    function showSheet(component, properties, returnFocusTo) {
+        if (root.sheet !== null)
+            return;
+        const lifetime = root.lifetime;
+        // Untyped, so that destroy (which no type declares) is looked up when called.
+        const made = [component.createObject(root, properties)];
+        const sheet = made[0];
+        const back = [returnFocusTo || null];
+        let gone = false;
+        sheet.closed.connect(() => {
+            // A sheet that goes with its page is destroyed already.
+            if (gone || !lifetime.alive)
+                return;
+            gone = true;
+            root.sheet = null;
+            if (root.visible) {
+                const target = back[0];
+                if (target !== null && target.lifetime && target.lifetime.alive)
+                    target.forceActiveFocus(Qt.TabFocusReason);
+                else
+                    root.forceActiveFocus();
+            }
+            sheet.destroy();
+        });
+        root.sheet = sheet;
+        sheet.open();
+    }
+
+    function _showPlaylistOptions() {
+        root.showSheet(playlistOptions, { "playlistId": root.playlistId }, null);
+    }
+
+    function _showSongActions(tile) {
+        root.showSheet(songActions, {
+            "playlistId": root.cubit.playlistId,
+            "song": tile.song,
+            "isDownloaded": tile._isDownloaded,
+            "tileLifetime": tile.lifetime
+        }, tile);
+    }
 
     objectName: "playlistScreen"
     title: qsTr("Playlist")
+    iconName: "playlist_play"
+
+    Component.onCompleted: {
+        root.cubit = PlaylistRepository.createCubit(root.playlistId, root);
+        root.cubit.requestFetchPlaylistContents(root.playlistId);
+    }
+    Component.onDestruction: {
+        root.lifetime.alive = false;
+        if (root.cubit !== null)
+            root.cubit.close();
+    }
+
+    Connections {
+        target: root.cubit
+        function onStateChanged() {
+            root.readState();
+        }
+    }
+
+    // Every new library tree may have changed this playlist: its name, its songs, its existence.
+    Connections {
+        target: PlaylistsCubit
+        function onStateChanged() {
+            if (PlaylistsCubit.kind === PlaylistsState.Loaded && root.cubit !== null)
+                root.cubit.requestFetchPlaylistContents(root.playlistId);
+        }
+    }
+
+    BusyIndicator {
+        objectName: "playlistLoading"
+        anchors.centerIn: parent
+        visible: root.kind === PlaylistState.Initial || root.kind === PlaylistState.Loading
+        running: visible
+        Accessible.name: qsTr("Loading")
+    }
+
+    ErrorMessage {
+        objectName: "playlistError"
+        anchors.fill: parent
+        visible: root.kind === PlaylistState.Error
+        message: root.cubit !== null ? root.cubit.message : ""
+    }
+
+    ListView {
+        id: list
+        objectName: "playlistList"
+        anchors.fill: parent
+        visible: root.kind === PlaylistState.Loaded
+        clip: true
+        model: root.songs
+        topMargin: 8
+        // Room below the last row for the mini player once a song has been started.
+        bottomMargin: MusicPlayerCubit.hasSong ? 100 : 8
+        currentIndex: -1
+        keyNavigationEnabled: false
+        boundsBehavior: Flickable.StopAtBounds
+        Accessible.role: Accessible.List
+        Accessible.name: root.playlistName
+
+        ScrollBar.vertical: ScrollBar {}
+
+        // The arrows move the keyboard focus to the next or previous tile, marked as for Tab.
+        function focusRow(index) {
+            if (index < 0 || index >= list.count)
+                return;
+            list.positionViewAtIndex(index, ListView.Contain);
+            const target = list.itemAtIndex(index);
+            if (target !== null)
+                target.forceActiveFocus(Qt.TabFocusReason);
+        }
+
+        header: headerComponent
+
+        delegate: SongTile {
+            id: tile
+
+            required property int index
+            required property var modelData
+
+            objectName: "songTile" + tile.index
+            song: tile.modelData
+            width: Math.min(list.width - 16, 960)
+            x: Math.round((list.width - width) / 2)
+            onActiveFocusChanged: if (tile.activeFocus) list.currentIndex = tile.index
+            Keys.onDownPressed: list.focusRow(tile.index + 1)
+            Keys.onUpPressed: list.focusRow(tile.index - 1)
+            onLongPressed: root._showSongActions(tile)
+        }
+    }
+
+    // Not bound to this file's scope: the list makes its header in a context of its own.
+    Component {
+        id: headerComponent
+        PlaylistHeader {
+            // The list's content item, as wide as the list.
+            width: parent ? parent.width : 0
+            name: root.playlistName
+            onOptionsRequested: root._showPlaylistOptions()
+        }
+    }
+
+    Component {
+        id: playlistOptions
+        PlaylistOptionsScreen {}
+    }
+
+    Component {
+        id: songActions
+        SongTileSheet {}
+    }
 }

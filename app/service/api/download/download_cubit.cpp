@@ -2,6 +2,7 @@
 
 #include "app/util/detach.h"
 #include "app/util/logging.h"
+#include "app/util/qml_bridge.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -83,8 +84,8 @@ QCoro::Task<void> DownloadCubit::deleteFile(RemoteFile file) {
 void DownloadCubit::requestDownload(const RemoteFile &file) {
     detach(downloadAndPrepareFile(file));
 }
-void DownloadCubit::requestDelete(const RemoteFile &file) {
-    detach(deleteFile(file));
+void DownloadCubit::requestDelete(const RemoteFile &file, const QJSValue &done) {
+    startFromQml(this, deleteFile(file), done);
 }
 
 } // namespace orvelle

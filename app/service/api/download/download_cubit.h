@@ -7,6 +7,7 @@
 #include "app/util/state_holder.h"
 
 #include <QCoroTask>
+#include <QJSValue>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -33,9 +34,10 @@ public:
     QCoro::Task<void> downloadAndPrepareFile(RemoteFile file);
     QCoro::Task<void> deleteFile(RemoteFile file);
 
-    // For screens, which do not wait for the outcome.
+    // For screens, which do not wait for the outcome. `done`, when a function, is called once the
+    // deletion has ended; the state then tells how (DownloadDeleted or DownloadError).
     Q_INVOKABLE void requestDownload(const orvelle::RemoteFile &file);
-    Q_INVOKABLE void requestDelete(const orvelle::RemoteFile &file);
+    Q_INVOKABLE void requestDelete(const orvelle::RemoteFile &file, const QJSValue &done = {});
 
 private:
     DownloadRepository &_repository;

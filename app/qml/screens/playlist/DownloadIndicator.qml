@@ -1,0 +1,95 @@
+import QtQuick
+import QtQuick.Shapes
+import Orvelle
+
+import "../../components"
+
+// The end of a song tile: a progress ring while its file downloads (a turning arc while the total
+// size is unknown), otherwise a check mark when the file is on disk or a cloud when it is not.
+Item {
+    id: root
+
+    property bool downloading: false
+    // A fraction in [0, 1], or undefined while the size is not known.
+    property var progress: undefined
+    property bool downloaded: false
+
+    readonly property bool determinate: root.downloading && typeof root.progress === "number"
+    // "remote", "downloaded", "determinate" or "indeterminate".
+    readonly property string status: !root.downloading ? (root.downloaded ? "downloaded" : "remote")
+                                                        : (root.determinate ? "determinate" : "indeterminate")
+
+    implicitWidth: 24
+    implicitHeight: 24
+    Accessible.role: Accessible.Indicator
+    Accessible.name: !root.downloading ? (root.downloaded ? qsTr("Downloaded") : qsTr("Download"))
+                     : root.determinate ? qsTr("Downloading %1 %").arg(Math.round(root.progress * 100))
+                                        : qsTr("Downloading")
+
+    AppIcon {
+        objectName: "downloadStatusIcon"
+        anchors.centerIn: parent
+        visible: !root.downloading
+        name: root.downloaded ? "check" : "cloud_outline"
+        color: Theme.secondary
+    }
+
+    Shape {
+        id: ring
+        objectName: "downloadProgressRing"
+        anchors.fill: parent
+        visible: root.downloading
+        // Antialiased like the icons: a multisampled layer on the GPU, the renderer itself in software.
+        layer.enabled: visible && GraphicsInfo.api !== GraphicsInfo.Software
+        layer.samples: 4
+        layer.smooth: true
+
+        // While the size is unknown: an arc that keeps turning and breathing.
+        property real spin
+        property real sweep
+
+        ShapePath {
+            strokeColor: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.24)
+            strokeWidth: 2
+            fillColor: "transparent"
+            PathAngleArc {
+                centerX: 12
+                centerY: 12
+                radiusX: 11
+                radiusY: 11
+                startAngle: 0
+                sweepAngle: 360
+            }
+        }
+
+        ShapePath {
+            strokeColor: Theme.primary
+            strokeWidth: 2
+            fillColor: "transparent"
+            capStyle: ShapePath.RoundCap
+            PathAngleArc {
+                centerX: 12
+                centerY: 12
+                radiusX: 11
+                radiusY: 11
+                startAngle: root.determinate ? -90 : ring.spin - 90
+                sweepAngle: root.determinate ? Math.max(0, Math.min(1, root.progress)) * 360 : ring.sweep
+            }
+        }
+
+        NumberAnimation on spin {
+            running: root.downloading && !root.determinate
+            from: 0
+            to: 360
+            duration: 1100
+            loops: Animation.Infinite
+        }
+
+        SequentialAnimation on sweep {
+            running: root.downloading && !root.determinate
+            loops: Animation.Infinite
+            NumberAnimation { from: 40; to: 260; duration: 700; easing.type: Easing.InOutCubic }
+            NumberAnimation { from: 260; to: 40; duration: 700; easing.type: Easing.InOutCubic }
+        }
+    }
+}

@@ -1,0 +1,165 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Orvelle
+
+import "../../components"
+
+// One song of a playlist page: its cover, title and artist, and whether its file is on disk. A tap
+// downloads the file, and once it is there plays it; a long press (press-and-hold, a right click,
+// the Menu key or Shift+F10) asks for the song's actions. Only the first file of a song is used.
+T.ItemDelegate {
+    id: root
+
+    // A Song value.
+    required property var song
+
+    readonly property bool hasFiles: root.song.songFiles.length > 0
+    readonly property var file: root.hasFiles ? root.song.songFiles[0] : null
+    readonly property string fileId: root.hasFiles ? root.file.id : ""
+    // Whether the file was on disk at the last check; only a check changes it.
+    property bool _isDownloaded: false
+    readonly property bool downloading: root.hasFiles && DownloadCubit.kind === DownloadState.Loading
+                                        && DownloadCubit.fileId === root.fileId
+    // Shapes escape a list's clip on the software renderer (they would be drawn over the bars
+    // around the list), so the indicator is shown only while it lies wholly inside the list.
+    readonly property bool indicatorInView: {
+        const view = root.ListView.view;
+        if (!view)
+            return true;
+        const top = root.y + (root.height - indicator.height) / 2 - view.contentY;
+        return top >= 0 && top + indicator.height <= view.height;
+    }
+    // Asynchronous work started here goes on only while the tile exists.
+    property var lifetime: ({ "alive": true })
+
+    signal longPressed
+
+    function _checkDownloadStatus() {
+        if (!root.hasFiles)
+            return;
+        root._isDownloaded = MusicPlayerCubit.isFileAvailableLocally(root.file);
+    }
+
+    function tap() {
+        if (!root.hasFiles) {
+            Messenger.showSnackBar(qsTr("No available file to play."));
+            return;
+        }
+        // One download at a time, whichever song it is for.
+        if (DownloadCubit.kind === DownloadState.Loading)
+            return;
+        if (root._isDownloaded)
+            MusicPlayerCubit.requestPlaySong(root.song, root.fileId);
+        else
+            DownloadCubit.requestDownload(root.file);
+    }
+
+    implicitHeight: 64
+    implicitWidth: content.implicitWidth
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    padding: 0
+    Accessible.role: Accessible.ListItem
+    Accessible.name: root.song.title
+    Accessible.description: root.song.artist.length > 0 ? root.song.artist + ", " + indicator.Accessible.name
+                                                        : indicator.Accessible.name
+    Accessible.onPressAction: root.tap()
+
+    Component.onCompleted: root._checkDownloadStatus()
+    Component.onDestruction: root.lifetime.alive = false
+    onClicked: root.tap()
+    onPressAndHold: root.longPressed()
+    Keys.onReturnPressed: root.tap()
+    Keys.onEnterPressed: root.tap()
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            event.accepted = true;
+            root.longPressed();
+        }
+    }
+
+    // A finished download or a deletion of this tile's file: look at the disk again. Events of
+    // other files are not this tile's business.
+    Connections {
+        target: DownloadCubit
+        function onStateChanged() {
+            if (!root.hasFiles || DownloadCubit.fileId !== root.fileId)
+                return;
+            if (DownloadCubit.kind === DownloadState.Loaded || DownloadCubit.kind === DownloadState.Deleted)
+                root._checkDownloadStatus();
+        }
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: root.longPressed()
+    }
+
+    background: Rectangle {
+        radius: Theme.listTileRadius
+        color: "transparent"
+
+        StateLayer {
+            radius: Theme.listTileRadius
+            hovered: root.hovered
+            pressed: root.down
+        }
+
+        // Drawn inside the row, so a list that clips its rows never cuts it.
+        FocusRing {
+            radius: Theme.listTileRadius - 2
+            inset: 2
+            shown: root.visualFocus
+        }
+    }
+
+    contentItem: RowLayout {
+        id: content
+        spacing: 16
+
+        LibraryLeadingIcon {
+            objectName: "songTileCover"
+            Layout.leftMargin: 8
+            albumId: root.song.albumId
+            isFolder: false
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+
+            Text {
+                objectName: "songTileTitle"
+                Layout.fillWidth: true
+                text: root.song.title
+                color: Theme.onSurface
+                font.pixelSize: Theme.fontSizeBody
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+            }
+
+            Text {
+                objectName: "songTileArtist"
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: root.song.artist
+                color: Theme.bodySmallColor
+                font.pixelSize: Theme.bodySmallSize
+                elide: Text.ElideRight
+            }
+        }
+
+        DownloadIndicator {
+            id: indicator
+            objectName: "songTileIndicator"
+            Layout.rightMargin: 16
+            visible: root.indicatorInView
+            downloading: root.downloading
+            progress: root.downloading ? DownloadCubit.progress : undefined
+            downloaded: root._isDownloaded
+        }
+    }
+}

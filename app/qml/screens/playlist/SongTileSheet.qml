@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Layouts
+import Orvelle
+
+import "../../components"
+
+// The actions on one song of a playlist, in a bottom sheet: remove it from the playlist, and,
+// when its file is on disk, remove it from the downloads.
+BottomSheet {
+    id: root
+
+    required property string playlistId
+    // A Song value.
+    required property var song
+    required property bool isDownloaded
+    // The tile the sheet was opened from; the deletion's snack bar is shown only while it exists.
+    property var tileLifetime: ({ "alive": true })
+    // Work that waits for the server goes on only while the sheet exists.
+    property var lifetime: ({ "alive": true })
+    // The removal is on its way: the actions wait with it.
+    property bool busy: false
+
+    readonly property bool hasFiles: root.song.songFiles.length > 0
+
+    function removeFromPlaylist() {
+        root.busy = true;
+        const lifetime = root.lifetime;
+        PlaylistsCubit.requestRemoveSongFromPlaylist(root.playlistId, root.song.id, () => {
+            if (!lifetime.alive)
+                return;
+            root.busy = false;
+            if (root.visible)
+                root.close();
+        });
+    }
+
+    function removeFromDownloads() {
+        const file = root.song.songFiles[0];
+        const fileId = file.id;
+        const tileLifetime = root.tileLifetime;
+        root.close();
+        DownloadCubit.requestDelete(file, () => {
+            if (!tileLifetime.alive)
+                return;
+            // The outcome is the state the deletion ended in.
+            if (DownloadCubit.kind === DownloadState.Deleted && DownloadCubit.fileId === fileId)
+                Messenger.showSnackBar(qsTr("Removed from downloads"));
+            else
+                Messenger.showSnackBar(qsTr("Could not remove the file from the downloads."));
+        });
+    }
+
+    objectName: "songTileSheet"
+    title: root.song.title
+    Component.onDestruction: root.lifetime.alive = false
+    // The keyboard starts at the first action, so Enter or Space takes it and Tab walks on.
+    onOpened: removeFromPlaylistItem.forceActiveFocus()
+
+    ColumnLayout {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        spacing: 0
+
+        SheetItem {
+            id: removeFromPlaylistItem
+            objectName: "removeFromPlaylistItem"
+            Layout.fillWidth: true
+            iconName: "remove_circle_outline"
+            text: qsTr("Remove from Playlist")
+            enabled: !root.busy
+            focus: true
+            onClicked: root.removeFromPlaylist()
+        }
+        SheetItem {
+            objectName: "removeFromDownloadsItem"
+            Layout.fillWidth: true
+            visible: root.isDownloaded && root.hasFiles
+            iconName: "delete"
+            text: qsTr("Remove from Downloads")
+            enabled: !root.busy
+            onClicked: root.removeFromDownloads()
+        }
+    }
+}
