@@ -174,7 +174,9 @@ struct Endpoint {
     QHash<Fault, QString> special;
 
     [[nodiscard]] QString expected(const FaultClass &f) const {
-        return special.contains(f.fault) ? special.value(f.fault) : failed.arg(f.clientText);
+        if (special.contains(f.fault))
+            return special.value(f.fault);
+        return failed.contains(QStringLiteral("%1")) ? failed.arg(f.clientText) : failed;
     }
 };
 
