@@ -203,12 +203,14 @@ QCoro::Task<int> run(QStringList args) {
         reloadStall.push_back(reload.stallMs);
     }
 
-    auto report = [](const char *what, const std::vector<double> &total, const std::vector<double> &stall,
-                     double bare) {
+    const double transfer = median(clientTotal);
+    auto report = [transfer](const char *what, const std::vector<double> &total,
+                             const std::vector<double> &stall, double bare) {
         std::printf("%-40s total %8.1f ms, longest stall %7.1f ms, median stall %6.1f ms", what,
                     median(total), *std::max_element(stall.begin(), stall.end()), median(stall));
         if (bare > 0)
-            std::printf(", %.2fx bare", median(total) / bare);
+            std::printf(", %.2fx bare, %.2fx the transfer alone", median(total) / bare,
+                        median(total) / transfer);
         std::printf("\n");
     };
     std::printf("library: %d songs, %d playlists, %d folders; answer %.1f MiB; %d runs (total = median)\n",
