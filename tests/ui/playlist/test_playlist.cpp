@@ -1,0 +1,551 @@
+// The playlist page and its song tiles in a real window against the reference server: the rows in
+// the server's order, downloads with their progress ring, playing from disk into the session's
+// null sink, the tile's sheet, and the page following every change of the library.
+#include "../common/ui_harness.h"
+
+#include "app/model/remote_file.h"
+#include "app/service/api/auth/auth_repository.h"
+#include "app/service/api/download/download_cubit.h"
+#include "app/service/api/playlists/playlists_cubit.h"
+#include "app/service/music/music_player_cubit.h"
+#include "app/service/preferences/settings_repository.h"
+#include "app/shell/messenger.h"
+#include "platform/audio/audio_test_support.h"
+#include "platform/keychain/keychain.h"
+#include "reference_server_process.h"
+
+#include <QAccessible>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QUuid>
+
+using namespace orvelle;
+using orvelle::test::MonitorRecorder;
+using orvelle::test::ReferenceServer;
+using orvelle::test::UiApp;
+
+namespace {
+
+const QString userId = QStringLiteral("user-tester");
+
+QString text(const QQuickItem *item) {
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+
+QString accessibleName(QObject *item) {
+    QAccessibleInterface *iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return iface ? iface->text(QAccessible::Name) : QStringLiteral("<missing>");
+}
+
+RemoteFile remoteFile(const QString &id, const QString &format) {
+    RemoteFile f;
+    f.id = id;
+    f.format = format;
+    return f;
+}
+
+} // namespace
+
+// Every state a tile's indicator passes through, in order, with its accessible name.
+class IndicatorTrace : public QObject {
+    Q_OBJECT
+
+public:
+    explicit IndicatorTrace(QQuickItem *indicator)
+        : _indicator(indicator) {
+        connect(indicator, SIGNAL(statusChanged()), this, SLOT(record()));
+        connect(indicator, SIGNAL(progressChanged()), this, SLOT(record()));
+        record();
+    }
+
+    QStringList statuses;
+    QStringList names;
+
+    // The statuses as drawn: the tile looks at the disk in the same turn of the event loop in which
+    // a download ends, so a cloud between the ring and the check mark is never shown.
+    [[nodiscard]] QStringList shown() const {
+        QStringList out;
+        for (qsizetype i = 0; i < statuses.size(); ++i) {
+            const bool transient = i > 0 && i + 1 < statuses.size() &&
+                                   statuses[i] == QLatin1String("remote") &&
+                                   statuses[i + 1] == QLatin1String("downloaded");
+            if (!transient)
+                out.append(statuses[i]);
+        }
+        return out;
+    }
+
+public Q_SLOTS:
+    void record() {
+        if (!_indicator)
+            return;
+        const QString status = _indicator->property("status").toString();
+        if (statuses.isEmpty() || statuses.last() != status)
+            statuses.append(status);
+        names.append(accessibleName(_indicator));
+    }
+
+private:
+    QPointer<QQuickItem> _indicator;
+};
+
+class TestPlaylist : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+    ReferenceServer _server;
+    QString _token;
+    std::unique_ptr<UiApp> _ui;
+    // A playlist of three songs made for these tests, and its songs' titles in server order.
+    QString _threeId;
+    const QStringList _threeTitles{"Morning Wave", "Evening Flight", "Meadow Song"};
+
+    [[nodiscard]] DownloadCubit &downloads() const { return _ui->app().downloadCubit(); }
+    [[nodiscard]] MusicPlayerCubit &player() const { return _ui->app().musicPlayerCubit(); }
+
+    [[nodiscard]] QQuickItem *page() const { return _ui->item(QStringLiteral("playlistScreen")); }
+    [[nodiscard]] QQuickItem *list() const { return _ui->item(QStringLiteral("playlistList")); }
+    [[nodiscard]] QString headerName() const { return text(_ui->item(QStringLiteral("playlistHeaderName"))); }
+
+    [[nodiscard]] QStringList tileTitles() const {
+        QStringList out;
+        for (int i = 0;; ++i) {
+            QQuickItem *tile = _ui->item(QStringLiteral("songTile%1").arg(i));
+            if (!tile)
+                return out;
+            out.append(text(UiApp::itemIn(tile, QStringLiteral("songTileTitle"))));
+        }
+    }
+    [[nodiscard]] QQuickItem *tile(const QString &title) const {
+        for (int i = 0; i < 200; ++i) {
+            QQuickItem *t = _ui->item(QStringLiteral("songTile%1").arg(i));
+            if (!t)
+                return nullptr;
+            if (text(UiApp::itemIn(t, QStringLiteral("songTileTitle"))) == title)
+                return t;
+        }
+        return nullptr;
+    }
+    [[nodiscard]] static QQuickItem *indicator(QQuickItem *tile) {
+        return tile ? tile->findChild<QQuickItem *>(QStringLiteral("songTileIndicator")) : nullptr;
+    }
+    [[nodiscard]] QString status(const QString &title) const {
+        QQuickItem *t = tile(title);
+        return t ? indicator(t)->property("status").toString() : QStringLiteral("<no tile>");
+    }
+    [[nodiscard]] bool opened(const QString &name) const {
+        QObject *o = _ui->object(name);
+        return o && o->property("opened").toBool();
+    }
+    [[nodiscard]] bool idle() const {
+        auto *branch = qobject_cast<QQuickItem *>(
+            _ui->object(QStringLiteral("branch%1").arg(_ui->router().currentBranch())));
+        auto *stack = branch ? branch->property("item").value<QQuickItem *>() : nullptr;
+        return !(stack && stack->property("busy").toBool());
+    }
+    void tap(QQuickItem *target) const {
+        QTRY_VERIFY(idle());
+        _ui->click(target);
+    }
+    void rightClick(QQuickItem *target) const {
+        QVERIFY(target);
+        _ui->reveal(target);
+        const QPoint centre =
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QTest::mouseClick(&_ui->view(), Qt::RightButton, {}, centre);
+    }
+
+    [[nodiscard]] QStringList serverSongIds(const QString &playlistId) {
+        QStringList out;
+        const auto reply = _server.request(
+            "GET", QStringLiteral("/api/users/%1/playlists/%2").arg(userId, playlistId), {}, _token);
+        for (const QJsonValue &v : reply.json().object()[QStringLiteral("Songs")].toArray())
+            out.append(v[QStringLiteral("ID")].toString());
+        return out;
+    }
+
+    // Opens the playlist's page and waits for its rows.
+    void openPlaylist(const QString &playlistId) {
+        _ui->router().go(QStringLiteral("/library/playlist/") + playlistId);
+        QTRY_VERIFY(page() && page()->property("playlistId").toString() == playlistId);
+        QTRY_VERIFY(list());
+        QTRY_VERIFY(idle());
+        _ui->settle(list());
+    }
+
+    // The file is gone from disk and no tile of it is downloading.
+    void forget(const RemoteFile &file) {
+        QFile::remove(file.localPath());
+        QTRY_VERIFY(downloads().kind() != DownloadState::Kind::Loading);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QAccessible::setActive(true);
+        QVERIFY2(_server.start(), qPrintable(_server.errorString()));
+        _token = _server.login(ReferenceServer::testUserName(), ReferenceServer::testPassword());
+        QVERIFY(!_token.isEmpty());
+
+        // A playlist of three songs, straight in the root folder.
+        _threeId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QJsonObject created{{"name", "Three Songs"},
+                                  {"id", _threeId},
+                                  {"parent_folder_id", ReferenceServer::testRootFolderId()}};
+        QCOMPARE(_server
+                     .request("POST", QStringLiteral("/api/users/%1/playlists").arg(userId),
+                              QJsonDocument(created).toJson(), _token)
+                     .status,
+                 201);
+        for (const char *song : {"song-wav", "song-flac", "song-ogg"}) {
+            QCOMPARE(_server
+                         .request("POST",
+                                  QStringLiteral("/api/users/%1/playlists/%2/songs").arg(userId, _threeId),
+                                  QJsonDocument(QJsonObject{{"song_id", song}}).toJson(), _token)
+                         .status,
+                     200);
+        }
+
+        const QString folder = _dir.filePath(QStringLiteral("playlist"));
+        {
+            platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
+            QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
+            QCoro::waitFor(store.setString(settings_keys::serverUrl, _server.baseUrl()));
+            QCoro::waitFor(store.setString(settings_keys::loggedInUser,
+                                           QStringLiteral(R"({"id":"user-tester","username":"tester"})")));
+        }
+        QCoro::waitFor(platform::Keychain().write(AuthRepository::tokenKey, _token));
+        _ui = std::make_unique<UiApp>(folder);
+        QVERIFY(_ui->start());
+    }
+
+    void init() {
+        // A destroyed tile, sheet or page is never touched by a late answer.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError|Cannot read")));
+        _server.clearFaults();
+    }
+
+    void opensFromTheLibrary() {
+        _ui->router().go(QStringLiteral("/library"));
+        QQuickItem *row = nullptr;
+        for (int i = 0; i < 200 && !row; ++i) {
+            for (int r = 0; r < 20 && !row; ++r) {
+                QQuickItem *candidate = _ui->item(QStringLiteral("libraryRow%1").arg(r));
+                if (candidate && text(UiApp::itemIn(candidate, QStringLiteral("rowTitle"))) == "All Formats")
+                    row = candidate;
+            }
+            if (!row)
+                QTest::qWait(50);
+        }
+        tap(row);
+        QTRY_VERIFY(page());
+        QCOMPARE(page()->property("entry").toMap().value("location").toString(),
+                 QStringLiteral("/library/playlist/pl-all-formats"));
+        QTRY_COMPARE(headerName(), QStringLiteral("All Formats"));
+        // The title never names the playlist; the owner is always "You".
+        QCOMPARE(text(UiApp::itemIn(page(), QStringLiteral("appBarTitle"))), QStringLiteral("Playlist"));
+        QCOMPARE(text(_ui->item(QStringLiteral("playlistHeaderOwner"))), QStringLiteral("You"));
+        QCOMPARE(_ui->item(QStringLiteral("playlistHeaderCover"))->width(), 128.0);
+        QTRY_COMPARE(tileTitles(),
+                     (QStringList{"Morning Wave", "Evening Flight", "Blue Moon Rising", "Variable Skies",
+                                  "Green Light", "Meadow Song", "Timeless", "Capital Letters"}));
+        // Song rows show their album's cover once it is cached.
+        QTRY_VERIFY(UiApp::itemIn(tile("Morning Wave"), QStringLiteral("songTileCover"))
+                        ->property("coverShown")
+                        .toBool());
+        QCOMPARE(status("Morning Wave"), QStringLiteral("remote"));
+        QCOMPARE(accessibleName(indicator(tile("Morning Wave"))), QStringLiteral("Download"));
+        QVERIFY(UiApp::truncatedTexts(page()).isEmpty());
+        // The back control returns to the folder it came from.
+        tap(UiApp::itemIn(page(), QStringLiteral("appBarLeading")));
+        QTRY_VERIFY(!page());
+        QTRY_VERIFY(_ui->item(QStringLiteral("libraryScreen")));
+    }
+
+    void rowsInServerOrder_data() {
+        QTest::addColumn<QString>("playlistId");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("empty: the header alone") << "pl-empty"
+                                                 << "Empty Playlist" << QStringList{};
+        QTest::newRow("three songs: header and three rows") << _threeId << "Three Songs" << _threeTitles;
+    }
+
+    void rowsInServerOrder() {
+        QFETCH(QString, playlistId);
+        QFETCH(QString, name);
+        QFETCH(QStringList, titles);
+        openPlaylist(playlistId);
+        QTRY_COMPARE(headerName(), name);
+        QTRY_COMPARE(tileTitles(), titles);
+        // The header first, then one row per song.
+        auto *header = list()->property("headerItem").value<QQuickItem *>();
+        QVERIFY(header && header->isVisible());
+        QCOMPARE(list()->property("count").toInt(), titles.size());
+        if (!titles.isEmpty())
+            QVERIFY(_ui->item(QStringLiteral("songTile0"))->y() >= header->y() + header->height());
+        if (titles.isEmpty())
+            _ui->screenshot(QStringLiteral("playlist-empty.png"));
+    }
+
+    // Tap: the ring fills, a check mark follows, and the next tap (Enter here) plays the song.
+    void downloadThenPlay() {
+        const RemoteFile file = remoteFile(QStringLiteral("file-flac"), QStringLiteral("flac"));
+        forget(file);
+        openPlaylist(_threeId);
+        QQuickItem *song = tile(QStringLiteral("Evening Flight"));
+        QTRY_COMPARE(status(QStringLiteral("Evening Flight")), QStringLiteral("remote"));
+        IndicatorTrace trace(indicator(song));
+        tap(song);
+        QTRY_COMPARE(status(QStringLiteral("Evening Flight")), QStringLiteral("downloaded"));
+        QVERIFY(QFile::exists(file.localPath()));
+        // Unknown size at first, then the share received; never played by itself.
+        QCOMPARE(trace.shown(), (QStringList{"remote", "indeterminate", "determinate", "downloaded"}));
+        QVERIFY2(trace.names.contains(QStringLiteral("Downloading 100 %")),
+                 qPrintable(trace.names.join('|')));
+        QCOMPARE(trace.names.last(), QStringLiteral("Downloaded"));
+        QVERIFY(!player().hasSong());
+        // The other tiles took no part.
+        QCOMPARE(status(QStringLiteral("Morning Wave")), QStringLiteral("remote"));
+
+        MonitorRecorder recorder;
+        QVERIFY(recorder.start());
+        // The arrows walk the tiles with a visible focus; Enter on the focused tile taps it.
+        _ui->key(Qt::Key_Up);
+        QTRY_VERIFY(tile(QStringLiteral("Morning Wave"))->hasActiveFocus());
+        _ui->key(Qt::Key_Down);
+        QTRY_VERIFY(song->hasActiveFocus());
+        QVERIFY(song->property("visualFocus").toBool());
+        _ui->screenshot(QStringLiteral("playlist-tile-focus.png"));
+        _ui->key(Qt::Key_Return);
+        QTRY_VERIFY(player().isPlaying());
+        QCOMPARE(player().currentSongOrEmpty().id, QStringLiteral("song-flac"));
+        QCOMPARE(player().queueLength(), 1);
+        QVERIFY(recorder.levelOver(0.5) > orvelle::test::audibleLevel);
+        // The last row stays clear of the mini player.
+        QTRY_COMPARE(list()->property("bottomMargin").toReal(), 100.0);
+        player().requestTogglePlayPause();
+        QTRY_VERIFY(!player().isPlaying());
+    }
+
+    // Without a content length the ring turns until the file is complete.
+    void unknownSizeShowsATurningRing() {
+        const RemoteFile file = remoteFile(QStringLiteral("file-ogg"), QStringLiteral("ogg"));
+        forget(file);
+        openPlaylist(_threeId);
+        _server.injectFault(
+            QJsonObject{{"path", "/api/songs/download/file-ogg"}, {"transfer", "chunked"}, {"times", 1}});
+        IndicatorTrace trace(indicator(tile(QStringLiteral("Meadow Song"))));
+        tap(tile(QStringLiteral("Meadow Song")));
+        QTRY_COMPARE(status(QStringLiteral("Meadow Song")), QStringLiteral("downloaded"));
+        QCOMPARE(trace.shown(), (QStringList{"remote", "indeterminate", "downloaded"}));
+        QVERIFY(trace.names.contains(QStringLiteral("Downloading")));
+    }
+
+    // While one download runs every tile ignores taps; afterwards the next tap starts its own.
+    void oneDownloadAtATime() {
+        const RemoteFile slow = remoteFile(QStringLiteral("file-wav"), QStringLiteral("wav"));
+        const RemoteFile other = remoteFile(QStringLiteral("file-m4a"), QStringLiteral("m4a"));
+        forget(slow);
+        forget(other);
+        openPlaylist(QStringLiteral("pl-all-formats"));
+        _server.injectFault(QJsonObject{{"path", "/api/songs/download/file-wav"}, {"delayMs", 2500}});
+        _server.resetRequestLog();
+        tap(tile(QStringLiteral("Morning Wave")));
+        QTRY_COMPARE(status(QStringLiteral("Morning Wave")), QStringLiteral("indeterminate"));
+        tap(tile(QStringLiteral("Green Light")));
+        _ui->waitFrames(3);
+        QCOMPARE(downloads().fileId(), QStringLiteral("file-wav"));
+        QCOMPARE(status(QStringLiteral("Green Light")), QStringLiteral("remote"));
+        // Downloaded, downloading and not downloaded rows side by side.
+        _ui->screenshot(QStringLiteral("playlist-page.png"));
+        _ui->view().resize(720, 560);
+        _ui->screenshot(QStringLiteral("playlist-page-min.png"));
+        _ui->view().resize(1920, 1080);
+        _ui->screenshot(QStringLiteral("playlist-page-1920.png"));
+        _ui->view().resize(1120, 780);
+        QTRY_COMPARE_WITH_TIMEOUT(status(QStringLiteral("Morning Wave")), QStringLiteral("downloaded"),
+                                  10000);
+        QCOMPARE(_server.requestCount(QStringLiteral("/api/songs/download/file-m4a")), 0);
+        tap(tile(QStringLiteral("Green Light")));
+        QTRY_COMPARE(status(QStringLiteral("Green Light")), QStringLiteral("downloaded"));
+        QVERIFY(QFile::exists(other.localPath()));
+    }
+
+    // Two songs of one file: both rows show the ring and both end with the check mark.
+    void sharedFileShowsOnEveryRow() {
+        forget(remoteFile(QStringLiteral("file-shared"), QStringLiteral("mp3")));
+        openPlaylist(QStringLiteral("pl-edge-cases"));
+        _server.injectFault(QJsonObject{{"path", "/api/songs/download/file-shared"}, {"delayMs", 600}});
+        tap(tile(QStringLiteral("Shared Two")));
+        QTRY_COMPARE(status(QStringLiteral("Shared One")), QStringLiteral("indeterminate"));
+        QCOMPARE(status(QStringLiteral("Shared Two")), QStringLiteral("indeterminate"));
+        QCOMPARE(status(QStringLiteral("Two Files")), QStringLiteral("remote"));
+        QTRY_COMPARE(status(QStringLiteral("Shared One")), QStringLiteral("downloaded"));
+        QCOMPARE(status(QStringLiteral("Shared Two")), QStringLiteral("downloaded"));
+    }
+
+    // A failed download says nothing, leaves the cloud, and the next tap tries again.
+    void failedDownloadRetries() {
+        const RemoteFile file = remoteFile(QStringLiteral("file-mp3-vbr"), QStringLiteral("mp3"));
+        forget(file);
+        openPlaylist(QStringLiteral("pl-all-formats"));
+        _server.injectFault(QJsonObject{{"path", "/api/songs/download/file-mp3-vbr"}, {"status", 500}});
+        const QString lastMessage = _ui->app().messenger().lastMessage();
+        tap(tile(QStringLiteral("Variable Skies")));
+        QTRY_COMPARE(downloads().kind(), DownloadState::Kind::Error);
+        QCOMPARE(status(QStringLiteral("Variable Skies")), QStringLiteral("remote"));
+        QCOMPARE(_ui->app().messenger().lastMessage(), lastMessage);
+        QVERIFY(!QFile::exists(file.localPath()));
+        tap(tile(QStringLiteral("Variable Skies")));
+        QTRY_COMPARE(status(QStringLiteral("Variable Skies")), QStringLiteral("downloaded"));
+    }
+
+    void songWithoutFiles() {
+        openPlaylist(QStringLiteral("pl-edge-cases"));
+        QQuickItem *song = tile(QStringLiteral("No Files"));
+        QCOMPARE(status(QStringLiteral("No Files")), QStringLiteral("remote"));
+        _server.resetRequestLog();
+        tap(song);
+        QTRY_COMPARE(_ui->app().messenger().lastMessage(), QStringLiteral("No available file to play."));
+        QTRY_VERIFY(_ui->item(QStringLiteral("snackBar")));
+        QCOMPARE(_server.requestCount(QStringLiteral("/api/songs/download")), 0);
+        QVERIFY(downloads().kind() != DownloadState::Kind::Loading);
+        // The short sheet: removal from the playlist only.
+        rightClick(song);
+        QTRY_VERIFY(opened(QStringLiteral("songTileSheet")));
+        QVERIFY(_ui->item(QStringLiteral("removeFromPlaylistItem")));
+        QVERIFY(!_ui->item(QStringLiteral("removeFromDownloadsItem")));
+        _ui->key(Qt::Key_Escape);
+        QTRY_VERIFY(!_ui->object(QStringLiteral("songTileSheet")));
+        QTRY_VERIFY(song->hasActiveFocus());
+    }
+
+    // The long sheet of a downloaded song; the deletion turns the tile back to the cloud.
+    void removeFromDownloads() {
+        const RemoteFile file = remoteFile(QStringLiteral("file-flac"), QStringLiteral("flac"));
+        openPlaylist(_threeId);
+        if (!QFile::exists(file.localPath())) {
+            tap(tile(QStringLiteral("Evening Flight")));
+            QTRY_COMPARE(status(QStringLiteral("Evening Flight")), QStringLiteral("downloaded"));
+        }
+        QQuickItem *song = tile(QStringLiteral("Evening Flight"));
+        QTRY_COMPARE(status(QStringLiteral("Evening Flight")), QStringLiteral("downloaded"));
+        // The keyboard's long press.
+        song->forceActiveFocus(Qt::TabFocusReason);
+        _ui->key(Qt::Key_Menu);
+        QTRY_VERIFY(opened(QStringLiteral("songTileSheet")));
+        QCOMPARE(text(_ui->item(QStringLiteral("removeFromPlaylistItem"))),
+                 QStringLiteral("Remove from Playlist"));
+        QCOMPARE(text(_ui->item(QStringLiteral("removeFromDownloadsItem"))),
+                 QStringLiteral("Remove from Downloads"));
+        QTRY_VERIFY(_ui->item(QStringLiteral("removeFromPlaylistItem"))->hasActiveFocus());
+        _ui->screenshot(QStringLiteral("playlist-song-sheet.png"));
+        _ui->view().resize(720, 560);
+        _ui->screenshot(QStringLiteral("playlist-song-sheet-min.png"));
+        _ui->view().resize(1120, 780);
+        tap(_ui->item(QStringLiteral("removeFromDownloadsItem")));
+        QTRY_COMPARE(_ui->app().messenger().lastMessage(), QStringLiteral("Removed from downloads"));
+        QTRY_VERIFY(!_ui->object(QStringLiteral("songTileSheet")));
+        QTRY_COMPARE(status(QStringLiteral("Evening Flight")), QStringLiteral("remote"));
+        QVERIFY(!QFile::exists(file.localPath()));
+        QCOMPARE(serverSongIds(_threeId).size(), 3);
+    }
+
+    // A deletion that fails on disk is not reported as done.
+    void failedDeletionIsReported() {
+        const RemoteFile file = remoteFile(QStringLiteral("file-wav"), QStringLiteral("wav"));
+        openPlaylist(_threeId);
+        if (!QFile::exists(file.localPath())) {
+            tap(tile(QStringLiteral("Morning Wave")));
+            QTRY_COMPARE(status(QStringLiteral("Morning Wave")), QStringLiteral("downloaded"));
+        }
+        rightClick(tile(QStringLiteral("Morning Wave")));
+        QTRY_VERIFY(opened(QStringLiteral("songTileSheet")));
+        // A folder where the file was cannot be deleted as a song file.
+        QVERIFY(QFile::remove(file.localPath()));
+        QVERIFY(QDir().mkpath(file.localPath()));
+        tap(_ui->item(QStringLiteral("removeFromDownloadsItem")));
+        QTRY_COMPARE(_ui->app().messenger().lastMessage(),
+                     QStringLiteral("Could not remove the file from the downloads."));
+        QCOMPARE(downloads().kind(), DownloadState::Kind::Error);
+        QVERIFY(QFileInfo(file.localPath()).isDir());
+        QVERIFY(QDir(file.localPath()).removeRecursively());
+    }
+
+    // Removed on the server; the row goes with the reload that the new tree brings.
+    void removeFromPlaylist() {
+        openPlaylist(_threeId);
+        QTRY_COMPARE(tileTitles(), _threeTitles);
+        pressAndHold(tile(QStringLiteral("Meadow Song")));
+        QTRY_VERIFY(opened(QStringLiteral("songTileSheet")));
+        tap(_ui->item(QStringLiteral("removeFromPlaylistItem")));
+        QTRY_VERIFY(!_ui->object(QStringLiteral("songTileSheet")));
+        QCOMPARE(serverSongIds(_threeId), (QStringList{"song-wav", "song-flac"}));
+        QTRY_COMPARE(tileTitles(), (QStringList{"Morning Wave", "Evening Flight"}));
+
+        // A refused removal closes the sheet and keeps the row.
+        _server.injectFault(
+            QJsonObject{{"path", "/api/users/*/playlists/*/songs/*"}, {"method", "DELETE"}, {"status", 500}});
+        rightClick(tile(QStringLiteral("Morning Wave")));
+        QTRY_VERIFY(opened(QStringLiteral("songTileSheet")));
+        tap(_ui->item(QStringLiteral("removeFromPlaylistItem")));
+        QTRY_VERIFY(!_ui->object(QStringLiteral("songTileSheet")));
+        QCOMPARE(serverSongIds(_threeId).size(), 2);
+        QCOMPARE(tileTitles(), (QStringList{"Morning Wave", "Evening Flight"}));
+    }
+
+    void renameFromTheHeader() {
+        openPlaylist(_threeId);
+        QTRY_COMPARE(headerName(), QStringLiteral("Three Songs"));
+        tap(_ui->item(QStringLiteral("playlistOptionsButton")));
+        QTRY_VERIFY(opened(QStringLiteral("playlistOptionsSheet")));
+        tap(_ui->item(QStringLiteral("renamePlaylistItem")));
+        QTRY_VERIFY(opened(QStringLiteral("renamePlaylistDialog")));
+        _ui->item(QStringLiteral("renameField"))->setProperty("text", QStringLiteral("Two Songs"));
+        tap(_ui->item(QStringLiteral("renameConfirm")));
+        QTRY_COMPARE(headerName(), QStringLiteral("Two Songs"));
+        QTRY_VERIFY(!_ui->object(QStringLiteral("playlistOptionsSheet")));
+    }
+
+    // Any change of the tree reloads the open page; a deleted playlist leaves the page open with
+    // the server's error.
+    void followsTheTree() {
+        openPlaylist(_threeId);
+        const int fetches =
+            _server.requestCount(QStringLiteral("/api/users/user-tester/playlists/") + _threeId);
+        QCoro::waitFor(_ui->app().playlistsCubit().addSongToPlaylist(QStringLiteral("pl-loud"),
+                                                                     QStringLiteral("song-m4a")));
+        QTRY_COMPARE(_server.requestCount(QStringLiteral("/api/users/user-tester/playlists/") + _threeId),
+                     fetches + 1);
+        QTRY_COMPARE(tileTitles(), (QStringList{"Morning Wave", "Evening Flight"}));
+
+        QCoro::waitFor(_ui->app().playlistsCubit().deletePlaylist(_threeId));
+        QTRY_VERIFY(_ui->item(QStringLiteral("playlistError")));
+        QVERIFY(page());
+        QVERIFY(!list());
+        QVERIFY(!_ui->property(QStringLiteral("playlistError"), "message").toString().isEmpty());
+        _ui->screenshot(QStringLiteral("playlist-error.png"));
+    }
+
+    void cleanupTestCase() { _ui.reset(); }
+
+private:
+    // Press and hold with the mouse.
+    void pressAndHold(QQuickItem *target) {
+        QVERIFY(target);
+        _ui->reveal(target);
+        const QPoint centre =
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QTest::mousePress(&_ui->view(), Qt::LeftButton, {}, centre);
+        QTest::qWait(1000);
+        QTest::mouseRelease(&_ui->view(), Qt::LeftButton, {}, centre);
+    }
+};
+
+QTEST_MAIN(TestPlaylist)
+#include "test_playlist.moc"
