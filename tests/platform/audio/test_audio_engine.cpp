@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -235,6 +236,59 @@ private Q_SLOTS:
         qInfo("level at full volume %.4f, ducked %.4f", full, ducked);
         QVERIFY2(ducked > full * 0.05 && ducked < full * 0.2,
                  qPrintable(QStringLiteral("%1 vs %2").arg(ducked).arg(full)));
+    }
+
+    // The server holds seconds of sound; pause, volume, seek and stop must still act on what it
+    // holds rather than after it has played out.
+    void bufferedSoundObeysAtOnce() {
+        // Ten seconds of tone, then ten of silence.
+        const QString path = _dir.filePath(QStringLiteral("tone-then-silence.flac"));
+        QVERIFY(QProcess::execute(
+                    QStringLiteral("ffmpeg"),
+                    {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("aevalsrc=if(lt(t\\,10)\\,0.125*sin(2*PI*440*t)\\,0):s=44100:d=20"),
+                     QStringLiteral("-ac"), QStringLiteral("2"), path}) == 0);
+        QVERIFY(!path.isEmpty());
+        MonitorRecorder monitor;
+        QVERIFY(monitor.start());
+        const VoiceHandle voice = _engine->play(load(path));
+        QTRY_VERIFY(_engine->position(voice) > 500ms);
+        QVERIFY(monitor.levelOver(0.3) > orvelle::test::audibleLevel);
+
+        _engine->setPause(voice, true);
+        QTest::qWait(150);
+        QVERIFY2(monitor.levelOver(0.5) < orvelle::test::silentLevel,
+                 qPrintable(QString::number(monitor.level())));
+        const auto paused = _engine->position(voice);
+        QVERIFY(paused > 500ms && paused < 3s);
+        _engine->setPause(voice, false);
+        QTest::qWait(150);
+        const double full = monitor.levelOver(0.4);
+        QVERIFY(full > orvelle::test::audibleLevel);
+
+        _engine->setGlobalVolume(0.1);
+        QTest::qWait(150);
+        const double ducked = monitor.levelOver(0.4);
+        QVERIFY2(ducked > full * 0.05 && ducked < full * 0.2,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(ducked).arg(full)));
+        _engine->setGlobalVolume(1.0);
+
+        _engine->seek(voice, 12s); // into the silent half
+        QCOMPARE(_engine->position(voice), 12s);
+        QTest::qWait(150);
+        QVERIFY2(monitor.levelOver(0.5) < orvelle::test::silentLevel,
+                 qPrintable(QString::number(monitor.level())));
+        QVERIFY(_engine->position(voice) >= 12s);
+        QVERIFY(_engine->position(voice) < 13s);
+
+        _engine->seek(voice, 1s);
+        QTest::qWait(150);
+        QVERIFY(monitor.levelOver(0.4) > orvelle::test::audibleLevel);
+        _engine->stop(voice);
+        QTest::qWait(150);
+        QVERIFY2(monitor.levelOver(0.5) < orvelle::test::silentLevel,
+                 qPrintable(QString::number(monitor.level())));
     }
 
     void disposingSourcesStopsTheirVoices() {
