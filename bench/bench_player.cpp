@@ -3,10 +3,11 @@
 // turns one image of the record's size, and the longest frame while the panel expands and
 // collapses. Run under an X server (bench/bench_player.sh starts Xvfb and alternates the two):
 //
-//   bench_player player SECONDS      prints "side=<record side> cpu=<percent> frame_max_ms=<ms>
-//                                    frame_max_after_first_ms=<ms>"; BENCH_PLAYER_PARTS=1 also
-//                                    prints the CPU per frame with each part hidden in turn
-//   bench_player minimal SIDE SECONDS prints "cpu=<percent>"
+//   bench_player player SECONDS      prints "side=<record side> cpu=<percent> fps=<frames/s>
+//                                    frame_max_ms=<ms> frame_max_after_first_ms=<ms>";
+//                                    BENCH_PLAYER_PARTS=1 also prints the CPU per frame with each
+//                                    part hidden in turn (or BENCH_PLAYER_PARTS=a,b+c: those)
+//   bench_player minimal SIDE SECONDS prints "cpu=<percent> fps=<frames/s>"
 #include "../tests/ui/common/ui_harness.h"
 #include "platform/audio/audio_test_support.h"
 
@@ -116,6 +117,12 @@ int runPlayer(int seconds) {
         !until([&] { return panel->property("enterValue").toReal() == 1.0; }))
         return 1;
 
+    // The panel draws the full player once ahead, unseen, while the mini player rests; a person
+    // does not reach the card sooner.
+    if (!until([&] { return !panel->property("warmedKey").toString().isEmpty(); }))
+        std::fprintf(stderr, "the full player was not drawn ahead\n");
+    QTest::qWait(300);
+
     const auto expanded = [&] { return panel->property("expanded").toBool(); };
     const auto collapsed = [&] { return panel->property("collapsed").toBool(); };
     const auto expand = [&] { QMetaObject::invokeMethod(panel, "onExpandTap"); };
@@ -149,24 +156,37 @@ int runPlayer(int seconds) {
     // scene graph, which draws no shaders).
     ui.screenshot(QStringLiteral("player-full-opengl.png"));
     if (qEnvironmentVariableIsSet("BENCH_PLAYER_PARTS")) {
-        for (const char *name :
-             {"", "coverBackground", "playerVeil", "vinyl", "vinylEffect", "vinylTurning", "seekBar"}) {
-            QQuickItem *part = name[0] ? ui.item(QString::fromLatin1(name)) : nullptr;
-            if (part)
+        // "a+b" hides both at once.
+        const QStringList parts = qEnvironmentVariable("BENCH_PLAYER_PARTS") == QLatin1String("1")
+                                      ? QStringList{QString(),
+                                                    QStringLiteral("coverBackground"),
+                                                    QStringLiteral("vinyl"),
+                                                    QStringLiteral("vinylEffect"),
+                                                    QStringLiteral("seekBar"),
+                                                    QStringLiteral("branches+navBar")}
+                                      : qEnvironmentVariable("BENCH_PLAYER_PARTS").split(QLatin1Char(','));
+        for (const QString &name : parts) {
+            QList<QQuickItem *> hidden;
+            for (const QString &one : name.split(QLatin1Char('+'), Qt::SkipEmptyParts))
+                if (QQuickItem *part = ui.item(one))
+                    hidden.append(part);
+            for (QQuickItem *part : hidden)
                 part->setVisible(false);
             QTest::qWait(300);
             const int before = ui.framesDrawn();
             const double share = cpuShare(2);
             const int frames = ui.framesDrawn() - before;
-            std::fprintf(stderr, "without %s: cpu %.1f %%, %d frames, %.1f ms cpu per frame\n", name, share,
-                         frames, share * 20 / std::max(1, frames));
-            if (part)
+            std::fprintf(stderr, "without %s: cpu %.1f %%, %d frames, %.1f ms cpu per frame\n",
+                         qPrintable(name), share, frames, share * 20 / std::max(1, frames));
+            for (QQuickItem *part : hidden)
                 part->setVisible(true);
         }
     }
+    const int framesBefore = ui.framesDrawn();
     const double cpu = cpuShare(seconds);
-    std::printf("side=%d cpu=%.2f frame_max_ms=%.1f frame_max_after_first_ms=%.1f\n",
-                int(std::min(vinyl->width(), vinyl->height())), cpu, worst, later);
+    std::printf("side=%d cpu=%.2f fps=%.1f frame_max_ms=%.1f frame_max_after_first_ms=%.1f\n",
+                int(std::min(vinyl->width(), vinyl->height())), cpu,
+                double(ui.framesDrawn() - framesBefore) / seconds, worst, later);
     return 0;
 }
 
@@ -202,7 +222,11 @@ int runMinimal(int side, int seconds) {
     if (!QTest::qWaitForWindowExposed(&view))
         return 1;
     QTest::qWait(1000);
-    std::printf("cpu=%.2f\n", cpuShare(seconds));
+    int frames = 0;
+    QObject::connect(
+        &view, &QQuickWindow::frameSwapped, &view, [&frames] { ++frames; }, Qt::DirectConnection);
+    const double share = cpuShare(seconds);
+    std::printf("cpu=%.2f fps=%.1f\n", share, double(frames) / seconds);
     return 0;
 }
 

@@ -2,7 +2,7 @@ import QtQuick
 
 // The cover behind the player card: it covers the card, is zoomed about its centre and blurred at
 // its edges, and cross-fades when the image (told apart by its address) changes. Everything is
-// drawn into one layer at half resolution with the fill under it and the veil over it, which is
+// drawn into one texture at half resolution with the fill under it and the veil over it, which is
 // redrawn only when the card or the image changes: a record turning over it costs one texture
 // draw per frame.
 Item {
@@ -22,6 +22,10 @@ Item {
     // size, at rest at half.
     property bool moving: false
     readonly property int reduction: moving ? 4 : 2
+    // The opaque picture of the full player is drawn once ahead, hidden, so that its first showing
+    // compiles nothing.
+    property bool warming: false
+    readonly property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software
 
     // The slot that shows the current image; the other fades out.
     property int front: 0
@@ -68,9 +72,10 @@ Item {
         id: half
         width: root.width / root.reduction
         height: root.height / root.reduction
-        scale: root.reduction
+        // The software scene graph draws no shaders: there this layer itself is shown enlarged.
+        scale: root.shaders ? 1 : root.reduction
         transformOrigin: Item.TopLeft
-        layer.enabled: true
+        layer.enabled: !root.shaders
         layer.smooth: true
 
         Rectangle {
@@ -109,5 +114,58 @@ Item {
             radius: root.radius / root.reduction
             color: Qt.rgba(0, 0, 0, root.veilOpacity)
         }
+    }
+
+    ShaderEffectSource {
+        id: cache
+        sourceItem: root.shaders ? half : null
+        hideSource: true
+        smooth: true
+        visible: false
+    }
+
+    // At rest the card lies on whole pixels: the reduced picture is enlarged once into a texture
+    // of the card's size, which each frame then copies pixel for pixel, without filtering.
+    readonly property bool fading: fadeIn.running || fadeOut.running
+    readonly property bool sharp: shaders && !moving && !fading
+
+    Item {
+        id: enlarged
+        width: root.width
+        height: root.height
+        visible: root.sharp
+
+        ShaderEffect {
+            anchors.fill: parent
+            blending: false
+            readonly property ShaderEffectSource source: cache
+        }
+    }
+
+    ShaderEffectSource {
+        id: sharpCache
+        sourceItem: root.sharp ? enlarged : null
+        hideSource: true
+        smooth: false
+        visible: false
+    }
+
+    // One pixel of the picture as the full player draws it, under the picture itself.
+    ShaderEffect {
+        anchors.centerIn: parent
+        width: 1
+        height: 1
+        visible: root.shaders && root.warming
+        blending: false
+        readonly property ShaderEffectSource source: root.sharp ? sharpCache : cache
+    }
+
+    // Without rounded corners the picture is opaque: drawn without blending, it hides whatever
+    // lies under the full player from the scene graph's depth test.
+    ShaderEffect {
+        anchors.fill: parent
+        visible: root.shaders
+        blending: root.radius > 0
+        readonly property ShaderEffectSource source: root.sharp ? sharpCache : cache
     }
 }

@@ -38,6 +38,22 @@ Item {
     readonly property bool collapsed: expandValue === 0 && atRest
     readonly property bool expanded: expandValue === 1 && atRest
     readonly property real travel: Math.max(1, height - 85)
+    // The full player at rest hides everything under it: the tab shell need not draw it.
+    readonly property bool coversWindow: expanded && enterValue === 1
+
+    // The first time the full player is drawn, the software OpenGL compiles its shaders for each
+    // target and draws its layers from scratch, which takes several frames' time. So while the
+    // mini player rests, the full player is drawn at an opacity too low to change a pixel: once
+    // through its layer as while the card moves, once directly as at rest. Again when what it
+    // shows changes. The software scene graph compiles nothing and skips this.
+    readonly property string warmKey: [player.hasCover, player.coverUrl, player.title, player.artist].join("\n")
+    property string warmedKey: ""
+    // 0: not warming; 1: through the layer; 2: directly.
+    property int warmStage: 0
+    property int warmFrames: 0
+    readonly property bool canWarm: GraphicsInfo.api !== GraphicsInfo.Software && collapsed && present
+                                    && player.hasSong && enterValue === 1 && !enterAnimation.running
+    readonly property bool warming: warmStage > 0 && expandValue === 0
 
     // Runs a controller to `to`, over the share of its full time that is left.
     function run(animation, from, to, fullMs) {
@@ -62,6 +78,32 @@ Item {
         if (expanded)
             runExpand(false);
     }
+
+    function warmUp() {
+        if (!canWarm) {
+            warmStage = 0;
+        } else if (warmStage === 0 && warmKey !== warmedKey) {
+            warmFrames = 0;
+            warmStage = 1;
+            root.Window.window.update();
+        }
+    }
+
+    // Counted on swapped frames: a frame in flight when a stage begins may not show it yet.
+    function onWarmFrame() {
+        ++warmFrames;
+        if (warmFrames === 2) {
+            warmStage = 2;
+        } else if (warmFrames >= 4) {
+            warmStage = 0;
+            warmedKey = warmKey;
+            return;
+        }
+        root.Window.window.update();
+    }
+
+    onCanWarmChanged: warmUp()
+    onWarmKeyChanged: warmUp()
 
     function onPlayerState() {
         if (!started)
@@ -93,6 +135,13 @@ Item {
         id: player
         player: MusicPlayerCubit
         onChanged: root.onPlayerState()
+    }
+
+    Connections {
+        target: root.warmStage > 0 ? root.Window.window : null
+        function onFrameSwapped() {
+            root.onWarmFrame();
+        }
     }
 
     NumberAnimation {
@@ -190,6 +239,7 @@ Item {
             radius: card.radius
             fillColor: player.dominantColor
             moving: !root.atRest
+            warming: root.warming
             veilOpacity: Math.floor(255 * (0.3 + 0.3 * card.t)) / 255
         }
 
@@ -287,11 +337,12 @@ Item {
             y: card.height - root.height + 50 * (1 - card.t)
             width: root.width
             height: root.height
-            visible: card.t > 0
-            opacity: Math.min(1, Math.max(0, card.t))
+            visible: card.t > 0 || root.warming
+            // The scene graph skips what is drawn below 0.001.
+            opacity: root.warming ? 0.002 : Math.min(1, Math.max(0, card.t))
             // While the card moves the record stands still, so this layer is drawn once and only
             // moved; at rest the record turns and the layer is off.
-            layer.enabled: card.t < 1
+            layer.enabled: card.t < 1 && !(root.warming && root.warmStage === 2)
             shown: root.expanded
             hasSong: player.hasSong
             title: player.title

@@ -2,8 +2,9 @@ import QtQuick
 import Orvelle
 
 // The cover as the label of a record that turns while the song plays. The turning part (cover
-// and grooves) is drawn once into a layer that is only turned per frame; the fixed top and the
-// light band are drawn over it in one shader pass. The ticker runs only while something can move.
+// and grooves) is drawn once into a texture; each frame one shader pass turns it and lays the
+// fixed top and the light band over it, so a frame costs one quad. The ticker runs only while
+// something can move.
 Item {
     id: root
 
@@ -19,6 +20,9 @@ Item {
     readonly property alias rotationTurns: motion.rotation
     readonly property alias speed: motion.speed
     readonly property alias ticking: ticker.running
+    // The software scene graph draws no shaders: there the turning part turns by itself and the
+    // fixed top stands over it, without the light.
+    readonly property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software
 
     VinylMotion {
         id: motion
@@ -39,9 +43,7 @@ Item {
         anchors.centerIn: parent
         width: root.side
         height: root.side
-        rotation: motion.rotation * 360
-        layer.enabled: true
-        layer.smooth: true
+        rotation: root.shaders ? 0 : motion.rotation * 360
 
         RoundImage {
             anchors.centerIn: parent
@@ -66,14 +68,13 @@ Item {
         anchors.centerIn: parent
         width: root.side
         height: root.side
-        // The software scene graph draws no shaders: there the fixed top stands alone, without
-        // the light.
-        visible: GraphicsInfo.api === GraphicsInfo.Software
+        visible: !root.shaders
         source: "qrc:/Orvelle/assets/vinyl/vinyl-static.png"
         sourceSize.width: width
         sourceSize.height: height
         fillMode: Image.PreserveAspectFit
-        smooth: true
+        // Drawn at its own size and never turned, it needs no filtering in the shader.
+        smooth: !root.shaders
     }
 
     Image {
@@ -87,17 +88,28 @@ Item {
         visible: false
     }
 
+    ShaderEffectSource {
+        id: turningTexture
+        sourceItem: root.shaders ? turning : null
+        hideSource: true
+        smooth: true
+        visible: false
+    }
+
     ShaderEffect {
         objectName: "vinylEffect"
         anchors.centerIn: parent
         width: root.side
         height: root.side
+        visible: root.shaders
 
         readonly property real angle: motion.rotation * 2 * Math.PI
+        readonly property point turn: Qt.point(Math.cos(angle), Math.sin(angle))
         readonly property color tint: root.gold ? Theme.playerGoldEffect : root.effectColor
-        readonly property Image source: effectImage
+        readonly property ShaderEffectSource turning: turningTexture
+        readonly property Image light: effectImage
         readonly property Image fixedTop: staticImage
 
-        fragmentShader: "shaders/vinyleffect.frag.qsb"
+        fragmentShader: "shaders/vinyl.frag.qsb"
     }
 }
