@@ -42,6 +42,8 @@ Item {
         anchors.top: parent.top
         anchors.bottom: navBar.top
         currentIndex: Router.currentBranch
+        // Under the full player it is neither drawn nor reached by the keyboard.
+        visible: !musicPlayer.coversWindow
 
         Repeater {
             id: branchLoaders
@@ -74,10 +76,12 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         currentIndex: Router.currentBranch
+        visible: !musicPlayer.coversWindow
         onTapped: index => root.onTap(index)
     }
 
     MusicPlayer {
+        id: musicPlayer
         objectName: "musicPlayer"
         anchors.fill: parent
     }

@@ -234,8 +234,21 @@ private Q_SLOTS:
         _ui->key(Qt::Key_Return);
         waitExpanded();
         QTRY_VERIFY(_ui->item(QStringLiteral("playerCloseButton"))->hasActiveFocus());
+        // The tabs under the full player are hidden: Tab does not reach them.
+        auto *branches = qobject_cast<QQuickItem *>(_ui->object(QStringLiteral("branches")));
+        auto *navBar = qobject_cast<QQuickItem *>(_ui->object(QStringLiteral("navBar")));
+        QVERIFY(branches && navBar);
+        QTRY_VERIFY(!navBar->isVisible());
+        QVERIFY(!branches->isVisible());
+        for (int i = 0; i < 4; ++i) {
+            _ui->key(Qt::Key_Tab);
+            QQuickItem *focused = _ui->view().activeFocusItem();
+            QVERIFY(focused && !branches->isAncestorOf(focused) && !navBar->isAncestorOf(focused));
+        }
+        _ui->item(QStringLiteral("playerCloseButton"))->forceActiveFocus(Qt::TabFocusReason);
         _ui->key(Qt::Key_Escape);
         waitCollapsed();
+        QVERIFY(navBar->isVisible() && branches->isVisible());
         QTRY_VERIFY(card()->hasActiveFocus());
         QVERIFY(card()->property("visualFocus").toBool());
         _ui->screenshot(QStringLiteral("player-mini-focus.png"));
