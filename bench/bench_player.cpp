@@ -157,14 +157,11 @@ int runPlayer(int seconds) {
     ui.screenshot(QStringLiteral("player-full-opengl.png"));
     if (qEnvironmentVariableIsSet("BENCH_PLAYER_PARTS")) {
         // "a+b" hides both at once.
-        const QStringList parts = qEnvironmentVariable("BENCH_PLAYER_PARTS") == QLatin1String("1")
-                                      ? QStringList{QString(),
-                                                    QStringLiteral("coverBackground"),
-                                                    QStringLiteral("vinyl"),
-                                                    QStringLiteral("vinylEffect"),
-                                                    QStringLiteral("seekBar"),
-                                                    QStringLiteral("branches+navBar")}
-                                      : qEnvironmentVariable("BENCH_PLAYER_PARTS").split(QLatin1Char(','));
+        const QStringList parts =
+            qEnvironmentVariable("BENCH_PLAYER_PARTS") == QLatin1String("1")
+                ? QStringList{QString(), QStringLiteral("coverBackground"), QStringLiteral("vinyl"),
+                              QStringLiteral("vinylEffect"), QStringLiteral("seekBar")}
+                : qEnvironmentVariable("BENCH_PLAYER_PARTS").split(QLatin1Char(','));
         for (const QString &name : parts) {
             QList<QQuickItem *> hidden;
             for (const QString &one : name.split(QLatin1Char('+'), Qt::SkipEmptyParts))
