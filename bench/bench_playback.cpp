@@ -1,13 +1,15 @@
 // Playback figures: time from playSong to the first sound handed to the server (5-minute FLAC),
-// resident memory while a 10-minute FLAC plays, and CPU time per minute of playback compared
-// with paplay playing the same decoded audio. Needs a PulseAudio server (scripts/test's, or the
-// desktop's).
+// resident memory while a 10-minute FLAC plays, CPU time per minute of playback compared with
+// paplay playing the same decoded audio (and the part of ours that is FLAC decoding alone), and
+// how often each thread wakes with nothing playing and while playing. Needs a PulseAudio server
+// (scripts/test's, or the desktop's).
 #include "app/model/song.h"
 #include "app/service/api/artwork/artwork_api.h"
 #include "app/service/api/artwork/artwork_repository.h"
 #include "app/service/music/music_player_controller.h"
 #include "app/service/preferences/settings_repository.h"
 #include "app/util/app_paths.h"
+#include "platform/audio/audio_decoder.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/audio_session.h"
 #include "platform/http/http_client.h"
@@ -30,6 +32,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sys/resource.h>
@@ -213,6 +216,18 @@ void BM_ResidentWhilePlaying(benchmark::State &state) {
 }
 BENCHMARK(BM_ResidentWhilePlaying)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// CPU seconds of a paplay child per minute, playing `path` for `window` (its start included).
+double paplayCpuPerMinute(const QString &path, std::chrono::seconds window) {
+    const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
+    QProcess paplay;
+    paplay.start(QStringLiteral("paplay"), {path});
+    paplay.waitForStarted();
+    spin(window + 1s);
+    paplay.terminate();
+    paplay.waitForFinished(5000);
+    return (cpuSeconds(RUSAGE_CHILDREN) - childrenBefore) / double(window.count() + 1) * 60.0;
+}
+
 // CPU of this process per minute of playback, against paplay playing the same audio decoded to
 // WAV (paplay only has to copy samples, so it is the floor for any player). CPU accounting on a VM
 // is coarse and noisy, so both are measured in alternating rounds and the medians reported.
@@ -233,7 +248,7 @@ void BM_CpuPerMinute(benchmark::State &state) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, theirsFlac;
     for (auto _ : state) {
         // Idle cost of the event loop spinning here, taken off our figure.
         const double idleStart = cpuSeconds(RUSAGE_SELF);
@@ -249,23 +264,101 @@ void BM_CpuPerMinute(benchmark::State &state) {
             run(rig.controller->stop());
             ours.push_back(std::max(used, 0.0) / double(window.count()) * 60.0);
 
-            const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
-            QProcess paplay;
-            paplay.start(QStringLiteral("paplay"), {wav});
-            paplay.waitForStarted();
-            spin(window + 1s);
-            paplay.terminate();
-            paplay.waitForFinished(5000);
-            theirs.push_back((cpuSeconds(RUSAGE_CHILDREN) - childrenBefore) / double(window.count() + 1) *
-                             60.0);
+            theirs.push_back(paplayCpuPerMinute(wav, window));
+            theirsFlac.push_back(paplayCpuPerMinute(tenMinutes, window));
         }
     }
     state.counters["orvelle_cpu_s_per_min"] = median(ours);
     state.counters["orvelle_core_pct"] = median(ours) / 60.0 * 100.0;
     state.counters["paplay_cpu_s_per_min"] = median(theirs);
     state.counters["paplay_core_pct"] = median(theirs) / 60.0 * 100.0;
+    // paplay decoding the FLAC itself (libsndfile): context only, the goal is against the above.
+    state.counters["paplay_flac_core_pct"] = median(theirsFlac) / 60.0 * 100.0;
 }
 BENCHMARK(BM_CpuPerMinute)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Context switches of each of this process's threads, by thread name (threads of one name
+// summed): each is one time the thread went to sleep and woke again.
+std::map<QString, qint64> switchesByThread() {
+    std::map<QString, qint64> out;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+        if (!comm.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly))
+            continue;
+        const QString name = QString::fromUtf8(comm.readAll().trimmed());
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                out[name] += line.split(':').last().trimmed().toLongLong();
+        }
+    }
+    return out;
+}
+
+void countWakes(benchmark::State &state, const QString &prefix, std::chrono::seconds window) {
+    const auto before = switchesByThread();
+    spin(window);
+    const auto after = switchesByThread();
+    double total = 0;
+    for (const auto &[name, count] : after) {
+        const auto it = before.find(name);
+        const double perSecond =
+            double(count - (it == before.end() ? 0 : it->second)) / double(window.count());
+        state.counters[(prefix + name).toStdString()] = perSecond;
+        total += perSecond;
+    }
+    state.counters[(prefix + QStringLiteral("all")).toStdString()] = total;
+}
+
+// Wakes a second of each thread, with the engine, session and controller set up as at start-up and
+// nothing playing (goal: none but the bench's own single timer), then while a song plays.
+void BM_ThreadWakes(benchmark::State &state) {
+    if (!QFileInfo::exists(tenMinutes)) {
+        state.SkipWithError("bench fixtures missing: build the bench_fixtures target");
+        return;
+    }
+    constexpr auto window = 10s;
+    Rig rig;
+    const orvelle::Song song = rig.song(tenMinutes, QStringLiteral("wakes"));
+    for (auto _ : state) {
+        spin(1s);
+        countWakes(state, QStringLiteral("idle_"), window);
+        run(rig.controller->playSong(song, QString()));
+        spin(2s);
+        countWakes(state, QStringLiteral("playing_"), window);
+        run(rig.controller->stop());
+        spin(1s);
+        countWakes(state, QStringLiteral("stopped_"), window);
+    }
+}
+BENCHMARK(BM_ThreadWakes)->Iterations(1)->Unit(benchmark::kSecond);
+
+// CPU of FLAC decoding alone per minute of the 10-minute file, as the engine decodes it (to float
+// at the file's rate): the floor under our playback figure that paplay on decoded audio does not
+// pay.
+void BM_DecodeCpuPerMinute(benchmark::State &state) {
+    if (!QFileInfo::exists(tenMinutes)) {
+        state.SkipWithError("bench fixtures missing: build the bench_fixtures target");
+        return;
+    }
+    QFile file(tenMinutes);
+    file.open(QIODevice::ReadOnly);
+    const auto bytes = std::make_shared<QByteArray>(file.readAll());
+    std::vector<float> buffer(2048 * 2);
+    double perMinute = 0;
+    for (auto _ : state) {
+        orvelle::platform::AudioDecoder decoder(bytes, 44100);
+        const double start = cpuSeconds(RUSAGE_THREAD);
+        std::int64_t frames = 0;
+        for (int n; (n = decoder.read(buffer.data(), 2048)) > 0;)
+            frames += n;
+        perMinute = (cpuSeconds(RUSAGE_THREAD) - start) / (double(frames) / 44100.0 / 60.0);
+    }
+    state.counters["decode_cpu_s_per_min"] = perMinute;
+    state.counters["decode_core_pct"] = perMinute / 60.0 * 100.0;
+}
+BENCHMARK(BM_DecodeCpuPerMinute)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
