@@ -176,6 +176,12 @@ std::string_view plainKey(od::field &field) {
     return {start, std::size_t(p - start)};
 }
 
+// A known key as it stands in the text; an escaped spelling never matches (plainKey sends it to Qt).
+// The comparison may read past a shorter key, which stays inside the answer and its padding.
+template <std::size_t N> bool isKey(const char *key, const char (&name)[N]) {
+    return std::memcmp(key, name, N - 1) == 0 && key[N - 1] == '"';
+}
+
 std::string_view text(od::value &value) {
     return take(value.get_string());
 }
@@ -295,15 +301,15 @@ public:
         bool hasId = false, hasName = false;
         for (auto result : object) {
             od::field field = take(std::move(result));
-            const std::string_view key = plainKey(field);
+            const char *const key = field.key().raw();
             od::value &value = field.value();
-            if (key == "ID") {
+            if (isKey(key, "ID")) {
                 f.id = qtext(value);
                 hasId = true;
-            } else if (key == "Name") {
+            } else if (isKey(key, "Name")) {
                 f.name = qtext(value);
                 hasName = true;
-            } else if (key == "Folders") {
+            } else if (isKey(key, "Folders")) {
                 // Folders nest, so each level keeps its own list.
                 f.folders.clear();
                 if (!isNull(value)) {
@@ -314,9 +320,10 @@ public:
                     }
                     f.folders.squeeze();
                 }
-            } else if (key == "Playlists") {
-                f.playlists = list(value, _playlists, [this](od::object o) { return playlist(o); });
+            } else if (isKey(key, "Playlists")) {
+                f.playlists = list(value, _playlists, [this](od::object o, Playlist &p) { playlist(o, p); });
             } else {
+                plainKey(field);
                 checkIgnored(value, _depth);
             }
         }
@@ -325,34 +332,33 @@ public:
         return f;
     }
 
-    Playlist playlist(od::object object) {
+    void playlist(od::object object, Playlist &p) {
         const Nest nest(_depth);
-        Playlist p;
         bool hasId = false, hasName = false;
         for (auto result : object) {
             od::field field = take(std::move(result));
-            const std::string_view key = plainKey(field);
+            const char *const key = field.key().raw();
             od::value &value = field.value();
-            if (key == "ID") {
+            if (isKey(key, "ID")) {
                 p.id = qtext(value);
                 hasId = true;
-            } else if (key == "Name") {
+            } else if (isKey(key, "Name")) {
                 p.name = qtext(value);
                 hasName = true;
-            } else if (key == "PlaylistFolderID") {
+            } else if (isKey(key, "PlaylistFolderID")) {
                 if (isNull(value))
                     p.playlistFolderId.reset();
                 else
                     p.playlistFolderId = shared(text(value), _lastFolderId);
-            } else if (key == "Songs") {
-                p.songs = list(value, _songs, [this](od::object o) { return song(o); });
+            } else if (isKey(key, "Songs")) {
+                p.songs = list(value, _songs, [this](od::object o, Song &s) { song(o, s); });
             } else {
+                plainKey(field);
                 checkIgnored(value, _depth);
             }
         }
         if (!hasId || !hasName)
             throw NotAccepted{};
-        return p;
     }
 
     QList<Song> songs(od::array array) {
@@ -361,7 +367,7 @@ public:
         scratch.clear();
         for (auto element : array) {
             od::value v = take(std::move(element));
-            scratch.push_back(song(take(v.get_object())));
+            song(take(v.get_object()), scratch.emplace_back());
         }
         return toList(scratch);
     }
@@ -373,32 +379,31 @@ private:
         bool valid = false;
     };
 
-    Song song(od::object object) {
+    void song(od::object object, Song &s) {
         const Nest nest(_depth);
-        Song s;
         bool hasId = false, hasTitle = false, hasAlbum = false;
         for (auto result : object) {
             od::field field = take(std::move(result));
-            const std::string_view key = plainKey(field);
+            const char *const key = field.key().raw();
             od::value &value = field.value();
-            if (key == "ID") {
+            if (isKey(key, "ID")) {
                 s.id = qtext(value);
                 hasId = true;
-            } else if (key == "Title") {
+            } else if (isKey(key, "Title")) {
                 s.title = qtext(value);
                 hasTitle = true;
-            } else if (key == "Album") {
+            } else if (isKey(key, "Album")) {
                 album(take(value.get_object()), s);
                 hasAlbum = true;
-            } else if (key == "SongFiles") {
-                s.songFiles = list(value, _files, [this](od::object o) { return file(o); });
+            } else if (isKey(key, "SongFiles")) {
+                s.songFiles = list(value, _files, [this](od::object o, RemoteFile &f) { file(o, f); });
             } else {
+                plainKey(field);
                 checkIgnored(value, _depth);
             }
         }
         if (!hasId || !hasTitle || !hasAlbum)
             throw NotAccepted{};
-        return s;
     }
 
     void album(od::object object, Song &s) {
@@ -406,18 +411,19 @@ private:
         bool hasId = false, hasTitle = false, hasArtist = false;
         for (auto result : object) {
             od::field field = take(std::move(result));
-            const std::string_view key = plainKey(field);
+            const char *const key = field.key().raw();
             od::value &value = field.value();
-            if (key == "ID") {
+            if (isKey(key, "ID")) {
                 s.albumId = shared(text(value), _lastAlbumId);
                 hasId = true;
-            } else if (key == "Title") {
+            } else if (isKey(key, "Title")) {
                 s.album = shared(text(value), _lastAlbum);
                 hasTitle = true;
-            } else if (key == "Artist") {
+            } else if (isKey(key, "Artist")) {
                 artist(take(value.get_object()), s);
                 hasArtist = true;
             } else {
+                plainKey(field);
                 checkIgnored(value, _depth);
             }
         }
@@ -430,12 +436,13 @@ private:
         bool hasName = false;
         for (auto result : object) {
             od::field field = take(std::move(result));
-            const std::string_view key = plainKey(field);
+            const char *const key = field.key().raw();
             od::value &value = field.value();
-            if (key == "Name") {
+            if (isKey(key, "Name")) {
                 s.artist = shared(text(value), _lastArtist);
                 hasName = true;
             } else {
+                plainKey(field);
                 checkIgnored(value, _depth);
             }
         }
@@ -443,31 +450,30 @@ private:
             throw NotAccepted{};
     }
 
-    RemoteFile file(od::object object) {
+    void file(od::object object, RemoteFile &f) {
         const Nest nest(_depth);
-        RemoteFile f;
         bool hasId = false, hasFormat = false;
         for (auto result : object) {
             od::field field = take(std::move(result));
-            const std::string_view key = plainKey(field);
+            const char *const key = field.key().raw();
             od::value &value = field.value();
-            if (key == "ID") {
+            if (isKey(key, "ID")) {
                 f.id = qtext(value);
                 hasId = true;
-            } else if (key == "Format") {
+            } else if (isKey(key, "Format")) {
                 f.format = shared(text(value), _lastFormat);
                 hasFormat = true;
             } else {
+                plainKey(field);
                 checkIgnored(value, _depth);
             }
         }
         if (!hasId || !hasFormat)
             throw NotAccepted{};
-        return f;
     }
 
-    // Missing or null gives an empty list, otherwise an array of objects. The elements gather in a
-    // scratch vector first so that the list is allocated once, at its final size.
+    // Missing or null gives an empty list, otherwise an array of objects. The elements are read in
+    // place into a scratch vector first, so that the list is allocated once, at its final size.
     template <typename T, typename ReadOne>
     QList<T> list(od::value &value, std::vector<T> &scratch, ReadOne readOne) {
         if (isNull(value))
@@ -476,7 +482,7 @@ private:
         const std::size_t mark = scratch.size();
         for (auto element : take(value.get_array())) {
             od::value v = take(std::move(element));
-            scratch.push_back(readOne(take(v.get_object())));
+            readOne(take(v.get_object()), scratch.emplace_back());
         }
         QList<T> out;
         out.reserve(qsizetype(scratch.size() - mark));
@@ -545,7 +551,11 @@ std::optional<PlaylistFolder> readLibraryTreeFast(QByteArrayView json) {
 }
 
 std::optional<Playlist> readPlaylistContentsFast(QByteArrayView json) {
-    return readFast<Playlist>(json, [](Reader &r) { return r.playlist(r.topObject()); });
+    return readFast<Playlist>(json, [](Reader &r) {
+        Playlist p;
+        r.playlist(r.topObject(), p);
+        return p;
+    });
 }
 
 std::optional<QList<Song>> readSearchResultsFast(QByteArrayView json) {
