@@ -7,7 +7,9 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 
+#include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 
 int main(int argc, char *argv[]) {
@@ -26,6 +28,21 @@ int main(int argc, char *argv[]) {
     QObject::connect(window.engine(), &QQmlEngine::exit, &app, &QCoreApplication::exit, Qt::QueuedConnection);
     orvelle::platform::ServiceRegistry registry;
     orvelle::host::registerGeneratedPlugins(registry, window);
+    // For the start-up benchmark only: a line per frame, saying whether the interface was in it.
+    if (qEnvironmentVariableIsSet("ORVELLE_BENCH_FRAMES")) {
+        static std::atomic<bool> content{false};
+        QObject::connect(&window, &QQuickView::statusChanged, &window,
+                         [](QQuickView::Status status) { content = status == QQuickView::Ready; });
+        QObject::connect(
+            &window, &QQuickWindow::frameSwapped, &window,
+            [] {
+                timespec ts{};
+                clock_gettime(CLOCK_MONOTONIC, &ts);
+                std::fprintf(stderr, "orvelle-frame %lld %d\n",
+                             static_cast<long long>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec, content ? 1 : 0);
+            },
+            Qt::DirectConnection);
+    }
     window.show();
 
     // Start-up failures end the program before the interface is shown.

@@ -1,0 +1,254 @@
+// Start-up of the whole program, from exec, beside a minimal Qt Quick program (one window, one
+// text): its first frame, its first frame with content (the tab shell), and the frame after which
+// it is still (for a fresh profile the terms page has slid in). With a fresh profile and with a
+// stored login against the reference server on loopback. Run by bench_startup.sh, which provides
+// the display, session bus, keyring and sound server.
+//   bench_startup minimal             the minimal program
+//   bench_startup ORVELLE_BINARY N    N alternating rounds of the three
+// Both programs write a line "orvelle-frame <CLOCK_MONOTONIC ns> <content 0|1>" to stderr per frame
+// when ORVELLE_BENCH_FRAMES is set.
+#include "app/service/api/auth/auth_api.h"
+#include "app/service/api/auth/auth_repository.h"
+#include "app/service/preferences/settings_repository.h"
+#include "platform/http/http_client.h"
+#include "platform/keychain/keychain.h"
+#include "platform/preferences/preferences_store.h"
+#include "support/reference_server_process.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace {
+
+qint64 monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+int runMinimal(int argc, char **argv) {
+    QGuiApplication app(argc, argv);
+    QQmlApplicationEngine engine;
+    engine.loadData(R"(import QtQuick
+Window {
+    width: 1120; height: 780; visible: true; color: "#121214"
+    Text { anchors.centerIn: parent; text: "Orvelle"; color: "white"; font.pixelSize: 24 }
+})");
+    auto *window =
+        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!window)
+        return 1;
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [] { std::fprintf(stderr, "orvelle-frame %lld 1\n", static_cast<long long>(monotonicNs())); },
+        Qt::DirectConnection);
+    return app.exec();
+}
+
+struct Moments {
+    double firstFrame = -1;
+    double firstContent = -1;
+    double still = -1;
+};
+
+// Context switches of each thread of a process by thread name: each is one sleep and wake.
+std::map<QString, qint64> switchesByThread(qint64 pid) {
+    std::map<QString, qint64> out;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+        if (!comm.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly))
+            continue;
+        const QString name =
+            QString::fromUtf8(comm.readAll().trimmed()).replace(QLatin1Char(' '), QLatin1Char('_'));
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                out[name] += line.split(':').last().trimmed().toLongLong();
+        }
+    }
+    return out;
+}
+
+// Starts the program and reads its frame lines until it has been still for a second after its
+// first content (or 30 s passed); then, if asked, counts its threads' wakes; then ends it.
+Moments measure(const QString &program, const QStringList &args, const QProcessEnvironment &env,
+                int wakesOver = 0) {
+    QProcess process;
+    QProcessEnvironment withFrames = env;
+    withFrames.insert(QStringLiteral("ORVELLE_BENCH_FRAMES"), QStringLiteral("1"));
+    process.setProcessEnvironment(withFrames);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    Moments moments;
+    qint64 lastFrame = -1;
+    const qint64 start = monotonicNs();
+    process.start(program, args);
+    if (!process.waitForStarted(10000))
+        return moments;
+    QByteArray pending;
+    const auto ms = [start](qint64 ns) { return double(ns - start) / 1e6; };
+    while (monotonicNs() - start < 30'000'000'000) {
+        process.waitForReadyRead(50);
+        pending += process.readAllStandardError();
+        qsizetype newline;
+        while ((newline = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(newline);
+            pending.remove(0, newline + 1);
+            if (!line.startsWith("orvelle-frame "))
+                continue;
+            const QList<QByteArray> parts = line.split(' ');
+            const qint64 at = parts.value(1).toLongLong();
+            const bool content = parts.value(2) == "1";
+            if (moments.firstFrame < 0)
+                moments.firstFrame = ms(at);
+            if (content && moments.firstContent < 0)
+                moments.firstContent = ms(at);
+            lastFrame = at;
+        }
+        if (moments.firstContent >= 0 && monotonicNs() - lastFrame > 1'000'000'000)
+            break;
+        if (process.state() == QProcess::NotRunning)
+            break;
+    }
+    if (lastFrame >= 0 && moments.firstContent >= 0)
+        moments.still = ms(lastFrame);
+    if (wakesOver > 0 && process.state() == QProcess::Running) {
+        const auto before = switchesByThread(process.processId());
+        QThread::sleep(wakesOver);
+        const auto after = switchesByThread(process.processId());
+        std::printf("  wakes a second of each thread over %d s, still and idle:", wakesOver);
+        for (const auto &[name, count] : after) {
+            const auto it = before.find(name);
+            std::printf(" %s=%.1f", qPrintable(name),
+                        double(count - (it == before.end() ? 0 : it->second)) / wakesOver);
+        }
+        std::printf("\n");
+    }
+    process.terminate();
+    if (!process.waitForFinished(5000))
+        process.kill();
+    process.waitForFinished(5000);
+    return moments;
+}
+
+QCoro::Task<bool> logIn(orvelle::AuthRepository &auth) {
+    const auto result = co_await auth.login(orvelle::test::ReferenceServer::testUserName(),
+                                            orvelle::test::ReferenceServer::testPassword());
+    co_return result.isOk();
+}
+
+// A home of its own for one run of the program; with a login, a stored login to the server.
+struct Profile {
+    QTemporaryDir home;
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        return env;
+    }
+
+    bool storeLogin(const QString &serverUrl) {
+        const QString folder = home.filePath(QStringLiteral("data/Orvelle"));
+        QDir().mkpath(folder);
+        orvelle::platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
+        orvelle::SettingsRepository settings(store);
+        QCoro::waitFor(settings.setServerURL(serverUrl));
+        QCoro::waitFor(store.setBool(orvelle::settings_keys::hasAcceptedEula, true));
+        orvelle::platform::HttpClient http;
+        http.setBaseUrl(serverUrl);
+        orvelle::AuthApi api(http);
+        orvelle::platform::Keychain keychain;
+        orvelle::AuthRepository auth(api, store, keychain);
+        return QCoro::waitFor(logIn(auth));
+    }
+};
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+int runBench(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const QString orvelle = QString::fromLocal8Bit(argv[1]);
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    const QString self = QCoreApplication::applicationFilePath();
+
+    orvelle::test::ReferenceServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "reference server: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+    struct Series {
+        const char *name;
+        std::vector<double> first, content, still;
+    };
+    Series minimal{"minimal program"}, fresh{"fresh profile"}, stored{"stored login"};
+    const auto add = [](Series &series, const Moments &m) {
+        std::printf("  %-16s first frame %7.1f ms  first content %7.1f ms  still %7.1f ms\n", series.name,
+                    m.firstFrame, m.firstContent, m.still);
+        std::fflush(stdout);
+        series.first.push_back(m.firstFrame);
+        series.content.push_back(m.firstContent);
+        series.still.push_back(m.still);
+    };
+    // One unmeasured start of each, so that every measured one finds the libraries in the page
+    // cache alike.
+    {
+        Profile warm;
+        measure(self, {QStringLiteral("minimal")}, warm.environment());
+        measure(orvelle, {}, warm.environment());
+    }
+    for (int round = 1; round <= rounds; ++round) {
+        std::printf("round %d\n", round);
+        Profile p1, p2, p3;
+        add(minimal, measure(self, {QStringLiteral("minimal")}, p1.environment()));
+        add(fresh, measure(orvelle, {}, p2.environment()));
+        if (!p3.storeLogin(server.baseUrl())) {
+            std::fprintf(stderr, "cannot store a login\n");
+            return 1;
+        }
+        // In the last round, the stored-login program also tells how often its threads wake once
+        // it is still, with nothing playing (goal: none periodically).
+        add(stored, measure(orvelle, {}, p3.environment(), round == rounds ? 10 : 0));
+    }
+    const double base = median(minimal.first);
+    std::printf("medians of %d rounds (ratio to the minimal program's first frame):\n", rounds);
+    for (const Series *s : {&minimal, &fresh, &stored})
+        std::printf("  %-16s first frame %7.1f ms (%.2fx)  first content %7.1f ms (%.2fx)  still %7.1f ms "
+                    "(%.2fx)\n",
+                    s->name, median(s->first), median(s->first) / base, median(s->content),
+                    median(s->content) / base, median(s->still), median(s->still) / base);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc >= 2 && qstrcmp(argv[1], "minimal") == 0)
+        return runMinimal(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_startup ORVELLE_BINARY [ROUNDS] | bench_startup minimal\n");
+        return 2;
+    }
+    return runBench(argc, argv);
+}

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs bench_startup in a private desktop session: Xvfb (software OpenGL), its own session bus, an
+# unlocked keyring, a PulseAudio null sink and a throw-away home; ROUNDS alternating rounds of the
+# minimal program, the program with a fresh profile and with a stored login.
+#   bench/bench_startup.sh BUILD_DIR [ROUNDS]
+set -euo pipefail
+build=$(realpath "${1:?build folder}")
+rounds=${2:-5}
+if [ -z "${ORVELLE_BENCH_SESSION:-}" ]; then
+  sandbox=$(mktemp -d /tmp/orvelle-startup.XXXXXX)
+  display=:$((80 + $$ % 9))
+  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null || true; rm -rf "$sandbox"' EXIT
+  sleep 1
+  status=0
+  ORVELLE_BENCH_SESSION="$sandbox" DISPLAY="$display" dbus-run-session -- "$0" "$build" "$rounds" || status=$?
+  exit $status
+fi
+
+sandbox=$ORVELLE_BENCH_SESSION
+export HOME="$sandbox/home" XDG_RUNTIME_DIR="$sandbox/runtime"
+export XDG_CONFIG_HOME="$HOME/config" XDG_DATA_HOME="$HOME/data" XDG_CACHE_HOME="$HOME/cache"
+mkdir -p "$HOME" && mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb QT_QUICK_CONTROLS_STYLE=Material
+export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
+
+cleanup() {
+  pulseaudio --kill >/dev/null 2>&1 || true
+  [ -n "${keyring:-}" ] && kill "$keyring" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+printf 'orvelle-bench' | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null 2>&1 || true
+for i in $(seq 1 100); do
+  keyring=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null \
+    | awk '/uint32/ {print $2}')
+  [ -n "$keyring" ] && break
+  sleep 0.1
+done
+
+mkdir -p "$XDG_RUNTIME_DIR/pulse"
+cat >"$sandbox/pulse.pa" <<PA
+load-module module-native-protocol-unix socket=$XDG_RUNTIME_DIR/pulse/native auth-anonymous=1
+load-module module-null-sink sink_name=bench_null
+set-default-sink bench_null
+PA
+pulseaudio -n -F "$sandbox/pulse.pa" --daemonize=yes --exit-idle-time=-1 --use-pid-file=yes \
+  --log-target=file:"$sandbox/pulse.log" --system=false --disallow-exit=no >/dev/null 2>&1
+for i in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+
+"$build/bench/bench_startup" "$build/host/orvelle" "$rounds"
