@@ -158,7 +158,7 @@ class TestKilledMidway : public QObject {
     // A download run to its end by a restarted program: the whole file, and nothing else, in place.
     void downloadToTheEnd() {
         const auto child = startDownload();
-        QVERIFY(child->waitForFinished(300000));
+        QVERIFY(child->waitForFinished(120000));
         QCOMPARE(child->exitStatus(), QProcess::NormalExit);
         QCOMPARE(child->readAllStandardOutput().trimmed(), QByteArray("DownloadLoaded"));
         QCOMPARE(child->exitCode(), 0);
@@ -262,7 +262,10 @@ private Q_SLOTS:
             const QByteArray settingsBefore = fileBytes(_place.settingsFile);
             const auto child = startDownload();
             const QString part = bigFile().localPath() + QStringLiteral(".part");
-            QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(part).size(), stallAt, 120000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                QFileInfo(part).size() == stallAt || child->state() == QProcess::NotRunning, 120000);
+            QVERIFY2(child->state() == QProcess::Running, child->readAllStandardOutput().constData());
+            QCOMPARE(QFileInfo(part).size(), stallAt);
             killChild(*child);
 
             QVERIFY(!bigFile().isDownloaded());
