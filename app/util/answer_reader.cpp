@@ -44,8 +44,10 @@ void releaseInBackground(std::shared_ptr<const void> garbage) {
     idlePool().start([garbage = std::move(garbage)]() mutable {
         QThread::currentThread()->setPriority(QThread::IdlePriority);
         garbage.reset();
-        // A tree's worth of small blocks was just freed, scattered among live ones.
-        trimHeap();
+        // A tree's worth of small blocks was just freed, scattered among live ones. The trim waits a
+        // moment: it holds the heap's locks while it works, and the new tree is being shown now.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, &trimHeapSoon, Qt::QueuedConnection);
     });
 }
 

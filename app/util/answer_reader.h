@@ -32,7 +32,7 @@ namespace detail {
 QThreadPool &answerReaders();
 
 // Drops `garbage` on a worker thread that runs only when a core would otherwise idle, so freeing a
-// large tree neither stalls nor competes with the event loop.
+// large tree neither stalls nor competes with the event loop; the heap is trimmed after it.
 void releaseInBackground(std::shared_ptr<const void> garbage);
 
 // Returns the heap's free pages to the system a second from now, on the same idle thread, once the
