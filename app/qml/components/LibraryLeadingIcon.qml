@@ -11,6 +11,8 @@ Item {
     property bool isFolder: false
     // Made once, when first shown with an album; closed and gone with the icon.
     property ArtworkCubit artwork: null
+    // Set once built, so a first album given at creation is loaded once.
+    property bool ready: false
 
     readonly property url defaultSource: root.isFolder ? "qrc:/Orvelle/assets/default-folder.png"
                                                        : "qrc:/Orvelle/assets/default-cover.png"
@@ -41,11 +43,19 @@ Item {
         source: !visible ? "" : root.coverShown ? root.artwork.fileUrl : root.defaultSource
     }
 
-    Component.onCompleted: {
-        if (root.albumId.length === 0)
+    // A row that a list reuses for another song asks for that song's album.
+    function load() {
+        if (!root.ready || root.albumId.length === 0)
             return;
-        root.artwork = ArtworkRepository.createCubit(root);
+        if (root.artwork === null)
+            root.artwork = ArtworkRepository.createCubit(root);
         root.artwork.requestImage(root.albumId);
+    }
+
+    onAlbumIdChanged: root.load()
+    Component.onCompleted: {
+        root.ready = true;
+        root.load();
     }
     Component.onDestruction: {
         if (root.artwork !== null)

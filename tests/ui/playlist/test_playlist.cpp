@@ -4,6 +4,7 @@
 #include "../common/ui_harness.h"
 
 #include "app/model/remote_file.h"
+#include "app/service/api/artwork/artwork_repository.h"
 #include "app/service/api/auth/auth_repository.h"
 #include "app/service/api/download/download_cubit.h"
 #include "app/service/api/playlists/playlists_cubit.h"
@@ -530,6 +531,51 @@ private Q_SLOTS:
         QVERIFY(!list());
         QVERIFY(!_ui->property(QStringLiteral("playlistError"), "message").toString().isEmpty());
         _ui->screenshot(QStringLiteral("playlist-error.png"));
+    }
+
+    // In a window too small for every row the list hands tiles that scroll out to the rows that
+    // scroll in; each shown tile still shows its own song's file state and album cover.
+    void reusedTilesFollowTheirSong() {
+        _ui->view().resize(720, 560);
+        openPlaylist(QStringLiteral("pl-all-formats"));
+        QQuickItem *view = list();
+        const auto checkShown = [&] {
+            for (QQuickItem *t : view->property("contentItem").value<QQuickItem *>()->childItems()) {
+                if (!t->objectName().startsWith(QLatin1String("songTile")) || !t->isVisible())
+                    continue;
+                const QString albumId = t->property("song").value<Song>().albumId;
+                const RemoteFile file = t->property("song").value<Song>().songFiles.value(0);
+                QCOMPARE(indicator(t)->property("status").toString(), QFile::exists(file.localPath())
+                                                                          ? QStringLiteral("downloaded")
+                                                                          : QStringLiteral("remote"));
+                QQuickItem *cover = UiApp::itemIn(t, QStringLiteral("songTileCover"));
+                QCOMPARE(cover->property("albumId").toString(), albumId);
+                QTRY_COMPARE(cover->property("artwork").value<QObject *>()->property("file").toString(),
+                             ArtworkRepository::getAbsolutePath(albumId, ArtQuality::lq));
+            }
+        };
+        // At least two rows' worth of the list lies outside the window.
+        const qreal origin = view->property("originY").toReal();
+        const qreal end = origin + view->property("contentHeight").toReal() - view->height();
+        QVERIFY2(end - origin >= 128, qPrintable(QString::number(end - origin)));
+        // No rows kept beyond the window, so that scrolling hands tiles over at once.
+        view->setProperty("cacheBuffer", 0);
+        QHash<QQuickItem *, int> indexOf;
+        bool handedOver = false;
+        for (qreal y : {origin, end, origin}) {
+            view->setProperty("contentY", y);
+            _ui->waitFrames(3);
+            checkShown();
+            for (QQuickItem *t : view->property("contentItem").value<QQuickItem *>()->childItems()) {
+                if (!t->objectName().startsWith(QLatin1String("songTile")) || !t->isVisible())
+                    continue;
+                const int index = t->property("index").toInt();
+                handedOver = handedOver || indexOf.value(t, index) != index;
+                indexOf.insert(t, index);
+            }
+        }
+        QVERIFY(handedOver);
+        _ui->view().resize(1120, 780);
     }
 
     void cleanupTestCase() { _ui.reset(); }

@@ -34,62 +34,72 @@ Item {
         color: Theme.secondary
     }
 
-    Shape {
-        id: ring
-        objectName: "downloadProgressRing"
+    // Made only while the file downloads: a list of thousands of tiles makes none.
+    Loader {
         anchors.fill: parent
-        visible: root.downloading
-        // Antialiased like the icons: a multisampled layer on the GPU, the renderer itself in software.
-        layer.enabled: visible && GraphicsInfo.api !== GraphicsInfo.Software
-        layer.samples: 4
-        layer.smooth: true
+        active: root.downloading
+        sourceComponent: ringComponent
+    }
 
-        // While the size is unknown: an arc that keeps turning and breathing.
-        property real spin
-        property real sweep
+    Component {
+        id: ringComponent
 
-        ShapePath {
-            strokeColor: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.24)
-            strokeWidth: 2
-            fillColor: "transparent"
-            PathAngleArc {
-                centerX: 12
-                centerY: 12
-                radiusX: 11
-                radiusY: 11
-                startAngle: 0
-                sweepAngle: 360
+        Shape {
+            id: ring
+            objectName: "downloadProgressRing"
+            anchors.fill: parent
+            // Antialiased like the icons: a multisampled layer on the GPU, the renderer itself in software.
+            layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+            layer.samples: 4
+            layer.smooth: true
+
+            // While the size is unknown: an arc that keeps turning and breathing.
+            property real spin
+            property real sweep
+
+            ShapePath {
+                strokeColor: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.24)
+                strokeWidth: 2
+                fillColor: "transparent"
+                PathAngleArc {
+                    centerX: 12
+                    centerY: 12
+                    radiusX: 11
+                    radiusY: 11
+                    startAngle: 0
+                    sweepAngle: 360
+                }
             }
-        }
 
-        ShapePath {
-            strokeColor: Theme.primary
-            strokeWidth: 2
-            fillColor: "transparent"
-            capStyle: ShapePath.RoundCap
-            PathAngleArc {
-                centerX: 12
-                centerY: 12
-                radiusX: 11
-                radiusY: 11
-                startAngle: root.determinate ? -90 : ring.spin - 90
-                sweepAngle: root.determinate ? Math.max(0, Math.min(1, root.progress)) * 360 : ring.sweep
+            ShapePath {
+                strokeColor: Theme.primary
+                strokeWidth: 2
+                fillColor: "transparent"
+                capStyle: ShapePath.RoundCap
+                PathAngleArc {
+                    centerX: 12
+                    centerY: 12
+                    radiusX: 11
+                    radiusY: 11
+                    startAngle: root.determinate ? -90 : ring.spin - 90
+                    sweepAngle: root.determinate ? Math.max(0, Math.min(1, root.progress)) * 360 : ring.sweep
+                }
             }
-        }
 
-        NumberAnimation on spin {
-            running: root.downloading && !root.determinate
-            from: 0
-            to: 360
-            duration: 1100
-            loops: Animation.Infinite
-        }
+            NumberAnimation on spin {
+                running: !root.determinate
+                from: 0
+                to: 360
+                duration: 1100
+                loops: Animation.Infinite
+            }
 
-        SequentialAnimation on sweep {
-            running: root.downloading && !root.determinate
-            loops: Animation.Infinite
-            NumberAnimation { from: 40; to: 260; duration: 700; easing.type: Easing.InOutCubic }
-            NumberAnimation { from: 260; to: 40; duration: 700; easing.type: Easing.InOutCubic }
+            SequentialAnimation on sweep {
+                running: !root.determinate
+                loops: Animation.Infinite
+                NumberAnimation { from: 40; to: 260; duration: 700; easing.type: Easing.InOutCubic }
+                NumberAnimation { from: 260; to: 40; duration: 700; easing.type: Easing.InOutCubic }
+            }
         }
     }
 }

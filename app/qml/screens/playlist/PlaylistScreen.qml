@@ -131,6 +131,7 @@ AppPage {
         currentIndex: -1
         keyNavigationEnabled: false
         boundsBehavior: Flickable.StopAtBounds
+        reuseItems: true
         Accessible.role: Accessible.List
         Accessible.name: root.playlistName
 

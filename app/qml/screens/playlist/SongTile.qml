@@ -70,6 +70,14 @@ T.ItemDelegate {
 
     Component.onCompleted: root._checkDownloadStatus()
     Component.onDestruction: root.lifetime.alive = false
+    // A list keeps tiles that scroll out for the rows that scroll in: put away, a tile counts as
+    // gone; taken up again, it is a new tile for another song that looks at the disk afresh.
+    ListView.onPooled: root.lifetime.alive = false
+    ListView.onReused: {
+        root.lifetime = { "alive": true };
+        root._isDownloaded = false;
+        root._checkDownloadStatus();
+    }
     onClicked: root.tap()
     onPressAndHold: root.longPressed()
     Keys.onReturnPressed: root.tap()
