@@ -122,6 +122,7 @@ int runPlayer(int seconds) {
     if (!until([&] { return !panel->property("warmedKey").toString().isEmpty(); }))
         std::fprintf(stderr, "the full player was not drawn ahead\n");
     QTest::qWait(300);
+    ui.screenshot(QStringLiteral("player-mini-opengl.png"));
 
     const auto expanded = [&] { return panel->property("expanded").toBool(); };
     const auto collapsed = [&] { return panel->property("collapsed").toBool(); };
@@ -141,6 +142,31 @@ int runPlayer(int seconds) {
         worst = std::max({worst, up, down});
         if (round > 0)
             later = std::max({later, up, down});
+    }
+
+    // The CPU per frame while the card moves, with each part hidden in turn.
+    if (qEnvironmentVariableIsSet("BENCH_PLAYER_MOVING")) {
+        for (const QString &name : qEnvironmentVariable("BENCH_PLAYER_MOVING").split(QLatin1Char(','))) {
+            QList<QQuickItem *> hidden;
+            for (const QString &one : name.split(QLatin1Char('+'), Qt::SkipEmptyParts))
+                if (auto *part = qobject_cast<QQuickItem *>(ui.object(one)))
+                    hidden.append(part);
+            // Scaled to nothing: their visibility follows the card.
+            for (QQuickItem *part : hidden)
+                part->setScale(0);
+            const double before = cpuSeconds();
+            const int framesBefore = ui.framesDrawn();
+            for (int i = 0; i < 3; ++i) {
+                expand();
+                until(expanded);
+                collapse();
+                until(collapsed);
+            }
+            std::fprintf(stderr, "moving without %s: %.1f ms cpu per frame\n", qPrintable(name),
+                         1000 * (cpuSeconds() - before) / std::max(1, ui.framesDrawn() - framesBefore));
+            for (QQuickItem *part : hidden)
+                part->setScale(1);
+        }
     }
 
     expand();

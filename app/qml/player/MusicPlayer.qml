@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Orvelle
 
 import "../components"
@@ -169,16 +168,56 @@ Item {
         closedByKey = false;
     }
 
-    RectangularGlow {
-        anchors.fill: card
-        anchors.topMargin: 4
-        anchors.bottomMargin: -4
-        glowRadius: 10
-        spread: 0
-        cornerRadius: card.radius + glowRadius
-        color: Theme.playerShadow
+    // Black at 20 %, 4 down, blurred over 10. Drawn in pieces: while the card is opaque the
+    // middle, which it covers, is left out.
+    Item {
+        id: shadow
+
+        readonly property real glowRadius: 10
+        readonly property real drop: 4
+        readonly property real pad: glowRadius + drop + 2
+        readonly property real radius: card.radius
+        readonly property real inner: radius + 1
+        readonly property bool hollow: card.opacity > 0.999
+
+        objectName: "playerShadow"
+        x: card.x
+        y: card.y
+        width: card.width
+        height: card.height
         opacity: card.opacity
         visible: root.t < 1
+
+        Repeater {
+            model: 5
+
+            ShaderEffect {
+                required property int index
+                readonly property real pad: shadow.pad
+                readonly property real inner: shadow.inner
+                // Top, bottom, left, right, middle.
+                readonly property rect piece: [
+                    Qt.rect(-pad, -pad, shadow.width + 2 * pad, pad + inner),
+                    Qt.rect(-pad, shadow.height - inner, shadow.width + 2 * pad, inner + pad),
+                    Qt.rect(-pad, inner, pad + inner, shadow.height - 2 * inner),
+                    Qt.rect(shadow.width - inner, inner, inner + pad, shadow.height - 2 * inner),
+                    Qt.rect(inner, inner, shadow.width - 2 * inner, shadow.height - 2 * inner)][index]
+                readonly property size itemSize: Qt.size(width, height)
+                readonly property point origin: Qt.point(x - shadow.width / 2, y - shadow.height / 2)
+                readonly property size boxSize: Qt.size(shadow.width, shadow.height)
+                readonly property real radius: shadow.radius
+                readonly property real glowRadius: shadow.glowRadius
+                readonly property real drop: shadow.drop
+                readonly property color color: Theme.playerShadow
+
+                x: piece.x
+                y: piece.y
+                width: piece.width
+                height: piece.height
+                visible: index < 4 || !shadow.hollow
+                fragmentShader: "shaders/shadow.frag.qsb"
+            }
+        }
     }
 
     // Outside the card, which clips.
