@@ -35,7 +35,7 @@ printf 'orvelle-bench' | gnome-keyring-daemon --unlock --components=secrets --da
 for i in $(seq 1 100); do
   keyring=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
     org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null \
-    | awk '/uint32/ {print $2}')
+    | awk '/uint32/ {print $2}' || true)
   [ -n "$keyring" ] && break
   sleep 0.1
 done
