@@ -4,7 +4,8 @@
 // collapses. Run under an X server (bench/bench_player.sh starts Xvfb and alternates the two):
 //
 //   bench_player player SECONDS      prints "side=<record side> cpu=<percent> fps=<frames/s>
-//                                    frame_max_ms=<ms> frame_max_after_first_ms=<ms>";
+//                                    frame_max_ms=<ms> frame_max_after_first_ms=<ms>
+//                                    frame_cpu_max_ms=<ms> frame_cpu_max_after_first_ms=<ms>";
 //                                    BENCH_PLAYER_PARTS=1 also prints the CPU per frame with each
 //                                    part hidden in turn (or BENCH_PLAYER_PARTS=a,b+c: those)
 //   bench_player minimal SIDE SECONDS prints "cpu=<percent> fps=<frames/s>"
@@ -47,14 +48,23 @@ double cpuShare(int seconds) {
     return 100.0 * (cpuSeconds() - before) / (double(wall.nsecsElapsed()) / 1e9);
 }
 
-// The longest gap between two frames while `done` is false, after `start` ran. Frames are timed
-// where they are swapped, on the render thread.
-double longestFrameMs(QQuickWindow &window, const std::function<void()> &start,
-                      const std::function<bool()> &done) {
+struct Longest {
+    double wallMs = 0;
+    // The process's CPU time between the same two swaps: what the frame cost, whether or not
+    // other programs on a shared machine held the cores meanwhile.
+    double cpuMs = 0;
+};
+
+// The longest gap between two frames while `done` is false, after `start` ran, and the most CPU
+// time between two frames. Frames are timed where they are swapped, on the render thread.
+Longest longestFrame(QQuickWindow &window, const std::function<void()> &start,
+                     const std::function<bool()> &done) {
     struct Frames {
         QElapsedTimer clock;
         std::atomic<qint64> last{-1};
         std::atomic<qint64> longest{0};
+        std::atomic<qint64> lastCpu{-1};
+        std::atomic<qint64> longestCpu{0};
     };
     auto frames = std::make_shared<Frames>();
     frames->clock.start();
@@ -65,6 +75,10 @@ double longestFrameMs(QQuickWindow &window, const std::function<void()> &start,
             const qint64 last = frames->last.exchange(now);
             if (last >= 0 && now - last > frames->longest)
                 frames->longest = now - last;
+            const auto cpu = qint64(cpuSeconds() * 1e9);
+            const qint64 lastCpu = frames->lastCpu.exchange(cpu);
+            if (lastCpu >= 0 && cpu - lastCpu > frames->longestCpu)
+                frames->longestCpu = cpu - lastCpu;
         },
         Qt::DirectConnection);
     start();
@@ -72,7 +86,7 @@ double longestFrameMs(QQuickWindow &window, const std::function<void()> &start,
         QTest::qWait(5);
     QTest::qWait(50);
     QObject::disconnect(conn);
-    return double(frames->longest) / 1e6;
+    return {double(frames->longest) / 1e6, double(frames->longestCpu) / 1e6};
 }
 
 int runPlayer(int seconds) {
@@ -132,16 +146,23 @@ int runPlayer(int seconds) {
     // The first expansion also builds what the full player draws; the later ones only move it.
     double worst = 0;
     double later = 0;
+    double worstCpu = 0;
+    double laterCpu = 0;
     for (int round = 0; round < 5; ++round) {
-        const double up = longestFrameMs(ui.view(), expand, expanded);
+        const Longest up = longestFrame(ui.view(), expand, expanded);
         QTest::qWait(300);
-        const double down = longestFrameMs(ui.view(), collapse, collapsed);
+        const Longest down = longestFrame(ui.view(), collapse, collapsed);
         QTest::qWait(300);
-        std::fprintf(stderr, "round %d: longest frame expanding %.1f ms, collapsing %.1f ms\n", round, up,
-                     down);
-        worst = std::max({worst, up, down});
-        if (round > 0)
-            later = std::max({later, up, down});
+        std::fprintf(stderr,
+                     "round %d: longest frame expanding %.1f ms (cpu %.1f ms), collapsing %.1f ms (cpu %.1f "
+                     "ms)\n",
+                     round, up.wallMs, up.cpuMs, down.wallMs, down.cpuMs);
+        worst = std::max({worst, up.wallMs, down.wallMs});
+        worstCpu = std::max({worstCpu, up.cpuMs, down.cpuMs});
+        if (round > 0) {
+            later = std::max({later, up.wallMs, down.wallMs});
+            laterCpu = std::max({laterCpu, up.cpuMs, down.cpuMs});
+        }
     }
 
     // The CPU per frame while the card moves, with each part hidden in turn.
@@ -207,9 +228,10 @@ int runPlayer(int seconds) {
     }
     const int framesBefore = ui.framesDrawn();
     const double cpu = cpuShare(seconds);
-    std::printf("side=%d cpu=%.2f fps=%.1f frame_max_ms=%.1f frame_max_after_first_ms=%.1f\n",
+    std::printf("side=%d cpu=%.2f fps=%.1f frame_max_ms=%.1f frame_max_after_first_ms=%.1f "
+                "frame_cpu_max_ms=%.1f frame_cpu_max_after_first_ms=%.1f\n",
                 int(std::min(vinyl->width(), vinyl->height())), cpu,
-                double(ui.framesDrawn() - framesBefore) / seconds, worst, later);
+                double(ui.framesDrawn() - framesBefore) / seconds, worst, later, worstCpu, laterCpu);
     return 0;
 }
 

@@ -52,7 +52,10 @@ Item {
     }
 
     onSourceChanged: show(source)
-    Component.onCompleted: show(source)
+    Component.onCompleted: {
+        show(source);
+        settled = still;
+    }
 
     NumberAnimation {
         id: fadeIn
@@ -127,7 +130,23 @@ Item {
     // At rest the card lies on whole pixels: the reduced picture is enlarged once into a texture
     // of the card's size, which each frame then copies pixel for pixel, without filtering.
     readonly property bool fading: fadeIn.running || fadeOut.running
-    readonly property bool sharp: shaders && !moving && !fading
+    readonly property bool still: !moving && !fading
+    // A moment after the card comes to rest, so that the frame that redraws the picture at rest
+    // does not also enlarge it.
+    property bool settled: false
+    readonly property bool sharp: shaders && settled && still
+
+    onStillChanged: {
+        settled = false;
+        if (still)
+            settle.restart();
+    }
+
+    Timer {
+        id: settle
+        interval: 100
+        onTriggered: root.settled = root.still
+    }
 
     Item {
         id: enlarged
@@ -150,14 +169,25 @@ Item {
         visible: false
     }
 
-    // One pixel of the picture as the full player draws it, under the picture itself.
+    // One pixel of the picture as the full player draws it, from either texture, under the
+    // picture itself.
     ShaderEffect {
+        readonly property ShaderEffectSource source: cache
+
         anchors.centerIn: parent
         width: 1
         height: 1
         visible: root.shaders && root.warming
         blending: false
-        readonly property ShaderEffectSource source: root.sharp ? sharpCache : cache
+    }
+    ShaderEffect {
+        readonly property ShaderEffectSource source: sharpCache
+
+        anchors.centerIn: parent
+        width: 1
+        height: 1
+        visible: root.sharp && root.warming
+        blending: false
     }
 
     // Without rounded corners the picture is opaque: drawn without blending, it hides whatever
