@@ -80,6 +80,11 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
         throw std::runtime_error("Cannot create the application support directory " + support.toStdString());
     setAppSupportDirectory(support);
 
+    // The sound server connection is started first and awaited only where the player needs it: it
+    // goes on while the keyring and the server answer.
+    app->_audioEngine = std::make_unique<platform::AudioEngine>();
+    QCoro::Task<void> soundReady = app->_audioEngine->init();
+
     // Discord presence client.
     app->_discordRpc = std::make_unique<platform::DiscordRpc>();
     app->_discordRpc->initialize(QStringLiteral(ORVELLE_DISCORD_APP_ID));
@@ -155,9 +160,8 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
 
     // Audio engine. Without a reachable sound server (none yet, or PipeWire without its PulseAudio
     // layer) the program starts silent; starting a song connects again.
-    app->_audioEngine = std::make_unique<platform::AudioEngine>();
     try {
-        co_await app->_audioEngine->init();
+        co_await std::move(soundReady);
     } catch (const platform::AudioEngineException &e) {
         qCWarning(platform::lcAudio, "Starting without sound: %s", qPrintable(e.message()));
     }
