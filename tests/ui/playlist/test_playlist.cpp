@@ -525,6 +525,14 @@ private Q_SLOTS:
                      fetches + 1);
         QTRY_COMPARE(tileTitles(), (QStringList{"Morning Wave", "Evening Flight"}));
 
+        // Moved into a folder, it stays on its page.
+        QCOMPARE(
+            QCoro::waitFor(_ui->app().playlistsCubit().movePlaylist(_threeId, QStringLiteral("folder-rock"))),
+            std::nullopt);
+        QTRY_VERIFY(list());
+        QTRY_COMPARE(tileTitles(), (QStringList{"Morning Wave", "Evening Flight"}));
+        QCOMPARE(headerName(), QStringLiteral("Two Songs"));
+
         QCoro::waitFor(_ui->app().playlistsCubit().deletePlaylist(_threeId));
         QTRY_VERIFY(_ui->item(QStringLiteral("playlistError")));
         QVERIFY(page());

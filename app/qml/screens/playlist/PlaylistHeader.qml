@@ -21,8 +21,8 @@ Item {
         id: row
         anchors.fill: parent
         anchors.margins: 16
-        // The same width as the tiles below.
-        anchors.leftMargin: Math.max(16, Math.round((root.width - 960) / 2) + 16)
+        // Lined up with the tiles below: the cover with theirs, the button with their indicators.
+        anchors.leftMargin: Math.max(16, Math.round((root.width - 960) / 2) + 8)
         anchors.rightMargin: anchors.leftMargin
         spacing: 16
 
