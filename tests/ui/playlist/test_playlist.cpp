@@ -583,6 +583,18 @@ private Q_SLOTS:
             }
         }
         QVERIFY(handedOver);
+
+        // A reload of the page (after any change of the library) keeps the list where it stood.
+        view->setProperty("contentY", end);
+        _ui->waitFrames(3);
+        const int fetches =
+            _server.requestCount(QStringLiteral("/api/users/user-tester/playlists/pl-all-formats"));
+        QCoro::waitFor(_ui->app().playlistsCubit().fetchPlaylists());
+        QTRY_COMPARE(_server.requestCount(QStringLiteral("/api/users/user-tester/playlists/pl-all-formats")),
+                     fetches + 1);
+        QTRY_VERIFY(list());
+        QTRY_COMPARE(view->property("contentY").toReal(), end);
+        checkShown();
         _ui->view().resize(1120, 780);
     }
 

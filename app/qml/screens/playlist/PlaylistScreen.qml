@@ -24,10 +24,27 @@ AppPage {
     // Work that finishes later (a sheet closing) goes on only while the page exists.
     property var lifetime: ({ "alive": true })
 
+    // Where the list stood when a reload began; the reloaded list goes back there.
+    property real keptContentY: NaN
+    property bool showedSongs: false
+
     function readState() {
         const loaded = root.cubit !== null && root.cubit.kind === PlaylistState.Loaded;
+        if (!loaded && root.showedSongs)
+            root.keptContentY = list.contentY;
+        root.showedSongs = loaded;
         root.playlistName = loaded ? root.cubit.playlist.name : "";
         root.songs = loaded ? root.cubit.songs : [];
+        if (loaded && !isNaN(root.keptContentY)) {
+            const y = root.keptContentY;
+            root.keptContentY = NaN;
+            Qt.callLater(() => {
+                if (!root.lifetime.alive || !list.visible)
+                    return;
+                const end = list.originY + list.contentHeight + list.bottomMargin - list.height;
+                list.contentY = Math.max(list.originY - list.topMargin, Math.min(y, end));
+            });
+        }
     }
 
     // The sheet lives from its opening until it has closed; the keyboard focus then goes back to
