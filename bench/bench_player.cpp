@@ -9,6 +9,7 @@
 //                                    BENCH_PLAYER_PARTS=1 also prints the CPU per frame with each
 //                                    part hidden in turn (or BENCH_PLAYER_PARTS=a,b+c: those)
 //   bench_player minimal SIDE SECONDS prints "cpu=<percent> fps=<frames/s>"
+//   bench_player floor SIDE SECONDS  the same with a window-sized picture under the image
 #include "../tests/ui/common/ui_harness.h"
 #include "platform/audio/audio_test_support.h"
 
@@ -235,7 +236,9 @@ int runPlayer(int seconds) {
     return 0;
 }
 
-int runMinimal(int side, int seconds) {
+// With `picture`, a window-sized picture copied pixel for pixel lies under the turning image: the
+// least any full player with a cover behind its record draws each frame.
+int runMinimal(int side, int seconds, bool picture) {
     QQuickView view;
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(1280, 800);
@@ -243,6 +246,13 @@ int runMinimal(int side, int seconds) {
     component.setData(QStringLiteral("import QtQuick\n"
                                      "Rectangle {\n"
                                      "    color: \"#121212\"\n"
+                                     "    Image {\n"
+                                     "        anchors.fill: parent\n"
+                                     "        visible: %2\n"
+                                     "        sourceSize.width: 1280; sourceSize.height: 800\n"
+                                     "        source: \"file://%3\"\n"
+                                     "        smooth: false\n"
+                                     "    }\n"
                                      "    Image {\n"
                                      "        anchors.centerIn: parent\n"
                                      "        width: %1; height: %1\n"
@@ -257,6 +267,8 @@ int runMinimal(int side, int seconds) {
                                      "    }\n"
                                      "}\n")
                           .arg(side)
+                          .arg(picture ? QStringLiteral("true") : QStringLiteral("false"),
+                               QStringLiteral(ORVELLE_FIXTURES_DIR "/covers/blue_hq.jpg"))
                           .toUtf8(),
                       QUrl());
     auto *root = qobject_cast<QQuickItem *>(component.create());
@@ -283,7 +295,9 @@ int main(int argc, char *argv[]) {
     if (args.size() >= 3 && args.at(1) == QLatin1String("player"))
         return runPlayer(args.at(2).toInt());
     if (args.size() >= 4 && args.at(1) == QLatin1String("minimal"))
-        return runMinimal(args.at(2).toInt(), args.at(3).toInt());
-    std::fprintf(stderr, "usage: bench_player player SECONDS | minimal SIDE SECONDS\n");
+        return runMinimal(args.at(2).toInt(), args.at(3).toInt(), false);
+    if (args.size() >= 4 && args.at(1) == QLatin1String("floor"))
+        return runMinimal(args.at(2).toInt(), args.at(3).toInt(), true);
+    std::fprintf(stderr, "usage: bench_player player SECONDS | minimal SIDE SECONDS | floor SIDE SECONDS\n");
     return 2;
 }

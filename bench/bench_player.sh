@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs bench_player under a private Xvfb (software OpenGL), alternating the player and the
-# minimal program for ROUNDS rounds of SECONDS each.
+# minimal program for ROUNDS rounds of SECONDS each; BENCH_PLAYER_FLOOR=1 adds the minimal program
+# over a window-sized picture.
 #   bench/bench_player.sh BUILD_DIR [SECONDS] [ROUNDS]
 set -eu
 build=${1:?build folder}
@@ -21,5 +22,8 @@ while [ "$i" -le "$rounds" ]; do
   echo "player:  $out"
   side=$(echo "$out" | sed -n 's/.*side=\([0-9]*\).*/\1/p')
   echo "minimal: $("$build/bench/bench_player" minimal "${side:-580}" "$seconds" 2>/dev/null | tail -1)"
+  if [ -n "${BENCH_PLAYER_FLOOR:-}" ]; then
+    echo "floor:   $("$build/bench/bench_player" floor "${side:-580}" "$seconds" 2>/dev/null | tail -1)"
+  fi
   i=$((i + 1))
 done
