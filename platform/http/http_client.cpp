@@ -1,5 +1,6 @@
 #include "platform/http/http_client.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QDir>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <coroutine>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -516,6 +518,35 @@ void watchIdle(QNetworkReply *reply, int limitMs) {
     timer->start();
 }
 
+// Waits until the reply finishes. QCoro's own wait never resumes for a reply deleted before it
+// finished (its manager went with the client), which would strand the whole chain of callers and
+// their frames; here the caller resumes then too, from the event loop once the deletion is over,
+// and finds the reply gone.
+class ReplyDone {
+public:
+    explicit ReplyDone(QNetworkReply *reply)
+        : _reply(reply) {}
+
+    [[nodiscard]] bool await_ready() const noexcept { return !_reply || _reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> waiting) {
+        const auto resumed = std::make_shared<bool>(false);
+        QObject::connect(_reply, &QNetworkReply::finished, [waiting, resumed] {
+            if (!std::exchange(*resumed, true))
+                waiting.resume();
+        });
+        QObject::connect(_reply, &QObject::destroyed, [waiting, resumed] {
+            if (std::exchange(*resumed, true) || !QCoreApplication::instance())
+                return;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+        });
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QPointer<QNetworkReply> _reply;
+};
+
 // Sends and follows same-origin redirects; resolves with the last reply, finished but not yet judged.
 // `attach` sees every reply as soon as it exists (streaming hooks). Each hop may stay idle for at
 // most `idleLimitMs`.
@@ -530,7 +561,7 @@ QCoro::Task<ReplyHandle> exchange(QPointer<QNetworkAccessManager> nam, Outgoing 
         if (attach) {
             attach(reply.get());
         }
-        co_await reply.get();
+        co_await ReplyDone(reply.get());
         if (!nam || !reply) {
             throw HttpException(QStringLiteral("Cancelled"));
         }

@@ -681,6 +681,49 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
     }
 
+    // A client that goes while a request or a download waits for its answer ends it as cancelled:
+    // the waiting caller resumes, so nothing of it is stranded, and a download leaves no file.
+    void clientGoneWhileWaiting_data() {
+        QTest::addColumn<bool>("download");
+        QTest::newRow("request") << false;
+        QTest::newRow("download") << true;
+    }
+
+    void clientGoneWhileWaiting() {
+        QFETCH(bool, download);
+        orvelle::test::ReferenceServer::Options options;
+        options.requireAuth = false;
+        orvelle::test::ReferenceServer server(options);
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        const QString path =
+            download ? QStringLiteral("/api/songs/download/file-wav") : QStringLiteral("/api/info");
+        server.injectFault(QJsonObject{{"path", path}, {"delayMs", 10000}});
+
+        auto client = std::make_unique<HttpClient>();
+        client->setBaseUrl(server.baseUrl());
+        const QString target = _dir.filePath(QStringLiteral("gone.wav"));
+        QFile::remove(target);
+        QEventLoop loop;
+        std::optional<HttpResponse> value;
+        std::exception_ptr error;
+        bool done = false;
+        const QCoro::Task<> runner = capture(download ? client->download(path, target) : client->get(path),
+                                             &value, &error, &done, &loop);
+        QTest::qWait(300);
+        QVERIFY(!done);
+        client.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 3000);
+        QVERIFY(!value);
+        QVERIFY(error);
+        try {
+            std::rethrow_exception(error);
+        } catch (const HttpException &e) {
+            QCOMPARE(e.message(), QStringLiteral("Cancelled"));
+        }
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+    }
+
 private:
     std::unique_ptr<TestHttpServer> _server;
     std::unique_ptr<HttpClient> _client;
