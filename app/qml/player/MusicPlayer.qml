@@ -42,9 +42,9 @@ Item {
 
     // The first time the full player is drawn, the software OpenGL compiles its shaders for each
     // target and draws its layers from scratch, which takes several frames' time. So while the
-    // mini player rests, the full player is drawn at an opacity too low to change a pixel: once
-    // through its layer as while the card moves, once directly as at rest. Again when what it
-    // shows changes. The software scene graph compiles nothing and skips this.
+    // mini player rests (its cover not fading), the full player is drawn at an opacity too low to
+    // change a pixel: once through its layer as while the card moves, once directly as at rest.
+    // Again when what it shows changes. The software scene graph compiles nothing and skips this.
     readonly property string warmKey: [player.hasCover, player.coverUrl, player.title, player.artist].join("\n")
     property string warmedKey: ""
     // 0: not warming; 1: through the layer; 2: directly.
@@ -52,6 +52,7 @@ Item {
     property int warmFrames: 0
     readonly property bool canWarm: GraphicsInfo.api !== GraphicsInfo.Software && collapsed && present
                                     && player.hasSong && enterValue === 1 && !enterAnimation.running
+                                    && coverBackground.settled
     readonly property bool warming: warmStage > 0 && expandValue === 0
 
     // Runs a controller to `to`, over the share of its full time that is left.
@@ -266,6 +267,7 @@ Item {
         }
 
         CoverBackground {
+            id: coverBackground
             objectName: "coverBackground"
             anchors.fill: parent
             source: player.hasCover ? player.coverUrl : "qrc:/Orvelle/assets/default-cover.png"
