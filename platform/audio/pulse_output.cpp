@@ -26,6 +26,8 @@ constexpr pa_usec_t prebufUs = 100 * PA_USEC_PER_MSEC;
 // Timing info corrects the heard position for the drift between the sound card's clock and ours,
 // which is tiny; it is asked for after every change of state and otherwise this seldom.
 constexpr std::int64_t timingRefreshNs = 5'000'000'000;
+// Answers spoiled by a flush or cork sent meanwhile are asked for again, this many times in a row.
+constexpr int maxTimingRetries = 8;
 constexpr std::size_t frameBytes = PulseOutput::channels * sizeof(float);
 
 std::int64_t steadyNs() {
@@ -392,9 +394,13 @@ void PulseOutput::onTiming(pa_stream *s, int success, void *self) {
     if (!info)
         return;
     if (info->write_index_corrupt || info->read_index_corrupt) {
-        // A flush or cork overtook the question; its own answer follows.
+        // A flush or cork overtook the question: ask again, or the position would stand still
+        // until the next periodic answer.
+        if (++output->_timingRetries <= maxTimingRetries)
+            output->requestTimingLocked();
         return;
     }
+    output->_timingRetries = 0;
     // As the server counts: its read index, less what its sink holds before the loudspeaker while
     // the stream runs (a corked stream had the sink rewind to what was heard).
     const std::int64_t rate = output->_rate.load(std::memory_order_relaxed);

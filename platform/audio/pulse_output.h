@@ -136,6 +136,7 @@ private:
     bool _corked = true;
     bool _timingAfterWrite = false;
     std::int64_t _lastTimingNs = 0;
+    int _timingRetries = 0;
     double _volume = 1.0;
     bool _haveBaseVolume = false;
     std::unique_ptr<pa_cvolume> _baseVolume;
