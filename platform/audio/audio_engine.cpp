@@ -102,6 +102,9 @@ struct Voice {
     std::uint32_t decoderGeneration = 0;
     bool endQueued = false;
 
+    // UI thread only: the position shown while paused.
+    std::optional<std::int64_t> heldAt;
+
     // Mixer only.
     Block *current = nullptr;
     int offset = 0;
@@ -808,6 +811,9 @@ void AudioEngine::setPause(VoiceHandle handle, bool paused) {
     const auto v = voice(handle);
     if (!v || !isValidVoiceHandle(handle))
         return;
+    // A paused voice shows where it was paused, from that moment on: the server stops a moment
+    // later, and what it then says it played may differ by as much.
+    v->heldAt = paused ? std::optional<std::int64_t>(heardFrames(*v)) : std::nullopt;
     v->paused.store(paused, std::memory_order_release);
     if (_core)
         _core->wake();
@@ -825,6 +831,8 @@ void AudioEngine::seek(VoiceHandle handle, std::chrono::microseconds position) {
     const std::int64_t frames = std::max<std::int64_t>(position.count(), 0) * _rate / 1'000'000;
     v->seekTarget.store(frames, std::memory_order_relaxed);
     v->seekGeneration.fetch_add(1, std::memory_order_release);
+    if (v->heldAt)
+        v->heldAt = frames;
     _core->wake();
 }
 
@@ -832,9 +840,13 @@ std::chrono::microseconds AudioEngine::position(VoiceHandle handle) const {
     const auto v = voice(handle);
     if (!v || _rate <= 0)
         return std::chrono::microseconds::zero();
-    const std::optional<std::int64_t> heard = v->heardFrame(_output->heardFrame(detail::nowNs()));
-    const std::int64_t frames = heard ? *heard : v->seekTarget.load(std::memory_order_relaxed);
+    const std::int64_t frames = v->heldAt ? *v->heldAt : heardFrames(*v);
     return std::chrono::microseconds(frames * 1'000'000 / _rate);
+}
+
+std::int64_t AudioEngine::heardFrames(const Voice &v) const {
+    const std::optional<std::int64_t> heard = v.heardFrame(_output->heardFrame(detail::nowNs()));
+    return heard ? *heard : v.seekTarget.load(std::memory_order_relaxed);
 }
 
 bool AudioEngine::isValidVoiceHandle(VoiceHandle handle) const {

@@ -121,6 +121,7 @@ public:
 
 private:
     [[nodiscard]] std::shared_ptr<detail::Voice> voice(VoiceHandle handle) const;
+    [[nodiscard]] std::int64_t heardFrames(const detail::Voice &voice) const;
     void stopVoice(const std::shared_ptr<detail::Voice> &voice);
     void prune();
 
