@@ -12,7 +12,27 @@
 #include <ctime>
 #include <exception>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+int run(int argc, char *argv[]);
+} // namespace
+
 int main(int argc, char *argv[]) {
+    const int code = run(argc, argv);
+#if defined(__SANITIZE_ADDRESS__)
+    // Qt unloads its plugins after main returns, and with them the roots of what they still hold,
+    // which would then read as leaks without a name: look while they are loaded.
+    __lsan_do_leak_check();
+#endif
+    return code;
+}
+
+namespace {
+
+int run(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Orvelle"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvelle"));
@@ -59,3 +79,5 @@ int main(int argc, char *argv[]) {
 
     return app.exec();
 }
+
+} // namespace

@@ -86,6 +86,10 @@ public:
         _view.reset();
         _frames.reset();
         _app.reset();
+        // Requests still waiting end as cancelled on the loop's next turn; give it that turn, as
+        // the program's own loop would, so their frames are freed before the test case ends.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
     }
 
     [[nodiscard]] Application &app() const { return *_app; }
