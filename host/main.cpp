@@ -17,22 +17,10 @@
 #endif
 
 namespace {
-int run(int argc, char *argv[]);
+int runWindow(QGuiApplication &app);
 } // namespace
 
 int main(int argc, char *argv[]) {
-    const int code = run(argc, argv);
-#if defined(__SANITIZE_ADDRESS__)
-    // Qt unloads its plugins after main returns, and with them the roots of what they still hold,
-    // which would then read as leaks without a name: look while they are loaded.
-    __lsan_do_leak_check();
-#endif
-    return code;
-}
-
-namespace {
-
-int run(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Orvelle"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvelle"));
@@ -41,6 +29,19 @@ int run(int argc, char *argv[]) {
     QGuiApplication::setQuitOnLastWindowClosed(true);
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
+    const int code = runWindow(app);
+#if defined(__SANITIZE_ADDRESS__)
+    // The window and all it drew with are gone. Look for leaks now: the application object takes
+    // the platform's graphics libraries with it, and what they still hold would then read as
+    // leaks without a name.
+    __lsan_do_leak_check();
+#endif
+    return code;
+}
+
+namespace {
+
+int runWindow(QGuiApplication &app) {
     orvelle::host::MainWindow window;
     // Qt.quit() and Qt.exit() from the interface (the Quit key) end the program once the handler
     // that asked has returned.

@@ -231,8 +231,15 @@ private Q_SLOTS:
     void cleanupTestCase() {
         _session.reset();
         _client.reset();
+        // A cover request still waiting ends as cancelled on the loop's next turn, while the
+        // player that asked for it is still there to hear it.
+        _http.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
         _controller.reset();
         _engine.reset();
+        _artwork.reset();
+        _artworkApi.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("client"));
     }
 
