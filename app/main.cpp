@@ -1,5 +1,6 @@
 #include "app/main.h"
 
+#include "app/components/icon_image_provider.h"
 #include "app/components/round_image.h"
 #include "app/navigation/router.h"
 #include "app/presence/discord_presence.h"
@@ -239,6 +240,7 @@ void Application::startInterface(QQmlEngine &engine, QQuickView &view) {
     QmlSingleton<Messenger>::setQmlInstance(_messenger.get());
     QmlSingleton<DiscordPresence>::setQmlInstance(_discordPresence.get());
 
+    engine.addImageProvider(QLatin1String(IconImageProvider::providerId), new IconImageProvider);
     // The module's qmldir sits at qrc:/Orvelle/, which Qt 6.4 does not search by default.
     engine.addImportPath(QStringLiteral("qrc:/"));
     view.setSource(QUrl(QStringLiteral("qrc:/Orvelle/qml/Main.qml")));

@@ -1,11 +1,10 @@
-pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Shapes
 import Orvelle
 
 import "Icons.js" as Icons
 
-// A vector icon from the icon set, sharp at every scale.
+// A vector icon from the icon set, drawn at the screen's pixel density into an image: one texture
+// from the shared atlas, the same on every scene graph back end.
 Item {
     id: root
 
@@ -17,23 +16,17 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
-    Shape {
+    Image {
+        readonly property int pixels: Math.ceil(root.size * Screen.devicePixelRatio)
+
         anchors.centerIn: parent
         width: root.size
         height: root.size
-        // The software renderer antialiases shapes itself; on the GPU a multisampled layer does it.
-        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
-        layer.samples: 4
-        layer.smooth: true
-
-        ShapePath {
-            scale: Qt.size(root.size / 24, root.size / 24)
-            strokeColor: root.color
-            strokeWidth: root.strokeWidth * root.size / 24
-            fillColor: "transparent"
-            capStyle: ShapePath.RoundCap
-            joinStyle: ShapePath.RoundJoin
-            PathSvg { path: Icons.path(root.name) }
-        }
+        sourceSize.width: pixels
+        sourceSize.height: pixels
+        // The colour without its "#", which would start the address's fragment.
+        source: root.name === "" ? "" : "image://icon/" + root.strokeWidth + "/" + String(root.color).substring(1)
+                                         + "/" + Qt.btoa(Icons.path(root.name))
+        smooth: true
     }
 }
