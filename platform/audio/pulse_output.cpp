@@ -421,17 +421,25 @@ void PulseOutput::onTiming(pa_stream *s, int success, void *self) {
 
 // Runs with the loop lock held, on the PulseAudio thread or in pump().
 void PulseOutput::writeLocked(std::size_t bytes) {
+    // Counted as starved while the renderer runs. A renderer that hands blocks back wakes the
+    // engine's thread, whose pump() must then see that this write may come up short and wait for
+    // it on the loop lock: read before the end of this write, the old "not starved" would let that
+    // thread sleep with sound decoded while the server, its request cancelled, asks for nothing.
+    const bool before = _starved.exchange(true, std::memory_order_acq_rel);
     bool starved = false;
     bool wrote = false;
     while (bytes >= frameBytes) {
         void *data = nullptr;
         std::size_t size = bytes;
-        if (pa_stream_begin_write(_stream, &data, &size) < 0 || !data)
+        if (pa_stream_begin_write(_stream, &data, &size) < 0 || !data) {
+            _starved.store(before, std::memory_order_release);
             return;
+        }
         size = std::min(size, bytes);
         size -= size % frameBytes;
         if (size == 0) {
             pa_stream_cancel_write(_stream);
+            _starved.store(before, std::memory_order_release);
             return;
         }
         std::memset(data, 0, size);
@@ -444,8 +452,10 @@ void PulseOutput::writeLocked(std::size_t bytes) {
             break;
         }
         if (pa_stream_write(_stream, data, std::size_t(produced) * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) <
-            0)
+            0) {
+            _starved.store(before, std::memory_order_release);
             return;
+        }
         wrote = true;
         _written += produced;
         _writtenShared.store(_written, std::memory_order_release);

@@ -190,6 +190,23 @@ private Q_SLOTS:
         QVERIFY(_engine->position(voice) < 15s);
     }
 
+    // Jumps in quick succession, each landing while the previous one's sound is still being
+    // handed over: the voice sounds on from the last one every time (a lost wake-up once left the
+    // stream silent and the position standing at the target).
+    void quickSeeksKeepSounding() {
+        const AudioSource source = load(_long);
+        const VoiceHandle voice = _engine->play(source);
+        QTRY_VERIFY(_engine->position(voice) > 100ms);
+        for (int round = 0; round < 30; ++round) {
+            const auto target = std::chrono::seconds(5 + round % 20);
+            _engine->seek(voice, target + 5s);
+            QTest::qWait(round % 3);
+            _engine->seek(voice, target);
+            QTRY_VERIFY2_WITH_TIMEOUT(_engine->position(voice) > target + 100ms,
+                                      qPrintable(QStringLiteral("round %1").arg(round)), 3000);
+        }
+    }
+
     // The end of the sound only makes the handle invalid; its last position stays readable.
     void voiceThatRunsOutBecomesInvalid() {
         MonitorRecorder monitor;

@@ -371,7 +371,10 @@ private Q_SLOTS:
         QVERIFY(player().isPlaying());
         const int builds = panel()->property("buildCount").toInt();
         QSignalSpy ticks(&_ui->app().positionCubit(), &StateHolderBase::stateChanged);
-        QTRY_VERIFY(ticks.count() >= 5);
+        QTRY_VERIFY2(ticks.count() >= 5, qPrintable(QStringLiteral("%1 ticks, at %2 ms, playing %3")
+                                                        .arg(ticks.count())
+                                                        .arg(_ui->app().positionCubit().positionMs())
+                                                        .arg(player().isPlaying())));
         QCOMPARE(panel()->property("buildCount").toInt(), builds);
         // A player state does rebuild it.
         player().requestTogglePlayPause();
