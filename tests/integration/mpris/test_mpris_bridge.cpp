@@ -348,9 +348,16 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!_client->seeks.isEmpty(), waitMs);
         QVERIFY(_client->seeks.last() >= 5000000);
 
+        // playerctl adds to the published position, which runs on from the last state by the
+        // clock while the player's own is what has been heard: they may differ by the output's
+        // latency, more on a loaded machine.
         const milliseconds before = controller().currentPosition();
         QVERIFY(playerctl({QStringLiteral("position"), QStringLiteral("10+")}).exitCode == 0);
-        QTRY_VERIFY_WITH_TIMEOUT(controller().state()->position() >= before + 10s, waitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(controller().state()->position() >= before + 10s - 500ms,
+                                  qPrintable(QStringLiteral("before %1 ms, now %2 ms")
+                                                 .arg(before.count())
+                                                 .arg(controller().state()->position().count())),
+                                  waitMs);
         QVERIFY(controller().state()->position() < 60s);
 
         QVERIFY(playerctl({QStringLiteral("stop")}).exitCode == 0);
