@@ -226,4 +226,9 @@ private:
     std::unique_ptr<QSignalSpy> _frames;
 };
 
+// An item's "text" property, or a marker that says it was not there.
+inline QString text(const QQuickItem *item) {
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+
 } // namespace orvelle::test

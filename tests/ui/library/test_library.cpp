@@ -15,15 +15,12 @@
 
 using namespace orvelle;
 using orvelle::test::ReferenceServer;
+using orvelle::test::text;
 using orvelle::test::UiApp;
 
 namespace {
 
 const QString userId = QStringLiteral("user-tester");
-
-QString text(const QQuickItem *item) {
-    return item ? item->property("text").toString() : QStringLiteral("<missing>");
-}
 
 // The page on top of the window: the top window page, else the shown branch's top page.
 QQuickItem *topItem(const UiApp &ui) {

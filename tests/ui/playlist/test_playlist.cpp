@@ -28,15 +28,12 @@
 using namespace orvelle;
 using orvelle::test::MonitorRecorder;
 using orvelle::test::ReferenceServer;
+using orvelle::test::text;
 using orvelle::test::UiApp;
 
 namespace {
 
 const QString userId = QStringLiteral("user-tester");
-
-QString text(const QQuickItem *item) {
-    return item ? item->property("text").toString() : QStringLiteral("<missing>");
-}
 
 QString accessibleName(QObject *item) {
     QAccessibleInterface *iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
