@@ -37,23 +37,28 @@ QImage IconImageProvider::requestImage(const QString &id, QSize *size, const QSi
     QImage image(out, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
 
-    // <stroke>/<color as hex without "#">/<base64 path>; base64 may itself hold "/".
+    // <stroke or "fill">/<color as hex without "#">/<base64 path>; base64 may itself hold "/".
     const int first = id.indexOf(u'/');
     const int second = first < 0 ? -1 : id.indexOf(u'/', first + 1);
     if (second < 0)
         return image;
-    bool ok = false;
-    const double stroke = id.left(first).toDouble(&ok);
+    const bool filled = QStringView(id).left(first) == u"fill";
+    bool ok = filled;
+    const double stroke = filled ? 0 : id.left(first).toDouble(&ok);
     const QColor color(u'#' + id.mid(first + 1, second - first - 1));
     const QByteArray path = QByteArray::fromBase64(id.mid(second + 1).toLatin1());
-    if (!ok || stroke <= 0 || stroke > gridSize || !color.isValid() || path.isEmpty() || !isPathData(path))
+    if (!ok || (!filled && (stroke <= 0 || stroke > gridSize)) || !color.isValid() || path.isEmpty() ||
+        !isPathData(path))
         return image;
 
-    const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'><path d='" + path +
-                           "' fill='none' stroke='" + color.name(QColor::HexRgb).toLatin1() +
-                           "' stroke-opacity='" + QByteArray::number(color.alphaF(), 'f', 4) +
-                           "' stroke-width='" + QByteArray::number(stroke, 'f', 4) +
-                           "' stroke-linecap='round' stroke-linejoin='round'/></svg>";
+    const QByteArray colour = color.name(QColor::HexRgb).toLatin1();
+    const QByteArray alpha = QByteArray::number(color.alphaF(), 'f', 4);
+    const QByteArray paint = filled ? "' fill='" + colour + "' fill-opacity='" + alpha + "' stroke='none"
+                                    : "' fill='none' stroke='" + colour + "' stroke-opacity='" + alpha +
+                                          "' stroke-width='" + QByteArray::number(stroke, 'f', 4) +
+                                          "' stroke-linecap='round' stroke-linejoin='round";
+    const QByteArray svg =
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'><path d='" + path + paint + "'/></svg>";
     QSvgRenderer renderer(svg);
     if (!renderer.isValid())
         return image;

@@ -12,6 +12,8 @@ Item {
     property color color: Theme.onSurface
     property real size: 24
     property real strokeWidth: 2
+    // The path filled rather than stroked.
+    property bool filled: false
 
     implicitWidth: size
     implicitHeight: size
@@ -25,7 +27,7 @@ Item {
         sourceSize.width: pixels
         sourceSize.height: pixels
         // The colour without its "#", which would start the address's fragment.
-        source: root.name === "" ? "" : "image://icon/" + root.strokeWidth + "/" + String(root.color).substring(1)
+        source: root.name === "" ? "" : "image://icon/" + (root.filled ? "fill" : root.strokeWidth) + "/" + String(root.color).substring(1)
                                          + "/" + Qt.btoa(Icons.path(root.name))
         smooth: true
     }

@@ -82,7 +82,10 @@ const paths = {
     "more_horiz": "M7 12a1 1 0 1 1-2 0a1 1 0 1 1 2 0Z M13 12a1 1 0 1 1-2 0a1 1 0 1 1 2 0Z "
                   + "M19 12a1 1 0 1 1-2 0a1 1 0 1 1 2 0Z",
     "cloud_outline": "M7 19a4.5 4.5 0 0 1-.6-8.96A6 6 0 0 1 18 9.6a4.7 4.7 0 0 1-.5 9.4Z",
-    "remove_circle_outline": "M21 12a9 9 0 1 1-18 0a9 9 0 1 1 18 0Z M8 12h8"
+    "remove_circle_outline": "M21 12a9 9 0 1 1-18 0a9 9 0 1 1 18 0Z M8 12h8",
+    // Solid shapes, drawn filled.
+    "play_solid": "M8 5v14l11-7Z",
+    "pause_solid": "M6 5h4v14H6Z M14 5h4v14h-4Z"
 };
 
 function path(name) {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Shapes
 import Orvelle
 
 import "../components"
@@ -36,22 +35,12 @@ AbstractButton {
     }
 
     contentItem: Item {
-        Shape {
+        AppIcon {
             anchors.centerIn: parent
-            width: root.iconSize
-            height: root.iconSize
-            layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
-            layer.samples: 4
-            layer.smooth: true
-
-            ShapePath {
-                scale: Qt.size(root.iconSize / 24, root.iconSize / 24)
-                strokeColor: "transparent"
-                fillColor: Theme.playerOnCover
-                PathSvg {
-                    path: root.isPlaying ? "M6 5h4v14H6Z M14 5h4v14h-4Z" : "M8 5v14l11-7Z"
-                }
-            }
+            size: root.iconSize
+            filled: true
+            color: Theme.playerOnCover
+            name: root.isPlaying ? "pause_solid" : "play_solid"
         }
     }
 }

@@ -44,6 +44,21 @@ private Q_SLOTS:
         QVERIFY(qAbs(faint.pixelColor(12, 12).alpha() - 128) <= 2);
     }
 
+    // A filled square: its inside is painted, not only its outline.
+    void fillsThePathWhenAskedTo() {
+        IconImageProvider provider;
+        QSize size;
+        const QByteArray square = "M4 4h16v16H4Z";
+        const QImage filled = provider.requestImage(
+            iconId(QStringLiteral("fill"), QStringLiteral("00ff00"), square), &size, QSize(24, 24));
+        QCOMPARE(filled.pixelColor(12, 12), QColor(0, 255, 0));
+        QCOMPARE(filled.pixelColor(2, 2).alpha(), 0);
+        const QImage outline = provider.requestImage(
+            iconId(QStringLiteral("2"), QStringLiteral("00ff00"), square), &size, QSize(24, 24));
+        QCOMPARE(outline.pixelColor(12, 12).alpha(), 0);
+        QCOMPARE(outline.pixelColor(4, 12), QColor(0, 255, 0));
+    }
+
     void badAddressesGiveAnEmptyIcon_data() {
         QTest::addColumn<QString>("id");
         QTest::newRow("no parts") << QStringLiteral("nothing");
@@ -51,6 +66,8 @@ private Q_SLOTS:
         QTest::newRow("zero stroke") << iconId(QStringLiteral("0"), QStringLiteral("ff0000"), "M4 12h16");
         QTest::newRow("stroke not a number")
             << iconId(QStringLiteral("x"), QStringLiteral("ff0000"), "M4 12h16");
+        QTest::newRow("fill misspelt")
+            << iconId(QStringLiteral("filled"), QStringLiteral("ff0000"), "M4 12h16");
         QTest::newRow("bad colour") << iconId(QStringLiteral("2"), QStringLiteral("nocolour"), "M4 12h16");
         QTest::newRow("empty path") << iconId(QStringLiteral("2"), QStringLiteral("ff0000"), "");
         // Anything but path data would end up inside the document: refused, even where what it
