@@ -43,6 +43,15 @@ void RoundImage::setRadius(qreal radius) {
     update();
 }
 
+void RoundImage::setZoom(qreal zoom) {
+    zoom = qMax(zoom, 1.0);
+    if (qFuzzyCompare(zoom, _zoom))
+        return;
+    _zoom = zoom;
+    Q_EMIT zoomChanged();
+    update();
+}
+
 void RoundImage::paint(QPainter *painter) {
     if (_image.isNull() || width() <= 0 || height() <= 0)
         return;
@@ -58,7 +67,7 @@ void RoundImage::paint(QPainter *painter) {
 
     // Cover the box, cropping the image's longer side around its centre.
     const QSizeF image = _image.size();
-    const qreal scale = qMax(box.width() / image.width(), box.height() / image.height());
+    const qreal scale = _zoom * qMax(box.width() / image.width(), box.height() / image.height());
     const QSizeF shown(box.width() / scale, box.height() / scale);
     const QRectF from((image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2,
                       shown.width(), shown.height());

@@ -15,6 +15,8 @@ class RoundImage : public QQuickPaintedItem {
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
     // Corner radius; a negative value makes a circle (an ellipse in a box that is not square).
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
+    // Enlargement about the centre, the box keeping its size and corners (1 shows the whole crop).
+    Q_PROPERTY(qreal zoom READ zoom WRITE setZoom NOTIFY zoomChanged)
     Q_PROPERTY(bool loaded READ isLoaded NOTIFY sourceChanged)
 
 public:
@@ -24,6 +26,8 @@ public:
     void setSource(const QUrl &source);
     [[nodiscard]] qreal radius() const { return _radius; }
     void setRadius(qreal radius);
+    [[nodiscard]] qreal zoom() const { return _zoom; }
+    void setZoom(qreal zoom);
     [[nodiscard]] bool isLoaded() const { return !_image.isNull(); }
 
     void paint(QPainter *painter) override;
@@ -31,11 +35,13 @@ public:
 Q_SIGNALS:
     void sourceChanged();
     void radiusChanged();
+    void zoomChanged();
 
 private:
     QUrl _source;
     QImage _image;
     qreal _radius = -1;
+    qreal _zoom = 1;
 };
 
 } // namespace orvelle

@@ -1,4 +1,5 @@
 import QtQuick
+import Orvelle
 
 // One image of the cover background, drawn by the blur shader.
 ShaderEffect {
@@ -20,16 +21,16 @@ ShaderEffect {
     visible: opacity > 0 && image.status === Image.Ready
     fragmentShader: "shaders/coverblur.frag.qsb"
 
-    // The software scene graph draws no shaders: there the cover shows unblurred.
-    Image {
+    // The software scene graph draws no shaders: there the cover shows unblurred, clipped to the
+    // card's corners.
+    Loader {
         anchors.fill: parent
-        visible: GraphicsInfo.api === GraphicsInfo.Software
-        source: slot.url
-        sourceSize.width: 512
-        sourceSize.height: 512
-        fillMode: Image.PreserveAspectCrop
-        scale: slot.zoom
-        smooth: true
+        active: GraphicsInfo.api === GraphicsInfo.Software
+        sourceComponent: RoundImage {
+            source: slot.url
+            radius: slot.radius
+            zoom: slot.zoom
+        }
     }
 
     Image {
