@@ -65,6 +65,9 @@ private:
     std::unique_ptr<AudioEngine> _engine;
     std::unique_ptr<PulseAudioSession> _session;
     QString _tone;
+    // What the output said about its sink. It tells on the PulseAudio thread, where a signal spy
+    // would fill its list while this thread reads it: it is queued to this thread instead.
+    QList<SinkDescription> _sinksSeen;
 
 private Q_SLOTS:
     void initTestCase() {
@@ -72,6 +75,9 @@ private Q_SLOTS:
         orvelle::test::wait(_session->configure(AudioSessionConfiguration::music()));
         QVERIFY(orvelle::test::wait(_session->setActive(true)));
         QVERIFY(_session->isActive());
+        connect(
+            PulseOutput::shared().get(), &PulseOutput::sinkObserved, this,
+            [this](const SinkDescription &sink) { _sinksSeen.append(sink); }, Qt::QueuedConnection);
         _engine = std::make_unique<AudioEngine>();
         orvelle::test::wait(_engine->init());
         _tone = orvelle::test::makeTone(_dir.path(), QStringLiteral("tone.flac"), 60);
@@ -79,6 +85,13 @@ private Q_SLOTS:
     }
 
     void cleanup() { _engine->disposeAllSources(); }
+
+    // The session goes last, so that it lets go of the output, and the output of its PulseAudio
+    // thread, before the session and this object drop what that thread still had queued for them.
+    void cleanupTestCase() {
+        _engine.reset();
+        _session.reset();
+    }
 
     void streamCarriesTheConfiguredRole() {
         _engine->play(orvelle::test::wait(_engine->loadFile(_tone)));
@@ -129,19 +142,19 @@ private Q_SLOTS:
                                           QStringLiteral("sink_name=orvelle_other")})
                 .trimmed();
         QVERIFY(!module.isEmpty());
-        QSignalSpy seen(PulseOutput::shared().get(), &PulseOutput::sinkObserved);
+        QList<SinkDescription> &seen = _sinksSeen;
+        seen.clear();
         QSignalSpy noisy(_session.get(), &PulseAudioSession::becomingNoisy);
         _engine->play(orvelle::test::wait(_engine->loadFile(_tone)));
         QTRY_VERIFY(!ourSinkInput().first.isEmpty());
         run(QStringLiteral("pactl"),
             {QStringLiteral("move-sink-input"), ourSinkInput().first, QStringLiteral("orvelle_other")});
-        QTRY_VERIFY(!seen.isEmpty() &&
-                    seen.last().at(0).value<SinkDescription>().sinkName == QLatin1String("orvelle_other"));
-        QVERIFY(!seen.last().at(0).value<SinkDescription>().headphones);
+        QTRY_VERIFY(!seen.isEmpty() && seen.last().sinkName == QLatin1String("orvelle_other"));
+        QVERIFY(!seen.last().headphones);
         QCOMPARE(noisy.size(), 0); // null sinks are no headphones
         run(QStringLiteral("pactl"),
             {QStringLiteral("move-sink-input"), ourSinkInput().first, QStringLiteral("orvelle_null")});
-        QTRY_VERIFY(seen.last().at(0).value<SinkDescription>().sinkName == QLatin1String("orvelle_null"));
+        QTRY_VERIFY(seen.last().sinkName == QLatin1String("orvelle_null"));
         run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module});
     }
 
