@@ -9,6 +9,9 @@ import "../player"
 Item {
     id: root
 
+    // The full player hides everything under it, which then need not be drawn.
+    readonly property bool playerCoversWindow: playerLoader.item ? playerLoader.item.coversWindow : false
+
     // Selecting the shown tab again takes its branch back to its root page.
     function onTap(index) {
         Router.goBranch(index, index === Router.currentBranch);
@@ -43,7 +46,7 @@ Item {
         anchors.bottom: navBar.top
         currentIndex: Router.currentBranch
         // Under the full player it is neither drawn nor reached by the keyboard.
-        visible: !musicPlayer.coversWindow
+        visible: !root.playerCoversWindow
 
         Repeater {
             id: branchLoaders
@@ -76,14 +79,19 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         currentIndex: Router.currentBranch
-        visible: !musicPlayer.coversWindow
+        visible: !root.playerCoversWindow
         onTapped: index => root.onTap(index)
     }
 
-    MusicPlayer {
-        id: musicPlayer
-        objectName: "musicPlayer"
+    // The panel is the largest part of the interface and shows nothing before a song: it is
+    // built after the first page is on screen, a little in each frame's idle time.
+    Loader {
+        id: playerLoader
         anchors.fill: parent
+        asynchronous: true
+        sourceComponent: MusicPlayer {
+            objectName: "musicPlayer"
+        }
     }
 
     // The connection to Discord presence lives exactly as long as the shell.

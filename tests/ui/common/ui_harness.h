@@ -79,7 +79,9 @@ public:
             return false;
         }
         _view->show();
-        return QTest::qWaitForWindowExposed(_view.get());
+        // The player panel is built after the first page shows.
+        return QTest::qWaitForWindowExposed(_view.get()) &&
+               QTest::qWaitFor([this] { return object(QStringLiteral("musicPlayer")) != nullptr; }, 10000);
     }
 
     void stop() {
