@@ -3,14 +3,19 @@
 #include "platform/http/http_client.h"
 
 #include <QJsonArray>
+#include <QStringDecoder>
 
 #include <simdjson.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <new>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace orvelle {
@@ -182,24 +187,85 @@ template <std::size_t N> bool isKey(const char *key, const char (&name)[N]) {
     return std::memcmp(key, name, N - 1) == 0 && key[N - 1] == '"';
 }
 
-std::string_view text(od::value &value) {
-    return take(value.get_string());
+// String values' texts. Without an escape that is the bytes between the quotes, taken where they
+// stand instead of copied out; the document's UTF-8 and control characters were checked when it was
+// indexed. Escaped texts are unescaped by the parser into a buffer of this read, where they stay as
+// long as it (the shared texts keep pointing at them).
+class StringValues {
+public:
+    StringValues(od::parser &parser, std::size_t jsonSize)
+        : _parser(parser)
+        , _jsonSize(jsonSize) {}
+
+    std::string_view operator()(od::value &value) {
+        const od::raw_json_string raw = take(value.get_raw_json_string());
+        const char *const start = raw.raw();
+        // Eight bytes at a time to the first quote or backslash. Reading past the closing quote stays
+        // inside the answer and its padding.
+        constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+        for (const char *p = start;; p += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            const std::uint64_t quotes = word ^ (ones * '"'), backslashes = word ^ (ones * '\\');
+            // The lowest flagged byte is exact; flags above it may not be.
+            const std::uint64_t hits =
+                ((quotes - ones) & ~quotes & highs) | ((backslashes - ones) & ~backslashes & highs);
+            if (hits != 0) {
+                const char *const at = p + std::countr_zero(hits) / 8;
+                if (*at != '"')
+                    return unescape(raw);
+                return {start, std::size_t(at - start)};
+            }
+        }
+    }
+
+private:
+    std::string_view unescape(od::raw_json_string raw) {
+        // All texts unescaped together are no longer than the answer; the parser may write up to a
+        // block of SIMD width past the last.
+        if (!_buffer) {
+            _buffer.reset(new std::uint8_t[_jsonSize + 2 * simdjson::SIMDJSON_PADDING]);
+            _next = _buffer.get();
+        }
+        return take(_parser.unescape(raw, _next));
+    }
+
+    od::parser &_parser;
+    std::size_t _jsonSize;
+    std::unique_ptr<std::uint8_t[]> _buffer;
+    std::uint8_t *_next = nullptr;
+};
+
+bool isAscii(std::string_view s) {
+    const char *p = s.data();
+    const char *const end = p + s.size();
+    std::uint64_t high = 0;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        high |= word;
+    }
+    for (; p < end; ++p)
+        high |= std::uint8_t(*p);
+    return (high & 0x8080808080808080ULL) == 0;
 }
 
-QString qtext(od::value &value) {
-    const std::string_view s = text(value);
+QString toQString(std::string_view s) {
+    // Widening is all ASCII needs; the UTF-8 decoder is only for the rest.
+    if (isAscii(s))
+        return QString::fromLatin1(s.data(), qsizetype(s.size()));
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
 // A value nobody reads, checked as Qt's parser would check it.
-void checkIgnored(od::value &value, std::size_t &depth) {
+void checkIgnored(od::value &value, std::size_t &depth, StringValues &text) {
     switch (take(value.type())) {
     case od::json_type::object: {
         const Nest nest(depth);
         for (auto result : take(value.get_object())) {
             od::field field = take(std::move(result));
             plainKey(field);
-            checkIgnored(field.value(), depth);
+            checkIgnored(field.value(), depth, text);
         }
         break;
     }
@@ -207,7 +273,7 @@ void checkIgnored(od::value &value, std::size_t &depth) {
         const Nest nest(depth);
         for (auto result : take(value.get_array())) {
             od::value element = take(std::move(result));
-            checkIgnored(element, depth);
+            checkIgnored(element, depth, text);
         }
         break;
     }
@@ -235,14 +301,21 @@ bool isNull(od::value &value) {
     return true;
 }
 
-// The answer copied with the zeroed tail the parser may read past the end. A large copy gets pages
-// of its own, so that it goes back to the system as soon as it is dropped instead of staying in
-// (and breaking up) the heap.
-class PaddedCopy {
+// The parser reads up to SIMDJSON_PADDING bytes past the answer's end; what they hold does not
+// matter. When those bytes lie on the page of the answer's last byte they can be read where they
+// stand, which is nearly always. Otherwise the answer is copied with a zeroed tail; a large copy gets
+// pages of its own, so that it goes back to the system as soon as it is dropped instead of staying in
+// (and breaking up) the heap. Under AddressSanitizer, which rightly flags such reads, it is always
+// copied.
+class PaddedInput {
 public:
-    explicit PaddedCopy(QByteArrayView json)
+    explicit PaddedInput(QByteArrayView json)
         : _size(std::size_t(json.size()))
         , _capacity(_size + simdjson::SIMDJSON_PADDING) {
+        if (!copyNeeded(json.data(), _size)) {
+            _data = const_cast<char *>(json.data());
+            return;
+        }
         if (_capacity >= ownPagesFrom) {
             // Populated at once: one call instead of a page fault for every 4 KiB.
             void *pages = mmap(nullptr, _capacity, PROT_READ | PROT_WRITE,
@@ -250,42 +323,185 @@ public:
             if (pages == MAP_FAILED)
                 throw std::bad_alloc();
             _data = static_cast<char *>(pages);
-            _mapped = true;
+            _owned = Owned::Pages;
         } else {
             _data = new char[_capacity]();
+            _owned = Owned::Heap;
         }
         std::memcpy(_data, json.data(), _size);
     }
-    ~PaddedCopy() {
-        if (_mapped)
+    ~PaddedInput() {
+        if (_owned == Owned::Pages)
             munmap(_data, _capacity);
-        else
+        else if (_owned == Owned::Heap)
             delete[] _data;
     }
-    PaddedCopy(const PaddedCopy &) = delete;
-    PaddedCopy &operator=(const PaddedCopy &) = delete;
+    PaddedInput(const PaddedInput &) = delete;
+    PaddedInput &operator=(const PaddedInput &) = delete;
 
+    [[nodiscard]] std::size_t size() const { return _size; }
+
+    // The parser only reads through this view.
     [[nodiscard]] simdjson::padded_string_view view() const {
         return simdjson::padded_string_view(_data, _size, _capacity);
     }
 
 private:
+    enum class Owned { No, Heap, Pages };
+
+    static bool copyNeeded(const char *data, std::size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+        return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        return true;
+#endif
+#endif
+        static const std::size_t pageSize = std::size_t(sysconf(_SC_PAGESIZE));
+        const auto last = reinterpret_cast<std::uintptr_t>(data + size - 1);
+        return size == 0 || last % pageSize >= pageSize - simdjson::SIMDJSON_PADDING;
+    }
+
     static constexpr std::size_t ownPagesFrom = 256 * 1024;
     std::size_t _size;
     std::size_t _capacity;
     char *_data = nullptr;
-    bool _mapped = false;
+    Owned _owned = Owned::No;
+};
+
+// The texts each song, playlist and folder has of its own (ids, titles, names) are carved out of
+// shared blocks of about 4 KiB instead of getting an allocation each: a large tree has hundreds of
+// thousands. A block is freed with the last text that uses it, so a song kept after its tree is gone
+// keeps one block alive, no more.
+class TextBlocks {
+public:
+    QString make(std::string_view s) {
+        if (s.empty() || s.size() > maxCarved)
+            return toQString(s);
+        // UTF-16 takes at most one unit per byte of UTF-8; Qt expects a terminator after the text.
+        if (_end - _next < std::ptrdiff_t(s.size()) + 1)
+            newBlock();
+        char16_t *const start = _next;
+        char16_t *end = start;
+        if (isAscii(s)) {
+            for (const char c : s)
+                *end++ = char16_t(std::uint8_t(c));
+        } else {
+            // Stateless, it reads each text as QString::fromUtf8 does (a leading BOM dropped).
+            end = reinterpret_cast<char16_t *>(_utf8.appendToBuffer(reinterpret_cast<QChar *>(start), s));
+        }
+        *end = u'\0';
+        _next = end + 1;
+        // As in anotherHolder: only this thread knows the block yet.
+        _header->ref_.storeRelaxed(_header->ref_.loadRelaxed() + 1);
+        return QString(QString::DataPointer(_header, start, end - start));
+    }
+
+private:
+    static constexpr std::size_t maxCarved = 256;
+    // With Qt's header and the allocator's, a block takes 4 KiB.
+    static constexpr qsizetype blockUnits = 2032;
+
+    void newBlock() {
+        _block = QString(blockUnits, Qt::Uninitialized); // lets the previous block go with its texts
+        _next = reinterpret_cast<char16_t *>(_block.data());
+        _end = _next + blockUnits;
+        _header = _block.data_ptr().d_ptr();
+    }
+
+    QString _block;
+    QTypedArrayData<char16_t> *_header = nullptr;
+    char16_t *_next = nullptr;
+    char16_t *_end = nullptr;
+    QStringDecoder _utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+};
+
+// A copy of a text this read made itself. Until the read returns, only this thread knows such a
+// text, so its count of holders goes up without an atomic operation (thousands of songs share one).
+QString anotherHolder(const QString &text) {
+    auto &data = const_cast<QString::DataPointer &>(text.data_ptr());
+    QTypedArrayData<char16_t> *const header = data.d_ptr();
+    if (header == nullptr)
+        return text;
+    header->ref_.storeRelaxed(header->ref_.loadRelaxed() + 1);
+    return QString(QString::DataPointer(header, data.data(), data.size));
+}
+
+// The texts shared within one answer, by their bytes. The keys point into the answer (or its copy)
+// or the buffer of unescaped texts, which outlive the table.
+class Interned {
+public:
+    void reserve(std::size_t count) {
+        _entries.reserve(count);
+        rehash(tableSizeFor(count));
+    }
+
+    const QString &intern(std::string_view s) {
+        if (2 * (_entries.size() + 1) > _table.size())
+            rehash(tableSizeFor(_entries.size() + 1) * 2);
+        const std::uint32_t h = hash(s);
+        for (std::size_t i = h & _mask;; i = (i + 1) & _mask) {
+            const std::uint32_t slot = _table[i];
+            if (slot == 0) {
+                _entries.push_back({s, h, toQString(s)});
+                _table[i] = std::uint32_t(_entries.size());
+                return _entries.back().value;
+            }
+            const Entry &e = _entries[slot - 1];
+            if (e.hash == h && e.key.size() == s.size() && std::memcmp(e.key.data(), s.data(), s.size()) == 0)
+                return e.value;
+        }
+    }
+
+private:
+    struct Entry {
+        std::string_view key;
+        std::uint32_t hash;
+        QString value;
+    };
+
+    // FNV-1a: the texts are short, and any spread of them does.
+    static std::uint32_t hash(std::string_view s) {
+        std::uint64_t h = 0xcbf29ce484222325ULL;
+        for (const char c : s)
+            h = (h ^ std::uint8_t(c)) * 0x100000001b3ULL;
+        return std::uint32_t(h ^ (h >> 32));
+    }
+
+    static std::size_t tableSizeFor(std::size_t count) {
+        std::size_t size = 64;
+        while (size < count * 2)
+            size *= 2;
+        return size;
+    }
+
+    // The table holds entry numbers (0 for none), so probing stays within a few cache lines.
+    void rehash(std::size_t size) {
+        _table.assign(size, 0);
+        _mask = size - 1;
+        for (std::size_t n = 0; n < _entries.size(); ++n) {
+            std::size_t i = _entries[n].hash & _mask;
+            while (_table[i] != 0)
+                i = (i + 1) & _mask;
+            _table[i] = std::uint32_t(n + 1);
+        }
+    }
+
+    std::vector<std::uint32_t> _table;
+    std::vector<Entry> _entries;
+    std::size_t _mask = 0;
 };
 
 class Reader {
 public:
     explicit Reader(QByteArrayView json)
         : _padded(json) {
-        if (_parser.allocate(std::size_t(json.size()), qtNestingLimit) != simdjson::SUCCESS)
-            throw NotAccepted{};
+        if (_parser.capacity() < std::size_t(json.size()) || _parser.max_depth() != qtNestingLimit)
+            if (_parser.allocate(std::size_t(json.size()), qtNestingLimit) != simdjson::SUCCESS)
+                throw NotAccepted{};
         _doc = take(_parser.iterate(_padded.view()));
-        // About one shared text per kilobyte of a large tree; growing the table costs more.
-        _strings.reserve(std::size_t(json.size()) / 1024 + 64);
+        // About one shared text per kilobyte of a large tree; the table grows past that.
+        _strings.reserve(std::size_t(json.size()) / 1024 + 32);
     }
 
     od::object topObject() { return take(_doc.get_object()); }
@@ -304,10 +520,10 @@ public:
             const char *const key = field.key().raw();
             od::value &value = field.value();
             if (isKey(key, "ID")) {
-                f.id = qtext(value);
+                f.id = own(value);
                 hasId = true;
             } else if (isKey(key, "Name")) {
-                f.name = qtext(value);
+                f.name = own(value);
                 hasName = true;
             } else if (isKey(key, "Folders")) {
                 // Folders nest, so each level keeps its own list.
@@ -324,7 +540,7 @@ public:
                 f.playlists = list(value, _playlists, [this](od::object o, Playlist &p) { playlist(o, p); });
             } else {
                 plainKey(field);
-                checkIgnored(value, _depth);
+                checkIgnored(value, _depth, _text);
             }
         }
         if (!hasId || !hasName)
@@ -340,21 +556,21 @@ public:
             const char *const key = field.key().raw();
             od::value &value = field.value();
             if (isKey(key, "ID")) {
-                p.id = qtext(value);
+                p.id = own(value);
                 hasId = true;
             } else if (isKey(key, "Name")) {
-                p.name = qtext(value);
+                p.name = own(value);
                 hasName = true;
             } else if (isKey(key, "PlaylistFolderID")) {
                 if (isNull(value))
                     p.playlistFolderId.reset();
                 else
-                    p.playlistFolderId = shared(text(value), _lastFolderId);
+                    p.playlistFolderId = shared(_text(value), _lastFolderId);
             } else if (isKey(key, "Songs")) {
                 p.songs = list(value, _songs, [this](od::object o, Song &s) { song(o, s); });
             } else {
                 plainKey(field);
-                checkIgnored(value, _depth);
+                checkIgnored(value, _depth, _text);
             }
         }
         if (!hasId || !hasName)
@@ -387,10 +603,10 @@ private:
             const char *const key = field.key().raw();
             od::value &value = field.value();
             if (isKey(key, "ID")) {
-                s.id = qtext(value);
+                s.id = own(value);
                 hasId = true;
             } else if (isKey(key, "Title")) {
-                s.title = qtext(value);
+                s.title = own(value);
                 hasTitle = true;
             } else if (isKey(key, "Album")) {
                 album(take(value.get_object()), s);
@@ -399,7 +615,7 @@ private:
                 s.songFiles = list(value, _files, [this](od::object o, RemoteFile &f) { file(o, f); });
             } else {
                 plainKey(field);
-                checkIgnored(value, _depth);
+                checkIgnored(value, _depth, _text);
             }
         }
         if (!hasId || !hasTitle || !hasAlbum)
@@ -414,17 +630,17 @@ private:
             const char *const key = field.key().raw();
             od::value &value = field.value();
             if (isKey(key, "ID")) {
-                s.albumId = shared(text(value), _lastAlbumId);
+                s.albumId = shared(_text(value), _lastAlbumId);
                 hasId = true;
             } else if (isKey(key, "Title")) {
-                s.album = shared(text(value), _lastAlbum);
+                s.album = shared(_text(value), _lastAlbum);
                 hasTitle = true;
             } else if (isKey(key, "Artist")) {
                 artist(take(value.get_object()), s);
                 hasArtist = true;
             } else {
                 plainKey(field);
-                checkIgnored(value, _depth);
+                checkIgnored(value, _depth, _text);
             }
         }
         if (!hasId || !hasTitle || !hasArtist)
@@ -439,11 +655,11 @@ private:
             const char *const key = field.key().raw();
             od::value &value = field.value();
             if (isKey(key, "Name")) {
-                s.artist = shared(text(value), _lastArtist);
+                s.artist = shared(_text(value), _lastArtist);
                 hasName = true;
             } else {
                 plainKey(field);
-                checkIgnored(value, _depth);
+                checkIgnored(value, _depth, _text);
             }
         }
         if (!hasName)
@@ -458,14 +674,14 @@ private:
             const char *const key = field.key().raw();
             od::value &value = field.value();
             if (isKey(key, "ID")) {
-                f.id = qtext(value);
+                f.id = own(value);
                 hasId = true;
             } else if (isKey(key, "Format")) {
-                f.format = shared(text(value), _lastFormat);
+                f.format = shared(_text(value), _lastFormat);
                 hasFormat = true;
             } else {
                 plainKey(field);
-                checkIgnored(value, _depth);
+                checkIgnored(value, _depth, _text);
             }
         }
         if (!hasId || !hasFormat)
@@ -484,41 +700,41 @@ private:
             od::value v = take(std::move(element));
             readOne(take(v.get_object()), scratch.emplace_back());
         }
-        QList<T> out;
-        out.reserve(qsizetype(scratch.size() - mark));
-        for (std::size_t i = mark; i < scratch.size(); ++i)
-            out.append(std::move(scratch[i]));
+        QList<T> out(std::make_move_iterator(scratch.begin() + std::ptrdiff_t(mark)),
+                     std::make_move_iterator(scratch.end()));
         scratch.resize(mark);
         return out;
     }
 
     template <typename T> static QList<T> toList(std::vector<T> &scratch) {
-        QList<T> out;
-        out.reserve(qsizetype(scratch.size()));
-        for (T &element : scratch)
-            out.append(std::move(element));
+        QList<T> out(std::make_move_iterator(scratch.begin()), std::make_move_iterator(scratch.end()));
         scratch.clear();
         return out;
     }
 
+    QString own(od::value &value) { return _texts.make(_text(value)); }
+
     // Album, artist, format and folder texts repeat across thousands of songs: one copy each, shared.
-    // The keys point into the parser's string buffer, which lives as long as the reader.
+    // Runs of songs from one album make the last text of each kind the likeliest match.
     QString shared(std::string_view s, LastShared &last) {
-        if (last.valid && last.key == s)
-            return last.value;
-        auto [it, inserted] = _strings.try_emplace(s);
-        if (inserted)
-            it->second = QString::fromUtf8(s.data(), qsizetype(s.size()));
-        last.key = s;
-        last.value = it->second;
-        last.valid = true;
-        return it->second;
+        if (!last.valid || last.key.size() != s.size() ||
+            std::memcmp(last.key.data(), s.data(), s.size()) != 0) {
+            last.key = s;
+            last.value = _strings.intern(s);
+            last.valid = true;
+        }
+        return anotherHolder(last.value);
     }
 
-    PaddedCopy _padded;
-    od::parser _parser;
+    PaddedInput _padded;
+    // One parser per reader thread, kept between reads: allocating and first touching its index of a
+    // large answer costs about a tenth of the read. It goes with the thread, which the pool ends
+    // after 30 s without work.
+    static inline thread_local od::parser _parser{simdjson::SIMDJSON_MAXSIZE_BYTES};
     od::document _doc;
-    std::unordered_map<std::string_view, QString> _strings;
+    StringValues _text{_parser, _padded.size()};
+    Interned _strings;
+    TextBlocks _texts;
     std::size_t _depth = 0;
     LastShared _lastAlbumId, _lastAlbum, _lastArtist, _lastFormat, _lastFolderId;
     std::vector<Playlist> _playlists;

@@ -189,6 +189,24 @@ private Q_SLOTS:
         tree("name cut UTF-8", named("\"\xE2\x82\""), false, false);
         tree("name lone surrogate", named(R"("\udc00")"), true, false);
         tree("name bad hex", named(R"("\u12G4")"), false, false);
+        tree("name led by a byte order mark",
+             named("\"\xEF\xBB\xBF"
+                   "a\xEF\xBB\xBF\""),
+             true, true);
+        tree("name of 300 characters", named('"' + QByteArray(300, 'x') + '"'), true, true);
+        tree("name of 200 non-ASCII characters", named('"' + QByteArray("\xC3\xA9").repeated(200) + '"'),
+             true, true);
+        // The same album, artist and format spelled with escapes, then without.
+        const QByteArray escapedAlbum = "\"Album\":{\"ID\":\"\\u0061\",\"Title\":\"\\u00e9t\\u00e9\","
+                                        "\"Artist\":{\"Name\":\"\\\"n\\\"\"}}";
+        const QByteArray plainAlbum = "\"Album\":{\"ID\":\"a\",\"Title\":\"\xC3\xA9t\xC3\xA9\","
+                                      "\"Artist\":{\"Name\":\"\\\"n\\\"\"}}";
+        search(
+            "shared texts escaped and not ASCII",
+            "[{\"ID\":\"s\",\"Title\":\"T\"," + escapedAlbum +
+                ",\"SongFiles\":[{\"ID\":\"f\",\"Format\":\"fl\\u0061c\"}]},{\"ID\":\"s2\",\"Title\":\"T\"," +
+                plainAlbum + ",\"SongFiles\":[{\"ID\":\"f\",\"Format\":\"flac\"}]}]",
+            true, true);
 
         // Keys.
         tree("escaped key", R"({"I\u0044":"r","Name":"n"})", true, false);
@@ -285,6 +303,29 @@ private Q_SLOTS:
         QCOMPARE(songs[0].artist.constData(), tree->playlists[5].songs[0].artist.constData());
         QCOMPARE(songs[0].songFiles[0].format.constData(), songs[1].songFiles[0].format.constData());
         QVERIFY(songs[0].id.constData() != songs[1].id.constData());
+    }
+
+    // Ids and titles share storage with the texts around them; each stays itself when kept alone,
+    // changed, or outlives the tree.
+    void ownTextsOutliveTheTree() {
+        std::optional<PlaylistFolder> tree = detail::readLibraryTreeFast(generatedTree());
+        QVERIFY(tree);
+        const Song first = tree->playlists[0].songs[0];
+        QString title = tree->playlists[0].songs[1].title;
+        QString lastId = tree->playlists[19].songs[9].id;
+        tree.reset();
+        QCOMPARE(first.id, QStringLiteral("song-0"));
+        QCOMPARE(first.title, QStringLiteral("Song 0"));
+        QCOMPARE(first.songFiles[0].id, QStringLiteral("file-0"));
+        title.append(QStringLiteral(" (live)"));
+        QCOMPARE(title, QStringLiteral("Song 1 (live)"));
+        QCOMPARE(first.title, QStringLiteral("Song 0"));
+        QCOMPARE(first.songFiles[0].id, QStringLiteral("file-0"));
+        QCOMPARE(title.utf16()[title.size()], u'\0');
+        QCOMPARE(lastId, QStringLiteral("song-199"));
+        QCOMPARE(lastId.utf16()[lastId.size()], u'\0');
+        lastId.append(u'!');
+        QCOMPARE(lastId, QStringLiteral("song-199!"));
     }
 };
 
