@@ -10,7 +10,7 @@ Item {
     id: root
 
     // The full player hides everything under it, which then need not be drawn.
-    readonly property bool playerCoversWindow: playerLoader.item ? playerLoader.item.coversWindow : false
+    readonly property bool playerCoversWindow: (playerLoader.item as MusicPlayer)?.coversWindow ?? false
 
     // Selecting the shown tab again takes its branch back to its root page.
     function onTap(index) {
