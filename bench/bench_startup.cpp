@@ -3,10 +3,9 @@
 // it is still (for a fresh profile the terms page has slid in). With a fresh profile and with a
 // stored login against the reference server on loopback. Run by bench_startup.sh, which provides
 // the display, session bus, keyring and sound server.
-//   bench_startup minimal             the minimal program
 //   bench_startup ORVELLE_BINARY N    N alternating rounds of the three
-// Both programs write a line "orvelle-frame <CLOCK_MONOTONIC ns> <content 0|1>" to stderr per frame
-// when ORVELLE_BENCH_FRAMES is set.
+// The minimal program is its own executable beside this one, linked with Qt Quick alone. Both write a line
+// "orvelle-frame <CLOCK_MONOTONIC ns> <content 0|1>" to stderr per frame when ORVELLE_BENCH_FRAMES is set.
 #include "app/service/api/auth/auth_api.h"
 #include "app/service/api/auth/auth_repository.h"
 #include "app/service/preferences/settings_repository.h"
@@ -38,25 +37,6 @@ qint64 monotonicNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-int runMinimal(int argc, char **argv) {
-    QGuiApplication app(argc, argv);
-    QQmlApplicationEngine engine;
-    engine.loadData(R"(import QtQuick
-Window {
-    width: 1120; height: 780; visible: true; color: "#121214"
-    Text { anchors.centerIn: parent; text: "Orvelle"; color: "white"; font.pixelSize: 24 }
-})");
-    auto *window =
-        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-    if (!window)
-        return 1;
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [] { std::fprintf(stderr, "orvelle-frame %lld 1\n", static_cast<long long>(monotonicNs())); },
-        Qt::DirectConnection);
-    return app.exec();
 }
 
 struct Moments {
@@ -151,6 +131,15 @@ QCoro::Task<bool> logIn(orvelle::AuthRepository &auth) {
     co_return result.isOk();
 }
 
+// The cache folder all runs share: the graphics driver's and Qt's shader caches in it are the
+// machine's, kept from one start to the next like the libraries in the page cache. What the
+// program keeps there itself goes with each profile.
+QString sharedCache() {
+    static QTemporaryDir dir;
+    QDir(dir.filePath(QStringLiteral("Orvelle"))).removeRecursively();
+    return dir.path();
+}
+
 // A home of its own for one run of the program; with a login, a stored login to the server.
 struct Profile {
     QTemporaryDir home;
@@ -160,7 +149,7 @@ struct Profile {
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), sharedCache());
         return env;
     }
 
@@ -191,7 +180,7 @@ int runBench(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QString orvelle = QString::fromLocal8Bit(argv[1]);
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
-    const QString self = QCoreApplication::applicationFilePath();
+    const QString minimalProgram = QStringLiteral(ORVELLE_MINIMAL_PROGRAM);
 
     orvelle::test::ReferenceServer server;
     if (!server.start()) {
@@ -215,13 +204,13 @@ int runBench(int argc, char **argv) {
     // cache alike.
     {
         Profile warm;
-        measure(self, {QStringLiteral("minimal")}, warm.environment());
+        measure(minimalProgram, {}, warm.environment());
         measure(orvelle, {}, warm.environment());
     }
     for (int round = 1; round <= rounds; ++round) {
         std::printf("round %d\n", round);
         Profile p1, p2, p3;
-        add(minimal, measure(self, {QStringLiteral("minimal")}, p1.environment()));
+        add(minimal, measure(minimalProgram, {}, p1.environment()));
         add(fresh, measure(orvelle, {}, p2.environment()));
         if (!p3.storeLogin(server.baseUrl())) {
             std::fprintf(stderr, "cannot store a login\n");
@@ -244,10 +233,8 @@ int runBench(int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc >= 2 && qstrcmp(argv[1], "minimal") == 0)
-        return runMinimal(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_startup ORVELLE_BINARY [ROUNDS] | bench_startup minimal\n");
+        std::fprintf(stderr, "usage: bench_startup ORVELLE_BINARY [ROUNDS]\n");
         return 2;
     }
     return runBench(argc, argv);
