@@ -36,8 +36,8 @@ QThreadPool &answerReaders();
 void releaseInBackground(std::shared_ptr<const void> garbage);
 
 // Returns the heap's free pages to the system a second from now, on the same idle thread, once the
-// answer and the parser's buffers are gone: glibc keeps freed memory in its arenas otherwise, and a
-// tree read on a worker thread leaves tens of MiB there.
+// answer and the reader's scratch memory are gone: glibc keeps freed memory in its arenas
+// otherwise, and a tree read on a worker thread leaves tens of MiB there.
 void trimHeapSoon();
 
 // Answers at least this large are followed by a trim.
