@@ -21,7 +21,7 @@ Item {
     // While the card moves the layer is redrawn every frame: it then works at a quarter of the
     // size, at rest at half.
     property bool moving: false
-    readonly property int reduction: moving ? 4 : 2
+    readonly property int reduction: !shaders ? 1 : moving ? 4 : 2
     // The opaque picture of the full player is drawn once ahead, hidden, so that its first showing
     // compiles nothing.
     property bool warming: false
@@ -75,11 +75,8 @@ Item {
         id: half
         width: root.width / root.reduction
         height: root.height / root.reduction
-        // The software scene graph draws no shaders: there this layer itself is shown enlarged.
-        scale: root.shaders ? 1 : root.reduction
-        transformOrigin: Item.TopLeft
-        layer.enabled: !root.shaders
-        layer.smooth: true
+        // The software scene graph draws no shaders (and nothing blurred to reduce): there it is
+        // drawn directly at full size.
 
         Rectangle {
             anchors.fill: parent

@@ -32,6 +32,8 @@ Item {
     readonly property real fade: Curves.easeOut(enterValue)
     readonly property real t: expandForward && expandValue > 0 && expandValue < 1
                               ? Curves.easeOutCubic(expandValue) : Curves.easeInOutCubic(expandValue)
+    // Content layers pay off only where the scene graph redraws the whole window each frame.
+    readonly property bool layers: GraphicsInfo.api !== GraphicsInfo.Software
     readonly property bool present: player.hasSong || enterValue > 0 || enterAnimation.running
     readonly property bool atRest: !expandAnimation.running && !gesture.active
     readonly property bool collapsed: expandValue === 0 && atRest
@@ -362,7 +364,9 @@ Item {
             height: 85
             visible: card.t < 1
             opacity: Math.min(1, Math.max(0, 1 - card.t))
-            layer.enabled: true
+            // The software scene graph repaints only what changed and keeps no layer's texture
+            // in step with a size changed while hidden: there the content draws directly.
+            layer.enabled: root.layers
             hasSong: player.hasSong
             title: player.title
             artist: player.artist
@@ -383,7 +387,7 @@ Item {
             opacity: root.warming ? 0.002 : Math.min(1, Math.max(0, card.t))
             // While the card moves the record stands still, so this layer is drawn once and only
             // moved; at rest the record turns and the layer is off.
-            layer.enabled: card.t < 1 && !(root.warming && root.warmStage === 2)
+            layer.enabled: root.layers && card.t < 1 && !(root.warming && root.warmStage === 2)
             shown: root.expanded
             hasSong: player.hasSong
             title: player.title
