@@ -87,6 +87,7 @@ Item {
     // built after the first page is on screen, a little in each frame's idle time.
     Loader {
         id: playerLoader
+        objectName: "playerLoader"
         anchors.fill: parent
         asynchronous: true
         sourceComponent: MusicPlayer {

@@ -79,9 +79,14 @@ public:
             return false;
         }
         _view->show();
-        // The player panel is built after the first page shows.
+        // The player panel is built after the first page shows; the loader hands it over complete.
         return QTest::qWaitForWindowExposed(_view.get()) &&
-               QTest::qWaitFor([this] { return object(QStringLiteral("musicPlayer")) != nullptr; }, 10000);
+               QTest::qWaitFor(
+                   [this] {
+                       QObject *loader = object(QStringLiteral("playerLoader"));
+                       return loader && loader->property("item").value<QObject *>();
+                   },
+                   10000);
     }
 
     void stop() {
