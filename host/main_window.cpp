@@ -26,7 +26,11 @@ QIcon applicationIcon() {
 
 MainWindow::MainWindow() {
     setTitle(QStringLiteral("Orvelle"));
-    setIcon(applicationIcon());
+    // Decoding and scaling the mark takes 10-20 ms: done once the empty window is on screen, while
+    // start-up waits for the keyring, rather than before the first frame.
+    connect(
+        this, &QQuickWindow::frameSwapped, this, [this] { setIcon(applicationIcon()); },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     setResizeMode(QQuickView::SizeRootObjectToView);
     setMinimumSize(QSize(720, 560));
     resize(1120, 780);
