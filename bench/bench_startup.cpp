@@ -4,8 +4,9 @@
 // stored login against the reference server on loopback. Run by bench_startup.sh, which provides
 // the display, session bus, keyring and sound server.
 //   bench_startup ORVELLE_BINARY N    N alternating rounds of the three
-// The minimal program is its own executable beside this one, linked with Qt Quick alone. Both write a line
-// "orvelle-frame <CLOCK_MONOTONIC ns> <content 0|1>" to stderr per frame when ORVELLE_BENCH_FRAMES is set.
+// The minimal program is its own executable beside this one, linked with Qt Quick alone. Both
+// write a line "orvelle-frame <CLOCK_MONOTONIC ns> <content 0|1>" to stderr per frame when
+// ORVELLE_BENCH_FRAMES is set.
 #include "app/service/api/auth/auth_api.h"
 #include "app/service/api/auth/auth_repository.h"
 #include "app/service/preferences/settings_repository.h"
@@ -14,12 +15,10 @@
 #include "platform/preferences/preferences_store.h"
 #include "support/reference_server_process.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QDir>
-#include <QGuiApplication>
 #include <QProcess>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QThread>
 
