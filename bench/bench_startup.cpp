@@ -152,8 +152,10 @@ struct Profile {
         return env;
     }
 
+    // The program reads its settings from its config folder ($XDG_CONFIG_HOME/Orvelle), its
+    // downloads and covers from the data folder.
     bool storeLogin(const QString &serverUrl) {
-        const QString folder = home.filePath(QStringLiteral("data/Orvelle"));
+        const QString folder = home.filePath(QStringLiteral("config/Orvelle"));
         QDir().mkpath(folder);
         orvelle::platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
         orvelle::SettingsRepository settings(store);
@@ -190,7 +192,8 @@ int runBench(int argc, char **argv) {
         const char *name;
         std::vector<double> first, content, still;
     };
-    Series minimal{"minimal program"}, fresh{"fresh profile"}, stored{"stored login"};
+    Series minimal{"minimal program", {}, {}, {}}, fresh{"fresh profile", {}, {}, {}},
+        stored{"stored login", {}, {}, {}};
     const auto add = [](Series &series, const Moments &m) {
         std::printf("  %-16s first frame %7.1f ms  first content %7.1f ms  still %7.1f ms\n", series.name,
                     m.firstFrame, m.firstContent, m.still);
@@ -217,7 +220,15 @@ int runBench(int argc, char **argv) {
         }
         // In the last round, the stored-login program also tells how often its threads wake once
         // it is still, with nothing playing (goal: none periodically).
+        server.resetRequestLog();
         add(stored, measure(orvelle, {}, p3.environment(), round == rounds ? 10 : 0));
+        // A stored login that the program did not find would measure a second fresh profile.
+        const QString tree =
+            QStringLiteral("/api/users/%1/folders").arg(orvelle::test::ReferenceServer::testUserId());
+        if (server.requestCount(tree) == 0) {
+            std::fprintf(stderr, "the stored-login start did not ask for the library\n");
+            return 1;
+        }
     }
     const double base = median(minimal.first);
     std::printf("medians of %d rounds (ratio to the minimal program's first frame):\n", rounds);
