@@ -20,14 +20,11 @@ FocusScope {
     // Whether the card shows this content at rest; the record's ticker stops otherwise.
     property bool shown: false
 
-    readonly property bool spinFlag: hasSong && rules.spinFlag(title)
-    readonly property bool goldFlag: hasSong && rules.goldFlag(title, artist)
+    // The two songs that get a special record.
+    property bool spinRecord: false
+    property bool goldRecord: false
 
     signal close
-
-    PlayerRules {
-        id: rules
-    }
 
     Item {
         id: topBar
@@ -70,8 +67,8 @@ FocusScope {
                 coverSource: root.coverSource
                 effectColor: root.contrastColor
                 isPlaying: root.isPlaying
-                spin: root.spinFlag
-                gold: root.goldFlag
+                spin: root.spinRecord
+                gold: root.goldRecord
                 active: root.shown
             }
         }

@@ -26,7 +26,7 @@ Item {
     // The last collapse came from the keyboard, which then stays on the card.
     property bool closedByKey: false
     // Player states the panel was rebuilt from; a test counts them.
-    readonly property int buildCount: player.updates
+    property int buildCount: 0
 
     readonly property real slide: 1 - Curves.easeOutCirc(enterValue)
     readonly property real fade: Curves.easeOut(enterValue)
@@ -34,7 +34,7 @@ Item {
                               ? Curves.easeOutCubic(expandValue) : Curves.easeInOutCubic(expandValue)
     // Content layers pay off only where the scene graph redraws the whole window each frame.
     readonly property bool layers: GraphicsInfo.api !== GraphicsInfo.Software
-    readonly property bool present: player.hasSong || enterValue > 0 || enterAnimation.running
+    readonly property bool present: MusicPlayerCubit.hasSong || enterValue > 0 || enterAnimation.running
     readonly property bool atRest: !expandAnimation.running && !gesture.active
     readonly property bool collapsed: expandValue === 0 && atRest
     readonly property bool expanded: expandValue === 1 && atRest
@@ -47,13 +47,13 @@ Item {
     // mini player rests (its cover not fading), the full player is drawn at an opacity too low to
     // change a pixel: once through its layer as while the card moves, once directly as at rest.
     // Again when what it shows changes. The software scene graph compiles nothing and skips this.
-    readonly property string warmKey: [player.hasCover, player.coverUrl, player.title, player.artist].join("\n")
+    readonly property string warmKey: [MusicPlayerCubit.hasCover, MusicPlayerCubit.coverUrl, MusicPlayerCubit.title, MusicPlayerCubit.artist].join("\n")
     property string warmedKey: ""
     // 0: not warming; 1: through the layer; 2: directly.
     property int warmStage: 0
     property int warmFrames: 0
     readonly property bool canWarm: GraphicsInfo.api !== GraphicsInfo.Software && collapsed && present
-                                    && player.hasSong && enterValue === 1 && !enterAnimation.running
+                                    && MusicPlayerCubit.hasSong && enterValue === 1 && !enterAnimation.running
                                     && coverBackground.settled
     readonly property bool warming: warmStage > 0 && expandValue === 0
 
@@ -110,7 +110,7 @@ Item {
     function onPlayerState() {
         if (!started)
             return;
-        const hasSong = player.hasSong;
+        const hasSong = MusicPlayerCubit.hasSong;
         if (hasSong === hadSong)
             return;
         hadSong = hasSong;
@@ -127,16 +127,18 @@ Item {
     visible: present
 
     Component.onCompleted: {
-        hadSong = player.hasSong;
+        hadSong = MusicPlayerCubit.hasSong;
         if (hadSong)
             enterValue = 1;
         started = true;
     }
 
-    PlayerSnapshot {
-        id: player
-        player: MusicPlayerCubit
-        onChanged: root.onPlayerState()
+    Connections {
+        target: MusicPlayerCubit
+        function onStateChanged() {
+            ++root.buildCount;
+            root.onPlayerState();
+        }
     }
 
     Connections {
@@ -272,7 +274,7 @@ Item {
             id: coverBackground
             objectName: "coverBackground"
             anchors.fill: parent
-            source: player.hasCover ? player.coverUrl : "qrc:/Orvelle/assets/default-cover.png"
+            source: MusicPlayerCubit.hasCover ? MusicPlayerCubit.coverUrl : "qrc:/Orvelle/assets/default-cover.png"
             zoom: Curves.lerp(1.2, 1.0, card.t)
             strength: 20 * Math.abs(card.t - 0.5)
             // Sharp half-way; the lower band grows over the expanded card, the upper one over
@@ -280,7 +282,7 @@ Item {
             bottomBand: card.t >= 0.5 ? 0.5 * 3 * (card.t - 0.33) : 0
             topBand: card.t < 0.5 ? 0.5 - card.t : 0
             radius: card.radius
-            fillColor: player.dominantColor
+            fillColor: MusicPlayerCubit.dominantColor
             moving: !root.atRest
             warming: root.warming
             veilOpacity: Math.floor(255 * (0.3 + 0.3 * card.t)) / 255
@@ -367,10 +369,10 @@ Item {
             // The software scene graph repaints only what changed and keeps no layer's texture
             // in step with a size changed while hidden: there the content draws directly.
             layer.enabled: root.layers
-            hasSong: player.hasSong
-            title: player.title
-            artist: player.artist
-            isPlaying: player.isPlaying
+            hasSong: MusicPlayerCubit.hasSong
+            title: MusicPlayerCubit.title
+            artist: MusicPlayerCubit.artist
+            isPlaying: MusicPlayerCubit.isPlaying
             onPlayPause: MusicPlayerCubit.requestTogglePlayPause()
         }
 
@@ -389,14 +391,16 @@ Item {
             // moved; at rest the record turns and the layer is off.
             layer.enabled: root.layers && card.t < 1 && !(root.warming && root.warmStage === 2)
             shown: root.expanded
-            hasSong: player.hasSong
-            title: player.title
-            artist: player.artist
-            isPlaying: player.isPlaying
-            hasCover: player.hasCover
-            coverSource: player.coverUrl
-            contrastColor: player.contrastColor
-            lightMutedColor: player.lightMutedColor
+            hasSong: MusicPlayerCubit.hasSong
+            title: MusicPlayerCubit.title
+            artist: MusicPlayerCubit.artist
+            isPlaying: MusicPlayerCubit.isPlaying
+            hasCover: MusicPlayerCubit.hasCover
+            coverSource: MusicPlayerCubit.coverUrl
+            contrastColor: MusicPlayerCubit.contrastColor
+            spinRecord: MusicPlayerCubit.spinRecord
+            goldRecord: MusicPlayerCubit.goldRecord
+            lightMutedColor: MusicPlayerCubit.lightMutedColor
             onClose: root.onCloseTap()
         }
     }

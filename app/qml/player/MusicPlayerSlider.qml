@@ -14,10 +14,10 @@ Item {
     // Seconds, while a drag is under way; undefined otherwise.
     property var dragValue: undefined
 
-    readonly property int maximumValue: playerState.durationSeconds
+    readonly property int maximumValue: MusicPlayerCubit.durationSeconds
     readonly property int minimumValue: 0
     readonly property int stepSize: 5
-    readonly property int positionSeconds: positionState.seconds
+    readonly property int positionSeconds: MusicPlayerCubit.livePositionSeconds
     readonly property real value: dragValue !== undefined ? dragValue : positionSeconds
     readonly property real fraction: maximumValue <= 0 ? 0 : Math.min(1, Math.max(0, value / maximumValue))
 
@@ -33,16 +33,6 @@ Item {
     function step(by) {
         if (maximumValue > 0)
             seekTo(Math.min(maximumValue, Math.max(0, positionSeconds + by)));
-    }
-
-    PlayerSnapshot {
-        id: playerState
-        player: MusicPlayerCubit
-    }
-
-    PositionSnapshot {
-        id: positionState
-        position: PositionCubit
     }
 
     implicitHeight: hitArea.height + times.implicitHeight
@@ -117,8 +107,8 @@ Item {
     Item {
         id: times
 
-        readonly property string position: positionState.text
-        readonly property string total: playerState.durationText
+        readonly property string position: MusicPlayerCubit.livePositionText
+        readonly property string total: MusicPlayerCubit.durationText
 
         anchors.left: parent.left
         anchors.right: parent.right

@@ -1,5 +1,7 @@
 #include "app/service/music/music_player_cubit.h"
 
+#include "app/player/player_rules.h"
+#include "app/service/music/position_cubit.h"
 #include "app/util/detach.h"
 
 namespace orvelle {
@@ -37,6 +39,34 @@ void MusicPlayerCubit::requestTogglePlayPause() {
 
 void MusicPlayerCubit::requestSeek(qint64 positionMs) {
     detach(seek(std::chrono::milliseconds(positionMs)));
+}
+
+void MusicPlayerCubit::followPosition(PositionCubit &position) {
+    disconnect(_positionConnection);
+    _position = &position;
+    _positionConnection =
+        connect(&position, &StateHolderBase::stateChanged, this, &MusicPlayerCubit::livePositionChanged);
+    Q_EMIT livePositionChanged();
+}
+
+bool MusicPlayerCubit::spinRecord() const {
+    return hasSong() && PlayerRules::isSpinSong(title());
+}
+
+bool MusicPlayerCubit::goldRecord() const {
+    return hasSong() && PlayerRules::isGoldSong(title(), artist());
+}
+
+QString MusicPlayerCubit::durationText() const {
+    return PlayerRules::formatDuration(std::chrono::milliseconds(durationMs()));
+}
+
+qint64 MusicPlayerCubit::livePositionMs() const {
+    return _position ? _position->positionMs() : 0;
+}
+
+QString MusicPlayerCubit::livePositionText() const {
+    return PlayerRules::formatDuration(std::chrono::milliseconds(livePositionMs()));
 }
 
 QString MusicPlayerCubit::processingState() const {

@@ -20,6 +20,7 @@ PositionCubit::PositionCubit(MusicPlayerController &controller, MusicPlayerCubit
         _timer.stop();
         disconnect(_subscription);
     });
+    _playerCubit.followPosition(*this);
 }
 
 void PositionCubit::onPlayerState() {

@@ -16,6 +16,7 @@ class MusicPlayerCubit;
 
 // The play position for the seek bar, polled ten times a second while the player plays, so that
 // nothing else is rebuilt that often. Positions compare by value: an unchanged one is not emitted.
+// QML reads the position through the player it follows (MusicPlayerCubit's live position).
 class PositionCubit : public StateHolderBase, public QmlSingleton<PositionCubit> {
     Q_OBJECT
     QML_ELEMENT

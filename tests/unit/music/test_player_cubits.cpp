@@ -1,4 +1,5 @@
 // The player and position state holders over a real controller and engine.
+#include "app/player/player_rules.h"
 #include "app/service/music/music_player_cubit.h"
 #include "app/service/music/position_cubit.h"
 #include "player_fixture.h"
@@ -79,6 +80,42 @@ private Q_SLOTS:
         QCOMPARE(cubit.property("processingState").toString(), QStringLiteral("ready"));
         QVERIFY(qAbs(cubit.property("durationMs").toLongLong() - 40000) < 100);
         QCOMPARE(cubit.property("currentSong").value<Song>().id, _a.id);
+        const qint64 durationMs = cubit.property("durationMs").toLongLong();
+        QCOMPARE(cubit.property("durationSeconds").toInt(), int(durationMs / 1000));
+        QCOMPARE(cubit.property("durationText").toString(),
+                 orvelle::PlayerRules::formatDuration(std::chrono::milliseconds(durationMs)));
+        QVERIFY(QStringList({QStringLiteral("00:39"), QStringLiteral("00:40")})
+                    .contains(cubit.property("durationText").toString()));
+        QVERIFY(!cubit.property("spinRecord").toBool());
+        QVERIFY(!cubit.property("goldRecord").toBool());
+        // The cover data arrived with the second state.
+        const orvelle::ArtworkData &art = cubit.state()->artworkData();
+        QVERIFY(art.hqFile().has_value());
+        QCOMPARE(cubit.property("hasCover").toBool(), true);
+        QCOMPARE(cubit.property("coverUrl").toUrl(), art.hqFileUrl());
+        QVERIFY(cubit.property("coverUrl").toUrl().isLocalFile());
+        QCOMPARE(cubit.property("dominantColor").value<QColor>(), art.dominantColor());
+        QCOMPARE(cubit.property("contrastColor").value<QColor>(), art.contrastColor());
+        QCOMPARE(cubit.property("lightMutedColor").value<QColor>(), art.lightMutedColor());
+        // No position holder follows this player.
+        QCOMPARE(cubit.property("livePositionSeconds").toInt(), 0);
+        QCOMPARE(cubit.property("livePositionText").toString(), QStringLiteral("00:00"));
+    }
+
+    // Before any song: nothing to show, the default colours and no cover.
+    void playerCubitBeforeAnySong() {
+        PlayerRig rig(_world);
+        MusicPlayerCubit cubit(*rig.controller);
+        QCOMPARE(cubit.property("hasSong").toBool(), false);
+        QCOMPARE(cubit.property("title").toString(), QString());
+        QCOMPARE(cubit.property("durationSeconds").toInt(), 0);
+        QCOMPARE(cubit.property("durationText").toString(), QStringLiteral("00:00"));
+        QCOMPARE(cubit.property("hasCover").toBool(), false);
+        QCOMPARE(cubit.property("coverUrl").toUrl(), QUrl());
+        QCOMPARE(cubit.property("dominantColor").value<QColor>(),
+                 orvelle::ArtworkData::empty().dominantColor());
+        QCOMPARE(cubit.property("lightMutedColor").value<QColor>(),
+                 orvelle::ArtworkData::empty().lightMutedColor());
     }
 
     // About ten positions a second while playing; one more on pause, then none.
@@ -98,6 +135,18 @@ private Q_SLOTS:
         QVERIFY2(perSecond >= 5 && perSecond <= 12, qPrintable(QString::number(perSecond)));
         for (qsizetype i = 1; i < log.values.size(); ++i)
             QVERIFY(log.values[i] > log.values[i - 1]);
+
+        // QML reads the live position through the player, on its own signal: the ticks leave the
+        // player's state alone.
+        QSignalSpy live(&player, &MusicPlayerCubit::livePositionChanged);
+        QSignalSpy playerStates(&player, &MusicPlayerCubit::stateChanged);
+        const qsizetype beforeTicks = log.values.size();
+        QTRY_VERIFY(log.values.size() >= beforeTicks + 3);
+        QCOMPARE(live.size(), log.values.size() - beforeTicks);
+        QCOMPARE(playerStates.size(), 0);
+        QCOMPARE(player.property("livePositionSeconds").toInt(), int(position.state().count() / 1000));
+        QCOMPARE(player.property("livePositionText").toString(),
+                 orvelle::PlayerRules::formatDuration(position.state()));
 
         wait(player.togglePlayPause());
         QTRY_VERIFY(!position.isPolling());
