@@ -27,6 +27,27 @@ void trimHeap() {
     malloc_trim(0);
 }
 
+std::atomic<int> busyCount{0};
+
+void trimWhenQuiet(std::atomic<bool> &pending) {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        pending = false;
+        return;
+    }
+    QTimer::singleShot(1000, app, [&pending] {
+        if (HeapBusy::held()) {
+            trimWhenQuiet(pending);
+            return;
+        }
+        pending = false;
+        idlePool().start([] {
+            QThread::currentThread()->setPriority(QThread::IdlePriority);
+            trimHeap();
+        });
+    });
+}
+
 } // namespace
 
 QThreadPool &answerReaders() {
@@ -51,18 +72,23 @@ void releaseInBackground(std::shared_ptr<const void> garbage) {
     });
 }
 
+HeapBusy::HeapBusy() {
+    ++busyCount;
+}
+
+HeapBusy::~HeapBusy() {
+    --busyCount;
+}
+
+bool HeapBusy::held() {
+    return busyCount.load() > 0;
+}
+
 void trimHeapSoon() {
     static std::atomic<bool> pending{false};
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || pending.exchange(true))
+    if (!QCoreApplication::instance() || pending.exchange(true))
         return;
-    QTimer::singleShot(1000, app, [] {
-        pending = false;
-        idlePool().start([] {
-            QThread::currentThread()->setPriority(QThread::IdlePriority);
-            trimHeap();
-        });
-    });
+    trimWhenQuiet(pending);
 }
 
 } // namespace orvelle::detail

@@ -40,6 +40,18 @@ void releaseInBackground(std::shared_ptr<const void> garbage);
 // otherwise, and a tree read on a worker thread leaves tens of MiB there.
 void trimHeapSoon();
 
+// Held for the whole of a large transfer and read (the library tree): the trim waits until none is
+// held. While it runs it holds the heap's locks and madvises page after page, which stalls a
+// transfer growing its buffer for up to seconds with a 100 MB tree.
+class HeapBusy {
+public:
+    HeapBusy();
+    ~HeapBusy();
+    HeapBusy(const HeapBusy &) = delete;
+    HeapBusy &operator=(const HeapBusy &) = delete;
+    [[nodiscard]] static bool held();
+};
+
 // Answers at least this large are followed by a trim.
 inline constexpr qsizetype trimAfterBytes = 1 << 20;
 

@@ -58,6 +58,7 @@ QVariant PlaylistsCubit::rootFolderValue() const {
 QCoro::Task<void> PlaylistsCubit::fetchPlaylists() {
     QPointer<PlaylistsCubit> self(this);
     const quint64 ticket = ++_latestTreeRequest;
+    const detail::HeapBusy busy;
     replaceState(std::make_shared<const PlaylistsLoading>());
     std::optional<Result<PlaylistFolder>> outcome;
     try {
