@@ -38,6 +38,7 @@
 #include "app/util/detach.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/audio_session.h"
+#include "platform/audio/pulse_output.h"
 #include "platform/discord/discord_rpc.h"
 #include "platform/http/http_client.h"
 #include "platform/keychain/keychain.h"
@@ -57,6 +58,8 @@ namespace orvelle {
 
 namespace {
 
+// The host registers every service start-up takes; one missing is a mistake in the host or the
+// test that built the registry, said as such.
 template <typename T>
 std::shared_ptr<T> require(const platform::ServiceRegistry &services, const char *what) {
     auto s = services.get<T>();
@@ -72,8 +75,15 @@ Application::~Application() = default;
 QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::ServiceRegistry &services) {
     std::unique_ptr<Application> app(new Application());
 
-    // The app support directory, always with a trailing slash, created before anything uses it.
+    // The host's services, each taken before anything is built.
     const auto paths = require<platform::PathProvider>(services, "path provider");
+    auto output = require<platform::PulseOutput>(services, "audio output");
+    app->_preferences = require<platform::PreferencesStore>(services, "preferences store");
+    app->_keychain = require<platform::Keychain>(services, "keychain");
+    app->_audioSession = require<platform::AudioSession>(services, "audio session");
+    app->_mediaSession = require<platform::MediaSessionService>(services, "media session");
+
+    // The app support directory, always with a trailing slash, created before anything uses it.
     QString support = paths->applicationSupportDirectory();
     if (!support.endsWith(QLatin1Char('/')))
         support += QLatin1Char('/');
@@ -82,8 +92,8 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     setAppSupportDirectory(support);
 
     // The sound server connection is started first and awaited only where the player needs it: it
-    // goes on while the keyring and the server answer.
-    app->_audioEngine = std::make_unique<platform::AudioEngine>();
+    // goes on while the keyring and the server answer. The audio session shares the connection.
+    app->_audioEngine = std::make_unique<platform::AudioEngine>(std::move(output));
     QCoro::Task<void> soundReady = app->_audioEngine->init();
 
     // Discord presence client.
@@ -91,7 +101,6 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     app->_discordRpc->initialize(QStringLiteral(ORVELLE_DISCORD_APP_ID));
 
     // Settings.
-    app->_preferences = require<platform::PreferencesStore>(services, "preferences store");
     app->_settingsRepository = std::make_unique<SettingsRepository>(*app->_preferences);
     app->_settingsCubit = std::make_unique<SettingsCubit>(*app->_settingsRepository);
 
@@ -100,10 +109,6 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     app->_httpClient->setBaseUrl(app->_settingsRepository->serverURL());
 
     // Authentication.
-    // The keyring may be substituted through the registry (tests); otherwise the desktop's.
-    app->_keychain = services.get<platform::Keychain>();
-    if (!app->_keychain)
-        app->_keychain = std::make_shared<platform::Keychain>();
     app->_authApi = std::make_unique<AuthApi>(*app->_httpClient);
     app->_authRepository =
         std::make_unique<AuthRepository>(*app->_authApi, *app->_preferences, *app->_keychain);
@@ -168,10 +173,6 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     }
 
     // Player controller.
-    // The audio session may be substituted through the registry (tests); otherwise PulseAudio's.
-    app->_audioSession = services.get<platform::AudioSession>();
-    if (!app->_audioSession)
-        app->_audioSession = std::make_shared<platform::PulseAudioSession>();
     {
         MusicPlayerController &player = MusicPlayerController::instance();
         player.attach(app->_audioEngine.get(), app->_audioSession, app->_discordRpc.get());
@@ -186,10 +187,6 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     // OS media session with the handler builder; awaited until ready, or until it gave up (no
     // session bus), in which case the program runs without OS media controls.
     {
-        // The host registers the media session; a registry without one (tests) gets a plain one.
-        app->_mediaSession = services.get<platform::MediaSessionService>();
-        if (!app->_mediaSession)
-            app->_mediaSession = std::make_shared<platform::MediaSessionService>();
         platform::MediaSessionConfig mediaConfig;
         mediaConfig.androidNotificationChannelId = QStringLiteral("net.quillmark.orvelle.channel.audio");
         mediaConfig.androidNotificationChannelName = QStringLiteral("Music playback");

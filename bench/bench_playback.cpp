@@ -12,6 +12,7 @@
 #include "platform/audio/audio_decoder.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/audio_session.h"
+#include "platform/audio/pulse_output.h"
 #include "platform/http/http_client.h"
 #include "platform/preferences/preferences_store.h"
 
@@ -127,10 +128,12 @@ struct Rig {
         artworkApi = std::make_unique<orvelle::ArtworkApi>(*http);
         artwork =
             std::make_unique<orvelle::ArtworkRepository>(orvelle::ArtworkRepository::Cache(), *artworkApi);
-        engine = std::make_unique<orvelle::platform::AudioEngine>();
+        auto output = std::make_shared<orvelle::platform::PulseOutput>();
+        engine = std::make_unique<orvelle::platform::AudioEngine>(output);
         run(engine->init());
         controller = orvelle::MusicPlayerController::createDetached();
-        controller->attach(engine.get(), std::make_shared<orvelle::platform::PulseAudioSession>(), nullptr);
+        controller->attach(engine.get(), std::make_shared<orvelle::platform::PulseAudioSession>(output),
+                           nullptr);
         run(controller->init(*artwork, *settings));
     }
 

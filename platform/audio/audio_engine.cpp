@@ -700,9 +700,6 @@ Loaded readAndProbe(const QString &path, int rate) {
 
 } // namespace
 
-AudioEngine::AudioEngine(QObject *parent)
-    : AudioEngine(PulseOutput::shared(), parent) {}
-
 AudioEngine::AudioEngine(std::shared_ptr<PulseOutput> output, QObject *parent)
     : QObject(parent)
     , _output(std::move(output)) {}
@@ -716,14 +713,7 @@ QCoro::Task<void> AudioEngine::init() {
         co_return;
     QPointer<AudioEngine> self(this);
     std::shared_ptr<PulseOutput> output = _output;
-    QFuture<QString> opened = QtConcurrent::run([output]() -> QString {
-        try {
-            output->open();
-            return {};
-        } catch (const AudioOutputError &e) {
-            return QString::fromUtf8(e.what());
-        }
-    });
+    QFuture<QString> opened = PulseOutput::openInBackground(output);
     // The future is awaited as a named value: GCC 12 mishandles temporaries inside co_await.
     const QString failure = co_await opened;
     if (!self)

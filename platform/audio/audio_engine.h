@@ -62,7 +62,7 @@ struct PlayOptions {
     bool looping = false;
 };
 
-// Plays sounds through the process's one PulseAudio stream. Sounds are decoded with FFmpeg on the
+// Plays sounds through the PulseAudio stream it is given. Sounds are decoded with FFmpeg on the
 // engine's own thread, a little ahead, from the encoded bytes in memory, and mixed on the
 // PulseAudio thread.
 //
@@ -73,8 +73,6 @@ class AudioEngine : public QObject {
     Q_OBJECT
 
 public:
-    explicit AudioEngine(QObject *parent = nullptr);
-    // Uses the given output instead of the process's shared one.
     explicit AudioEngine(std::shared_ptr<PulseOutput> output, QObject *parent = nullptr);
     ~AudioEngine() override;
 

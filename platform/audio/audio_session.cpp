@@ -10,9 +10,6 @@
 
 namespace orvelle::platform {
 
-PulseAudioSession::PulseAudioSession(QObject *parent)
-    : PulseAudioSession(PulseOutput::shared(), parent) {}
-
 PulseAudioSession::PulseAudioSession(std::shared_ptr<PulseOutput> output, QObject *parent)
     : AudioSession(parent)
     , _output(std::move(output)) {
@@ -51,14 +48,7 @@ QCoro::Task<bool> PulseAudioSession::setActive(bool active) {
         co_return true;
     }
     std::shared_ptr<PulseOutput> output = _output;
-    QFuture<QString> opened = QtConcurrent::run([output]() -> QString {
-        try {
-            output->open();
-            return {};
-        } catch (const AudioOutputError &e) {
-            return QString::fromUtf8(e.what());
-        }
-    });
+    QFuture<QString> opened = PulseOutput::openInBackground(output);
     // The future is awaited as a named value: GCC 12 mishandles temporaries inside co_await.
     const QString failure = co_await opened;
     if (!self)

@@ -63,7 +63,6 @@ class PulseAudioSession : public AudioSession {
     Q_OBJECT
 
 public:
-    explicit PulseAudioSession(QObject *parent = nullptr);
     explicit PulseAudioSession(std::shared_ptr<PulseOutput> output, QObject *parent = nullptr);
     ~PulseAudioSession() override;
 

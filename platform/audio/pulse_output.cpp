@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -54,19 +55,17 @@ QString errorText(pa_context *context) {
     return QString::fromUtf8(pa_strerror(context ? pa_context_errno(context) : PA_ERR_UNKNOWN));
 }
 
-std::mutex sharedMutex;
-std::weak_ptr<PulseOutput> sharedInstance;
-
 } // namespace
 
-std::shared_ptr<PulseOutput> PulseOutput::shared() {
-    std::lock_guard guard(sharedMutex);
-    auto instance = sharedInstance.lock();
-    if (!instance) {
-        instance = std::make_shared<PulseOutput>();
-        sharedInstance = instance;
-    }
-    return instance;
+QFuture<QString> PulseOutput::openInBackground(std::shared_ptr<PulseOutput> output) {
+    return QtConcurrent::run([output = std::move(output)]() -> QString {
+        try {
+            output->open();
+            return {};
+        } catch (const AudioOutputError &e) {
+            return QString::fromUtf8(e.what());
+        }
+    });
 }
 
 PulseOutput::PulseOutput()

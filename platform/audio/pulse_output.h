@@ -3,6 +3,7 @@
 #include "platform/audio/seqlock.h"
 #include "platform/audio/sink_ports.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -28,9 +29,9 @@ public:
         : std::runtime_error(message.toStdString()) {}
 };
 
-// The process's one connection to the sound server and its one playback stream (interleaved
-// stereo float at the server's default rate). The audio engine renders into it; the audio session
-// sets its role and listens to what the server says about it. Shared by both, so that cork
+// A connection to the sound server and its one playback stream (interleaved stereo float at the
+// server's default rate). The audio engine renders into it; the audio session sets its role and
+// listens to what the server says about it. Start-up makes one and hands it to both, so that cork
 // requests and port changes concern the very stream that carries our sound.
 //
 // The server holds seconds of our sound and asks for more only about once a second, so playing
@@ -54,15 +55,15 @@ public:
     // or allocate.
     using Renderer = std::function<int(float *out, int frames, std::int64_t at)>;
 
-    // The instance shared by everything in this process; created on first use.
-    static std::shared_ptr<PulseOutput> shared();
-
     PulseOutput();
     ~PulseOutput() override;
 
     // Blocking. Connects and creates the (corked) stream if that has not happened or the
     // connection was lost. Throws AudioOutputError when the server cannot be reached.
     void open();
+    // open() on a worker thread, for callers on the UI thread. The future holds the reason when the
+    // server cannot be reached, an empty text once the output is open.
+    static QFuture<QString> openInBackground(std::shared_ptr<PulseOutput> output);
     [[nodiscard]] bool isOpen() const { return _open.load(std::memory_order_acquire); }
     // Valid once open() succeeded.
     [[nodiscard]] int sampleRate() const { return _rate.load(std::memory_order_acquire); }

@@ -10,11 +10,19 @@
 namespace orvelle::platform {
 
 // The native services the host registers before the application starts. The application takes
-// them by type, so tests can register real services or substitutes.
+// them by type, so tests can register real services or substitutes. A service registered again
+// under the same type replaces the first in its place: a test takes the host's set and swaps one.
 class ServiceRegistry {
 public:
     template <typename T> void registerService(const QString &name, std::shared_ptr<T> service) {
-        _byType[std::type_index(typeid(T))] = service;
+        const std::type_index type(typeid(T));
+        const auto it = _byType.find(type);
+        if (it != _byType.end()) {
+            it->second.service = std::move(service);
+            _names[it->second.position] = name;
+            return;
+        }
+        _byType.emplace(type, Entry{std::move(service), _names.size()});
         _names.append(name);
     }
 
@@ -22,14 +30,19 @@ public:
         const auto it = _byType.find(std::type_index(typeid(T)));
         if (it == _byType.end())
             return nullptr;
-        return std::static_pointer_cast<T>(it->second);
+        return std::static_pointer_cast<T>(it->second.service);
     }
 
     // Names in registration order.
     [[nodiscard]] const QList<QString> &names() const { return _names; }
 
 private:
-    std::unordered_map<std::type_index, std::shared_ptr<void>> _byType;
+    struct Entry {
+        std::shared_ptr<void> service;
+        qsizetype position = 0; // in _names
+    };
+
+    std::unordered_map<std::type_index, Entry> _byType;
     QList<QString> _names;
 };
 

@@ -3,7 +3,7 @@
 #include "app/service/api/auth/auth_cubit.h"
 #include "app/service/api/status/server_status_api.h"
 #include "app/service/api/status/server_status_cubit.h"
-#include "platform/paths/path_provider.h"
+#include "support/test_services.h"
 
 #include <QDBusArgument>
 #include <QDBusInterface>
@@ -97,16 +97,6 @@ private:
     }
 };
 
-class TempPaths : public platform::PathProvider {
-public:
-    explicit TempPaths(QString dir)
-        : _dir(std::move(dir)) {}
-    [[nodiscard]] QString applicationSupportDirectory() const override { return _dir; }
-
-private:
-    QString _dir;
-};
-
 } // namespace
 
 // Start-up with a stored login: the server info is fetched, and waited for, before start-up goes on.
@@ -127,17 +117,14 @@ class TestApiStartup : public QObject {
     Run storedLogin(const QString &serverUrl, const QString &token) {
         const QString dir = _tmp.filePath(QStringLiteral("run%1").arg(++_runs));
         Run run;
-        run.store = std::make_shared<platform::PreferencesStore>(dir + QStringLiteral("/settings.json"));
+        run.services = hostServices(dir + QStringLiteral("/data"), dir + QStringLiteral("/settings.json"));
+        run.store = run.services.get<platform::PreferencesStore>();
         run.keychain = std::make_shared<platform::Keychain>(LoginPlace().keychainService);
+        run.services.registerService<platform::Keychain>(QStringLiteral("keychain"), run.keychain);
         QCoro::waitFor(run.store->setString(settings_keys::serverUrl, serverUrl));
         QCoro::waitFor(run.store->setString(settings_keys::loggedInUser,
                                             QStringLiteral(R"({"id":"user-tester","username":"tester"})")));
         QCoro::waitFor(run.keychain->write(AuthRepository::tokenKey, token));
-        run.services.registerService<platform::PathProvider>(
-            QStringLiteral("path_provider"), std::make_shared<TempPaths>(dir + QStringLiteral("/data")));
-        run.services.registerService<platform::PreferencesStore>(QStringLiteral("shared_preferences"),
-                                                                 run.store);
-        run.services.registerService<platform::Keychain>(QStringLiteral("keychain"), run.keychain);
         return run;
     }
 

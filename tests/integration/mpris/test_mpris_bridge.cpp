@@ -10,6 +10,7 @@
 #include "app/util/app_paths.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/audio_session.h"
+#include "platform/audio/pulse_output.h"
 #include "platform/http/http_client.h"
 #include "platform/media_session/media_session_service.h"
 #include "platform/media_session/mpris_player.h"
@@ -211,10 +212,11 @@ private Q_SLOTS:
         _http->setBaseUrl(QStringLiteral("http://127.0.0.1:1"));
         _artworkApi = std::make_unique<ArtworkApi>(*_http);
         _artwork = std::make_unique<ArtworkRepository>(ArtworkRepository::Cache(), *_artworkApi);
-        _engine = std::make_unique<platform::AudioEngine>();
+        auto output = std::make_shared<platform::PulseOutput>();
+        _engine = std::make_unique<platform::AudioEngine>(output);
         QVERIFY(QCoro::waitFor(succeeds(_engine->init())));
         _controller = MusicPlayerController::createDetached();
-        _controller->attach(_engine.get(), std::make_shared<platform::PulseAudioSession>(), nullptr);
+        _controller->attach(_engine.get(), std::make_shared<platform::PulseAudioSession>(output), nullptr);
         QVERIFY(QCoro::waitFor(succeeds(controller().init(*_artwork, *_settings))));
 
         _client = std::make_unique<Client>(

@@ -2,10 +2,15 @@
 #include "app/service/preferences/settings_repository.h"
 #include "app/util/app_paths.h"
 #include "await.h"
+#include "platform/audio/audio_session.h"
+#include "platform/audio/pulse_output.h"
 #include "platform/http/http_client.h"
+#include "platform/keychain/keychain.h"
+#include "platform/media_session/media_session_service.h"
 #include "platform/paths/path_provider.h"
 #include "platform/preferences/preferences_store.h"
 #include "reference_server_process.h"
+#include "support/test_services.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -13,21 +18,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
+#include <stdexcept>
+
 using namespace orvelle;
-
-namespace {
-
-class TempPaths : public platform::PathProvider {
-public:
-    explicit TempPaths(QString dir)
-        : _dir(std::move(dir)) {}
-    [[nodiscard]] QString applicationSupportDirectory() const override { return _dir; }
-
-private:
-    QString _dir;
-};
-
-} // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -35,17 +29,31 @@ class TestStartup : public QObject {
     QTemporaryDir _tmp;
 
     platform::ServiceRegistry registry(const QString &name, const QString &serverUrl = {}) {
-        platform::ServiceRegistry r;
         // No trailing slash and not yet existing, as on a first run.
-        r.registerService<platform::PathProvider>(
-            QStringLiteral("path_provider"),
-            std::make_shared<TempPaths>(_tmp.filePath(name + QStringLiteral("/data/Orvelle"))));
-        auto store = std::make_shared<platform::PreferencesStore>(
-            _tmp.filePath(name + QStringLiteral("/settings.json")));
+        platform::ServiceRegistry r =
+            test::hostServices(_tmp.filePath(name + QStringLiteral("/data/Orvelle")),
+                               _tmp.filePath(name + QStringLiteral("/settings.json")));
         if (!serverUrl.isEmpty())
-            test::await(store->setString(settings_keys::serverUrl, serverUrl));
-        r.registerService<platform::PreferencesStore>(QStringLiteral("shared_preferences"), store);
+            test::await(r.get<platform::PreferencesStore>()->setString(settings_keys::serverUrl, serverUrl));
         return r;
+    }
+
+    // A registry losing the service of that type.
+    template <typename T> static void without(platform::ServiceRegistry &r) {
+        r.registerService<T>({}, nullptr);
+    }
+
+    // Each service start-up takes, by the name it reports, and how a registry loses it.
+    static const std::map<QString, void (*)(platform::ServiceRegistry &)> &droppers() {
+        static const std::map<QString, void (*)(platform::ServiceRegistry &)> all{
+            {QStringLiteral("path provider"), &without<platform::PathProvider>},
+            {QStringLiteral("audio output"), &without<platform::PulseOutput>},
+            {QStringLiteral("preferences store"), &without<platform::PreferencesStore>},
+            {QStringLiteral("keychain"), &without<platform::Keychain>},
+            {QStringLiteral("audio session"), &without<platform::AudioSession>},
+            {QStringLiteral("media session"), &without<platform::MediaSessionService>},
+        };
+        return all;
     }
 
 private Q_SLOTS:
@@ -57,6 +65,41 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(appSupportDirectory()).isDir());
         QCOMPARE(QDir(appSupportDirectory()).absolutePath(),
                  QDir(_tmp.filePath(QStringLiteral("first-run/data/Orvelle"))).absolutePath());
+    }
+
+    // Start-up takes every service from the host; a registry without one is a mistake it names
+    // before building anything.
+    void missingServiceIsNamed_data() {
+        QTest::addColumn<QString>("named");
+        for (const auto &[name, drop] : droppers())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+
+    void missingServiceIsNamed() {
+        QFETCH(QString, named);
+        auto services = registry(QStringLiteral("missing-") + named);
+        droppers().at(named)(services);
+        QString message;
+        try {
+            test::await(Application::create(services));
+        } catch (const std::runtime_error &e) {
+            message = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(message, QStringLiteral("Native service not registered: ") + named);
+        QVERIFY(!QFileInfo::exists(_tmp.filePath(QStringLiteral("missing-%1/data").arg(named))));
+    }
+
+    // A service registered again takes the first one's place, under the new name.
+    void serviceRegisteredAgainReplacesTheFirst() {
+        auto services = registry(QStringLiteral("replaced"));
+        const QList<QString> names = services.names();
+        const auto keychain = std::make_shared<platform::Keychain>(QStringLiteral("Elsewhere"));
+        services.registerService<platform::Keychain>(QStringLiteral("other_keychain"), keychain);
+        QCOMPARE(services.get<platform::Keychain>(), keychain);
+        QCOMPARE(services.names().size(), names.size());
+        QCOMPARE(services.names().indexOf(QStringLiteral("other_keychain")),
+                 names.indexOf(QStringLiteral("keychain")));
+        QVERIFY(!services.names().contains(QStringLiteral("keychain")));
     }
 
     void noRequestWithoutStoredLogin() {

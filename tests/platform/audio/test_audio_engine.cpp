@@ -3,6 +3,7 @@
 #include "platform/audio/audio_decoder.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/audio_test_support.h"
+#include "platform/audio/pulse_output.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -35,7 +36,7 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(_dir.isValid());
-        _engine = std::make_unique<AudioEngine>();
+        _engine = std::make_unique<AudioEngine>(std::make_shared<orvelle::platform::PulseOutput>());
         orvelle::test::wait(_engine->init());
         QVERIFY(_engine->isInitialized());
         QVERIFY(_engine->sampleRate() >= 8000);

@@ -62,6 +62,8 @@ class TestAudioSession : public QObject {
 
 private:
     QTemporaryDir _dir;
+    // Engine and session share one output, as in the program.
+    std::shared_ptr<PulseOutput> _output = std::make_shared<PulseOutput>();
     std::unique_ptr<AudioEngine> _engine;
     std::unique_ptr<PulseAudioSession> _session;
     QString _tone;
@@ -71,14 +73,14 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        _session = std::make_unique<PulseAudioSession>();
+        _session = std::make_unique<PulseAudioSession>(_output);
         orvelle::test::wait(_session->configure(AudioSessionConfiguration::music()));
         QVERIFY(orvelle::test::wait(_session->setActive(true)));
         QVERIFY(_session->isActive());
         connect(
-            PulseOutput::shared().get(), &PulseOutput::sinkObserved, this,
+            _output.get(), &PulseOutput::sinkObserved, this,
             [this](const SinkDescription &sink) { _sinksSeen.append(sink); }, Qt::QueuedConnection);
-        _engine = std::make_unique<AudioEngine>();
+        _engine = std::make_unique<AudioEngine>(_output);
         orvelle::test::wait(_engine->init());
         _tone = orvelle::test::makeTone(_dir.path(), QStringLiteral("tone.flac"), 60);
         QVERIFY(!_tone.isEmpty());
@@ -86,11 +88,12 @@ private Q_SLOTS:
 
     void cleanup() { _engine->disposeAllSources(); }
 
-    // The session goes last, so that it lets go of the output, and the output of its PulseAudio
-    // thread, before the session and this object drop what that thread still had queued for them.
+    // The output goes last, and with it its PulseAudio thread, before the session and this object
+    // drop what that thread still had queued for them.
     void cleanupTestCase() {
         _engine.reset();
         _session.reset();
+        _output.reset();
     }
 
     void streamCarriesTheConfiguredRole() {

@@ -5,11 +5,8 @@
 #include "app/main.h"
 #include "app/navigation/router.h"
 #include "app/service/preferences/settings_repository.h"
-#include "platform/audio/audio_session.h"
-#include "platform/database/database_service.h"
-#include "platform/media_session/media_session_service.h"
-#include "platform/paths/path_provider.h"
 #include "platform/preferences/preferences_store.h"
+#include "support/test_services.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -26,16 +23,6 @@
 
 namespace orvelle::test {
 
-class TempPaths : public platform::PathProvider {
-public:
-    explicit TempPaths(QString dir)
-        : _dir(std::move(dir)) {}
-    [[nodiscard]] QString applicationSupportDirectory() const override { return _dir; }
-
-private:
-    QString _dir;
-};
-
 class UiApp {
 public:
     // `folder` holds the settings file and the support directory; a second UiApp on the same
@@ -44,25 +31,16 @@ public:
         : _folder(folder) {
         if (QQuickStyle::name() != QLatin1String("Material"))
             QQuickStyle::setStyle(QStringLiteral("Material"));
-        // The host's services, in the host's order.
-        auto database = std::make_shared<platform::DatabaseService>();
-        auto mediaSession = std::make_shared<platform::MediaSessionService>();
-        mediaSession->setDatabaseService(database);
-        _registry.registerService<platform::MediaSessionService>(QStringLiteral("media_session"),
-                                                                 mediaSession);
-        _registry.registerService<platform::AudioSession>(QStringLiteral("audio_session"),
-                                                          std::make_shared<platform::PulseAudioSession>());
-        _registry.registerService<platform::PathProvider>(
-            QStringLiteral("path_provider"),
-            std::make_shared<TempPaths>(folder + QStringLiteral("/support")));
-        _store = std::make_shared<platform::PreferencesStore>(folder + QStringLiteral("/settings.json"));
-        _registry.registerService<platform::PreferencesStore>(QStringLiteral("shared_preferences"), _store);
-        _registry.registerService<platform::DatabaseService>(QStringLiteral("database"), database);
+        _registry =
+            hostServices(folder + QStringLiteral("/support"), folder + QStringLiteral("/settings.json"));
+        _store = _registry.get<platform::PreferencesStore>();
     }
 
     ~UiApp() { stop(); }
 
     [[nodiscard]] platform::PreferencesStore &store() const { return *_store; }
+    // What start-up takes its services from; a test swaps one before start().
+    [[nodiscard]] platform::ServiceRegistry &services() { return _registry; }
 
     // Start-up and the interface in a window of a desktop size.
     bool start(QSize size = QSize(1120, 780)) {

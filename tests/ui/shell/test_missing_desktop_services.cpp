@@ -9,6 +9,7 @@
 #include "app/shell/messenger.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/pulse_output.h"
+#include "platform/media_session/media_session_service.h"
 
 #include <QGuiApplication>
 #include <QMutex>
@@ -155,10 +156,12 @@ private Q_SLOTS:
 
         player.requestTogglePlayPause();
         QTRY_VERIFY(!player.isPlaying());
+        const std::shared_ptr<platform::PulseOutput> output = _ui->services().get<platform::PulseOutput>();
+        QVERIFY(output && output->isOpen());
         _ui.reset();
         _server->stop();
-        // The process's one sound-server connection notices the loss before the next start-up.
-        QTRY_VERIFY(!platform::PulseOutput::shared()->isOpen());
+        // The program's sound-server connection notices the loss.
+        QTRY_VERIFY(!output->isOpen());
     }
 
     // With a sound server but no session bus: sound, no media controls, one notice.

@@ -13,6 +13,7 @@
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/audio_session.h"
 #include "platform/audio/audio_test_support.h"
+#include "platform/audio/pulse_output.h"
 #include "platform/discord/discord_rpc.h"
 #include "platform/http/http_client.h"
 #include "platform/preferences/preferences_store.h"
@@ -63,6 +64,8 @@ inline ReferenceServer::Options referenceServerWithoutAuth() {
 struct PlayerWorld {
     QTemporaryDir dir;
     ReferenceServer server{referenceServerWithoutAuth()};
+    // The one sound-server connection, for the engine and every audio session.
+    std::shared_ptr<platform::PulseOutput> output = std::make_shared<platform::PulseOutput>();
     std::unique_ptr<platform::AudioEngine> engine;
     std::unique_ptr<platform::HttpClient> http;
     std::unique_ptr<ArtworkApi> artworkApi;
@@ -74,7 +77,7 @@ struct PlayerWorld {
             return false;
         setAppSupportDirectory(dir.path() + QStringLiteral("/support/"));
         QDir().mkpath(appSupportDirectory());
-        engine = std::make_unique<platform::AudioEngine>();
+        engine = std::make_unique<platform::AudioEngine>(output);
         wait(engine->init());
         http = std::make_unique<platform::HttpClient>();
         http->setBaseUrl(server.baseUrl());

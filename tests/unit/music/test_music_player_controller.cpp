@@ -497,7 +497,8 @@ private Q_SLOTS:
     // The sound server's own cork request (module-role-cork, when a phone stream starts) pauses.
     void phoneStreamPausesPlayback() {
         PlayerRig rig(_world);
-        rig.controller->attach(_world.engine.get(), std::make_shared<orvelle::platform::PulseAudioSession>(),
+        rig.controller->attach(_world.engine.get(),
+                               std::make_shared<orvelle::platform::PulseAudioSession>(_world.output),
                                &rig.discord);
         wait(rig.controller->playSong(_a, QString()));
         QTRY_VERIFY(rig.controller->currentPosition() > 100ms);
