@@ -3,10 +3,6 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Orvelle
 
-import "components"
-import "shell"
-import "screens/welcome"
-
 // The root app: dark Material colours from the theme, the window's page stack with the tab shell
 // at its bottom (inside the terms gate), and the snack bar above everything.
 FocusScope {

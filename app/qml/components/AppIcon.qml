@@ -1,8 +1,6 @@
 import QtQuick
 import Orvelle
 
-import "Icons.js" as Icons
-
 // A vector icon from the icon set, drawn at the screen's pixel density into an image: one texture
 // from the shared atlas, the same on every scene graph back end.
 Item {

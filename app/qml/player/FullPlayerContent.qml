@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import Orvelle
 
-import "../components"
-
 // The expanded player: a close button, the record, the title and artist and the seek bar, on the
 // card's own background. The bar, texts and seek bar form one layer; the record draws itself.
 FocusScope {

@@ -2,9 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import Orvelle
 
-import "../components"
-import "Curves.js" as Curves
-
 // The player panel over every tab. Hidden until the first song starts, it slides up as a card
 // above the tab bar (the mini player); a click, a drag up, Enter or Space expands it into the
 // full player, which the close button, a drag down or Escape collapses. Both forms show the

@@ -1,8 +1,6 @@
 import QtQuick
 import Orvelle
 
-import "../components"
-
 // The seek bar: a thin track across the whole width without a visible knob, filled up to the
 // position in whole seconds, with the position and the length under it. Dragging shows the
 // dragged value and seeks on release; a click seeks where it lands; the arrow keys step 5 s.

@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import Orvelle
 
-import "../components"
-
 // The mini player's round play/pause button: a filled pause sign while playing, else a play sign.
 // Its accessible name says what pressing it does.
 AbstractButton {

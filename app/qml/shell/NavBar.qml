@@ -5,8 +5,6 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Orvelle
 
-import "../components"
-
 // The tab bar: four destinations, the selected one marked by a pill in the secondary colour at
 // alpha 55. No tooltips.
 Rectangle {

@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import Orvelle
 
-import "../player"
-
 // The tab shell: the current branch's page stack above the tab bar. Each branch keeps its pages
 // while another is shown and is built when first shown. The player panel lies over both.
 Item {

@@ -677,7 +677,7 @@ private Q_SLOTS:
         QFETCH(QString, albumId);
         QFETCH(bool, cover);
         QQmlComponent component(_ui->view().engine());
-        component.setData(QByteArrayLiteral("import QtQuick\nimport \"qrc:/Orvelle/qml/components\"\n"
+        component.setData(QByteArrayLiteral("import QtQuick\nimport Orvelle\n"
                                             "LibraryLeadingIcon {}"),
                           QUrl(QStringLiteral("qrc:/Orvelle/qml/test/Icon.qml")));
         std::unique_ptr<QObject> icon(component.createWithInitialProperties({{"albumId", albumId}}));

@@ -3,6 +3,7 @@
 // null sink, the tile's sheet, and the page following every change of the library.
 #include "../common/ui_harness.h"
 
+#include "app/messages/messenger.h"
 #include "app/model/remote_file.h"
 #include "app/service/api/artwork/artwork_repository.h"
 #include "app/service/api/auth/auth_repository.h"
@@ -10,7 +11,6 @@
 #include "app/service/api/playlists/playlists_cubit.h"
 #include "app/service/music/music_player_cubit.h"
 #include "app/service/preferences/settings_repository.h"
-#include "app/shell/messenger.h"
 #include "platform/audio/audio_test_support.h"
 #include "platform/keychain/keychain.h"
 #include "reference_server_process.h"

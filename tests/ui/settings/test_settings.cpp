@@ -1,10 +1,10 @@
 // The settings screen, its dialogs and the log-in against the reference server, in a real window.
 #include "../common/ui_harness.h"
+#include "app/messages/messenger.h"
 #include "app/service/api/auth/auth_cubit.h"
 #include "app/service/api/auth/auth_repository.h"
 #include "app/service/api/status/server_status_cubit.h"
 #include "app/service/preferences/settings_cubit.h"
-#include "app/shell/messenger.h"
 #include "platform/keychain/keychain.h"
 #include "reference_server_process.h"
 

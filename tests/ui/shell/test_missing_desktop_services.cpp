@@ -5,8 +5,8 @@
 #include "platform/audio/audio_test_support.h"
 #include "platform/audio/private_sound_server.h"
 
+#include "app/messages/messenger.h"
 #include "app/service/music/music_player_cubit.h"
-#include "app/shell/messenger.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/pulse_output.h"
 #include "platform/media_session/media_session_service.h"

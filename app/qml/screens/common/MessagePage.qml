@@ -1,8 +1,6 @@
 import QtQuick
 import Orvelle
 
-import "../../components"
-
 // A page whose body is one centred text.
 AppPage {
     id: root

@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import Orvelle
 
-import "../../components"
-
 // A location that matches no route.
 AppPage {
     id: root

@@ -3,8 +3,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Orvelle
 
-import "../../components"
-
 // The actions on one folder, in a bottom sheet: rename, move, delete. `folderName` is the name the
 // folder had when its row was long-pressed.
 BottomSheet {

@@ -3,8 +3,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Orvelle
 
-import "../../components"
-
 // One folder or playlist of a library page: its picture, its name and a chevron. A tap is a click
 // or Enter; a long press is press-and-hold, a right click, or the Menu key or Shift+F10.
 AbstractButton {

@@ -4,8 +4,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Orvelle
 
-import "../../components"
-
 // One folder of the library tree, folders first: the Library tab and its folder pages, and the
 // pages of the two pickers (a playlist to add a song to, a folder to move an item into). Keeps no
 // state of its own: everything follows the login, the library tree and the player.

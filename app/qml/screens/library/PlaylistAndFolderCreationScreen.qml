@@ -3,8 +3,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Orvelle
 
-import "../../components"
-
 // Creates a playlist or a folder in `parentFolderId` ("" for the root), in a bottom sheet: first
 // the choice, then the name. The sheet closes as soon as the creation is sent.
 BottomSheet {

@@ -3,8 +3,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Orvelle
 
-import "../../components"
-
 // The actions on one playlist, in a bottom sheet: rename, delete, share, move, download all.
 BottomSheet {
     id: root

@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import Orvelle
 
-import "../../components"
-
 // Asks for a new name in an outlined field that has the focus. `renameRequested` carries the
 // trimmed text; what to do with it is the sheet's business.
 AppDialog {

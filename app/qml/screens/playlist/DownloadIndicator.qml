@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Shapes
 import Orvelle
 
-import "../../components"
-
 // The end of a song tile: a progress ring while its file downloads (a turning arc while the total
 // size is unknown), otherwise a check mark when the file is on disk or a cloud when it is not.
 Item {

@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import Orvelle
 
-import "../../components"
-
 // The first row of a playlist page: the default cover (never the songs' art), the playlist's name
 // with its owner, who is always the user, and the button that opens the playlist's options.
 Item {

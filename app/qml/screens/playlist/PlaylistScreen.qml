@@ -3,9 +3,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Orvelle
 
-import "../../components"
-import "../library"
-
 // One playlist's page: a header with the playlist's name and its options, then one tile per song
 // in the server's order. The page owns the holder of the playlist's contents and fetches them
 // again after every change of the library tree, so it follows renames, removals and additions.

@@ -5,8 +5,6 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Orvelle
 
-import "../../components"
-
 // One song of a playlist page: its cover, title and artist, and whether its file is on disk. A tap
 // downloads the file, and once it is there plays it; a long press (press-and-hold, a right click,
 // the Menu key or Shift+F10) asks for the song's actions. Only the first file of a song is used.

@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import Orvelle
 
-import "../../components"
-
 // The actions on one song of a playlist, in a bottom sheet: remove it from the playlist, and,
 // when its file is on disk, remove it from the downloads.
 BottomSheet {

@@ -4,8 +4,6 @@ import QtQuick.Controls
 import QtQuick.Templates as T
 import Orvelle
 
-import "../../components"
-
 // A row of joined segments, one per category, of which at most one is selected. A segment's value
 // is the category as the server named it; its label shows each "_" as a space.
 Rectangle {

@@ -5,8 +5,6 @@ import QtQuick.Layouts
 import QtQuick.Shapes
 import Orvelle
 
-import "../../components"
-
 // The requests tab: a free-text music request to the server's administrator, in one of the
 // categories the server announces. The typed message and the chosen category live as long as the
 // page; the sending belongs to RequestsCubit.

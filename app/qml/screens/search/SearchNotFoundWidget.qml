@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import Orvelle
 
-import "../../components"
-
 // Nothing was found: a box that points to the Requests tab.
 Rectangle {
     id: root

@@ -5,8 +5,6 @@ import QtQuick.Layouts
 import QtQuick.Shapes
 import Orvelle
 
-import "../../components"
-
 // The search tab: a field whose every change goes whole to the application's search, and the
 // found songs below it. The results belong to SearchCubit, so they are the same whenever the tab
 // is shown again; the field's text lives as long as the page.

@@ -3,8 +3,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Orvelle
 
-import "../../components"
-
 // The program's name, version and a line about it.
 AppDialog {
     id: root

@@ -3,8 +3,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Orvelle
 
-import "../../components"
-
 // Asks for user name and password. Closes with both trimmed when neither is empty, with nothing
 // otherwise.
 AppDialog {

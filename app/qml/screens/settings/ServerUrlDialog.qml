@@ -3,8 +3,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Orvelle
 
-import "../../components"
-
 // Edits the home server's address. Closes with the trimmed text on "Save", with nothing
 // otherwise. The address is not validated.
 AppDialog {

@@ -3,8 +3,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Orvelle
 
-import "../../components"
-
 // The settings tab: server address, log-in, server version, the two switches, the terms and About.
 // Keeps no state of its own; every row follows the state holders.
 AppPage {

@@ -4,8 +4,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Orvelle
 
-import "../../components"
-
 // The terms of use. The only way out is to accept them; there is no back control.
 AppPage {
     id: root

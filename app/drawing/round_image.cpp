@@ -1,4 +1,4 @@
-#include "app/components/round_image.h"
+#include "app/drawing/round_image.h"
 
 #include <QPainter>
 #include <QPainterPath>

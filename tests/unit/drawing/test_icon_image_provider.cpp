@@ -1,4 +1,4 @@
-#include "app/components/icon_image_provider.h"
+#include "app/drawing/icon_image_provider.h"
 
 #include <QImage>
 #include <QTest>

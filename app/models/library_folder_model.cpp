@@ -1,4 +1,4 @@
-#include "app/components/library_folder_model.h"
+#include "app/models/library_folder_model.h"
 
 #include "app/service/api/playlists/playlists_cubit.h"
 
