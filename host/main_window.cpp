@@ -38,4 +38,10 @@ MainWindow::MainWindow() {
     setColor(QColor(0x12, 0x12, 0x14));
 }
 
+void MainWindow::bringForward() {
+    show();
+    raise();
+    requestActivate();
+}
+
 } // namespace orvelle::host

@@ -10,6 +10,10 @@ class MainWindow : public QQuickView {
 
 public:
     MainWindow();
+
+    // Shows the window and asks for it to be raised and focused: for the desktop's media controls
+    // and for a second start of the program.
+    void bringForward();
 };
 
 } // namespace orvelle::host

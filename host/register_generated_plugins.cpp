@@ -7,11 +7,9 @@ namespace orvelle::host {
 
 void registerGeneratedPlugins(platform::ServiceRegistry &registry, MainWindow &window) {
     platform::DesktopServiceOptions options;
-    options.raiseWindow = [&window] {
-        window.show();
-        window.raise();
-        window.requestActivate();
-    };
+    options.raiseWindow = [&window] { window.bringForward(); };
+    // Closing the last window ends the program, as the window's own close button does.
+    options.quitWindow = [&window] { window.close(); };
     platform::registerDesktopServices(registry, options);
 }
 

@@ -8,5 +8,5 @@ Q_LOGGING_CATEGORY(lcDownload, "orvelle.download", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcArtwork, "orvelle.artwork", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcPlayer, "orvelle.player", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcPresence, "orvelle.presence", QtWarningMsg)
-Q_LOGGING_CATEGORY(lcStartup, "orvelle.startup", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcStartup, "orvelle.startup", QtWarningMsg)
 } // namespace orvelle

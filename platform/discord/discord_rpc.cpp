@@ -1,5 +1,6 @@
 #include "platform/discord/discord_rpc.h"
 
+#include "platform/logging.h"
 #include <QCoreApplication>
 #include <QCoroLocalSocket>
 #include <QCoroSignal>
@@ -14,8 +15,6 @@
 #include <QtEndian>
 
 #include <chrono>
-
-Q_LOGGING_CATEGORY(lcDiscord, "orvelle.discord")
 
 namespace orvelle::platform {
 

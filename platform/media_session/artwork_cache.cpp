@@ -1,6 +1,7 @@
 #include "platform/media_session/artwork_cache.h"
 
 #include "platform/database/database_service.h"
+#include "platform/logging.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
@@ -18,8 +19,6 @@
 #include <QtConcurrent>
 
 #include <memory>
-
-Q_LOGGING_CATEGORY(lcArtworkCache, "orvelle.media_session.artwork")
 
 namespace orvelle::platform {
 

@@ -1,5 +1,6 @@
 #include "platform/media_session/media_session_service.h"
 
+#include "platform/logging.h"
 #include "platform/media_session/artwork_cache.h"
 #include "platform/media_session/mpris_player.h"
 
@@ -7,8 +8,6 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QStandardPaths>
-
-Q_LOGGING_CATEGORY(lcMediaSession, "orvelle.media_session")
 
 namespace orvelle::platform {
 
@@ -45,6 +44,10 @@ MediaSessionService::~MediaSessionService() {
 
 void MediaSessionService::setRaiseHandler(std::function<void()> raise) {
     _raise = std::move(raise);
+}
+
+void MediaSessionService::setQuitHandler(std::function<void()> quit) {
+    _quit = std::move(quit);
 }
 
 void MediaSessionService::setDatabaseService(std::shared_ptr<DatabaseService> databases) {
@@ -84,7 +87,7 @@ QCoro::Task<void> MediaSessionService::init(HandlerBuilder builder, MediaSession
     if (!self)
         co_return;
 
-    _player = std::make_unique<MprisPlayer>(*_handler, _config, _artwork.get(), _connection, _raise);
+    _player = std::make_unique<MprisPlayer>(*_handler, _config, _artwork.get(), _connection, _raise, _quit);
     QString failure;
     try {
         co_await _player->start();

@@ -39,8 +39,10 @@ public:
                                  QObject *parent = nullptr);
     ~MediaSessionService() override;
 
-    // Set by the host before init: what "raise" does, and the database behind the cover cache.
+    // Set by the host before init: what "raise" and "quit" do, and the database behind the cover
+    // cache. Without a quit handler the desktop is told the program cannot be quit from outside.
     void setRaiseHandler(std::function<void()> raise);
+    void setQuitHandler(std::function<void()> quit);
     void setDatabaseService(std::shared_ptr<DatabaseService> databases);
     // Where remote covers are kept; defaults to a folder in the user's cache location.
     void setArtworkFolder(QString folder);
@@ -61,6 +63,7 @@ private:
     QDBusConnection _connection;
     QString _ownConnectionName; // set when the connection is the service's own
     std::function<void()> _raise;
+    std::function<void()> _quit;
     std::shared_ptr<DatabaseService> _databases;
     QString _artworkFolder;
     MediaSessionConfig _config;

@@ -1,5 +1,6 @@
 #include "platform/media_session/mpris_player.h"
 
+#include "platform/logging.h"
 #include "platform/media_session/artwork_cache.h"
 #include "platform/media_session/media_session_handler.h"
 
@@ -14,8 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
-
-Q_LOGGING_CATEGORY(lcMpris, "orvelle.media_session.mpris")
 
 namespace orvelle::platform {
 
@@ -79,13 +78,14 @@ QDBusObjectPath mprisTrackId(const QString &itemId) {
 
 MprisPlayer::MprisPlayer(MediaSessionHandler &handler, const MediaSessionConfig &config,
                          ArtworkCache *artwork, QDBusConnection connection, std::function<void()> raise,
-                         QObject *parent)
+                         std::function<void()> quit, QObject *parent)
     : QObject(parent)
     , _handler(handler)
     , _config(config)
     , _artwork(artwork)
     , _connection(std::move(connection))
-    , _raise(std::move(raise)) {
+    , _raise(std::move(raise))
+    , _quit(std::move(quit)) {
     _rootAdaptor = new RootAdaptor(this);
     _playerAdaptor = new PlayerAdaptor(this);
 
@@ -153,6 +153,11 @@ QCoro::Task<void> MprisPlayer::start() {
 void MprisPlayer::raise() {
     if (_raise)
         _raise();
+}
+
+void MprisPlayer::quit() {
+    if (_quit)
+        _quit();
 }
 
 QString MprisPlayer::playbackStatus() const {
@@ -260,7 +265,8 @@ void MprisPlayer::seekBy(qlonglong offsetUs) {
         next();
         return;
     }
-    runCommand(_handler.seek(std::clamp(target, milliseconds::zero(), duration)), "Seek");
+    _requestedSeek = std::clamp(target, milliseconds::zero(), duration);
+    runCommand(_handler.seek(*_requestedSeek), "Seek");
 }
 
 void MprisPlayer::setPosition(const QDBusObjectPath &trackId, qlonglong positionUs) {
@@ -269,8 +275,8 @@ void MprisPlayer::setPosition(const QDBusObjectPath &trackId, qlonglong position
         return;
     if (positionUs < 0 || positionUs > toUs(_handler.mediaItem()->durationOrZero()))
         return;
-    const milliseconds target(positionUs / 1000);
-    runCommand(_handler.seek(target), "SetPosition");
+    _requestedSeek = milliseconds(positionUs / 1000);
+    runCommand(_handler.seek(*_requestedSeek), "SetPosition");
 }
 
 void MprisPlayer::refuseOpenUri() {
@@ -318,10 +324,16 @@ void MprisPlayer::flush() {
 
     const PlaybackState &state = _handler.playbackState();
     const QDBusObjectPath track = currentTrackId();
+    if (track != _sentTrack)
+        _requestedSeek.reset();
     if (_sentState && track == _sentTrack && state.processingState != ProcessingState::idle) {
         const milliseconds expected = _sentState->positionAt(state.updateTime);
         const milliseconds jump = state.updatePosition - expected;
-        if (jump > seekTolerance || jump < -seekTolerance)
+        const bool landed = _requestedSeek && state.updateTime != _sentState->updateTime &&
+                            std::chrono::abs(state.updatePosition - *_requestedSeek) <= seekTolerance;
+        if (landed)
+            _requestedSeek.reset();
+        if (landed || jump > seekTolerance || jump < -seekTolerance)
             Q_EMIT _playerAdaptor->Seeked(toUs(state.updatePosition));
     }
     _sentState = state;

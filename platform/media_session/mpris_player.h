@@ -37,7 +37,8 @@ public:
     static constexpr const char *baseName = "org.mpris.MediaPlayer2.orvelle";
 
     MprisPlayer(MediaSessionHandler &handler, const MediaSessionConfig &config, ArtworkCache *artwork,
-                QDBusConnection connection, std::function<void()> raise, QObject *parent = nullptr);
+                QDBusConnection connection, std::function<void()> raise, std::function<void()> quit,
+                QObject *parent = nullptr);
     ~MprisPlayer() override;
 
     // Registers the object, then asks for the well-known name, falling back to ".instance<pid>"
@@ -49,6 +50,8 @@ public:
     // Property values as the adaptors serve them.
     [[nodiscard]] bool canRaise() const { return static_cast<bool>(_raise); }
     void raise();
+    [[nodiscard]] bool canQuit() const { return static_cast<bool>(_quit); }
+    void quit();
     [[nodiscard]] QString playbackStatus() const;
     [[nodiscard]] QVariantMap metadata() const;
     [[nodiscard]] qlonglong positionUs() const;
@@ -83,6 +86,7 @@ private:
     QPointer<ArtworkCache> _artwork;
     QDBusConnection _connection;
     std::function<void()> _raise;
+    std::function<void()> _quit;
     class RootAdaptor *_rootAdaptor = nullptr;
     class PlayerAdaptor *_playerAdaptor = nullptr;
     QString _busName;
@@ -92,6 +96,9 @@ private:
     QVariantMap _sentProperties;
     std::optional<PlaybackState> _sentState;
     QDBusObjectPath _sentTrack;
+    // Where a client's seek asked to go: the state that lands there is announced as a seek however
+    // short the jump.
+    std::optional<std::chrono::milliseconds> _requestedSeek;
     // Covers already made local, by their published address.
     QHash<QUrl, QUrl> _localArt;
 };
@@ -111,7 +118,7 @@ class RootAdaptor : public QDBusAbstractAdaptor {
 public:
     explicit RootAdaptor(MprisPlayer *player);
 
-    [[nodiscard]] bool canQuit() const { return false; }
+    [[nodiscard]] bool canQuit() const { return _player->canQuit(); }
     [[nodiscard]] bool canRaise() const { return _player->canRaise(); }
     [[nodiscard]] bool hasTrackList() const { return false; }
     [[nodiscard]] QString identity() const { return QStringLiteral("Orvelle"); }
@@ -121,8 +128,7 @@ public:
 
 public Q_SLOTS:
     void Raise() { _player->raise(); }
-    // CanQuit is false: the window decides when the program ends.
-    void Quit() {}
+    void Quit() { _player->quit(); }
 
 private:
     MprisPlayer *_player;

@@ -1,5 +1,6 @@
 #include "platform/preferences/preferences_store.h"
 
+#include "platform/logging.h"
 #include <QCoroFuture>
 #include <QDateTime>
 #include <QDir>
@@ -12,8 +13,6 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
-
-Q_LOGGING_CATEGORY(lcPrefs, "orvelle.preferences")
 
 namespace orvelle::platform {
 

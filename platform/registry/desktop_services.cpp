@@ -17,6 +17,8 @@ void registerDesktopServices(ServiceRegistry &registry, const DesktopServiceOpti
     mediaSession->setDatabaseService(database);
     if (options.raiseWindow)
         mediaSession->setRaiseHandler(options.raiseWindow);
+    if (options.quitWindow)
+        mediaSession->setQuitHandler(options.quitWindow);
     registry.registerService<MediaSessionService>(QStringLiteral("media_session"), mediaSession);
     auto output = std::make_shared<PulseOutput>();
     registry.registerService<PulseOutput>(QStringLiteral("audio_output"), output);

@@ -183,10 +183,12 @@ private:
     std::unique_ptr<Observer> _observer;
     QTemporaryDir _dir;
     int _raised = 0;
+    int _quitRequests = 0;
 
     void startService(std::shared_ptr<DatabaseService> databases = nullptr) {
         _service = std::make_unique<MediaSessionService>();
         _service->setRaiseHandler([this] { ++_raised; });
+        _service->setQuitHandler([this] { ++_quitRequests; });
         _service->setDatabaseService(std::move(databases));
         _service->setArtworkFolder(_dir.filePath(QStringLiteral("art")));
         MediaSessionConfig config;
@@ -240,6 +242,7 @@ private Q_SLOTS:
         QCOMPARE(root.value(QStringLiteral("DesktopEntry")).toString(),
                  QStringLiteral("net.quillmark.orvelle"));
         QCOMPARE(root.value(QStringLiteral("CanRaise")).toBool(), true);
+        QCOMPARE(root.value(QStringLiteral("CanQuit")).toBool(), true);
         QCOMPARE(root.value(QStringLiteral("HasTrackList")).toBool(), false);
 
         const auto player = _observer->getAll(name(), playerInterface);
@@ -255,6 +258,60 @@ private Q_SLOTS:
 
         _observer->callRoot(name(), QStringLiteral("Raise"));
         QCOMPARE(_raised, 1);
+        QCOMPARE(_quitRequests, 0);
+        _observer->callRoot(name(), QStringLiteral("Quit"));
+        QCOMPARE(_quitRequests, 1);
+        QCOMPARE(_raised, 1);
+    }
+
+    // A client's seek is announced once the program has gone there, however short the jump; the
+    // same short jump without a client asking is the clock's ordinary lag and is not.
+    void clientSeeksAreAnnouncedHoweverShort_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<qlonglong>("argumentUs");
+        QTest::addColumn<qlonglong>("landsUs");
+        QTest::newRow("SetPosition 200 ms ahead")
+            << QStringLiteral("SetPosition") << qlonglong(20200000) << qlonglong(20200000);
+        QTest::newRow("SetPosition 300 ms back")
+            << QStringLiteral("SetPosition") << qlonglong(19700000) << qlonglong(19700000);
+        QTest::newRow("SetPosition where it is")
+            << QStringLiteral("SetPosition") << qlonglong(20000000) << qlonglong(20000000);
+        QTest::newRow("Seek 100 ms") << QStringLiteral("Seek") << qlonglong(100000) << qlonglong(20100000);
+        QTest::newRow("no request") << QString() << qlonglong(0) << qlonglong(20200000);
+    }
+
+    void clientSeeksAreAnnouncedHoweverShort() {
+        QFETCH(QString, method);
+        QFETCH(qlonglong, argumentUs);
+        QFETCH(qlonglong, landsUs);
+        const auto item = song(QStringLiteral("b"), 60s);
+        _handler->publishQueue({item});
+        _handler->publishMediaItem(item);
+        _handler->publishPlaybackState(stateWith(false, ProcessingState::ready, 0, 20s));
+        settle();
+        _observer->seeks.clear();
+
+        if (method == QLatin1String("SetPosition"))
+            _observer->call(name(), method,
+                            {QVariant::fromValue(mprisTrackId(QStringLiteral("b"))), argumentUs});
+        else if (!method.isEmpty())
+            _observer->call(name(), method, {argumentUs});
+        if (!method.isEmpty())
+            QCOMPARE(_handler->commands, QStringList{QStringLiteral("seek %1").arg(landsUs / 1000)});
+        // What the program publishes once the seek is done.
+        _handler->publishPlaybackState(
+            stateWith(false, ProcessingState::ready, 0, std::chrono::milliseconds(landsUs / 1000)));
+        settle();
+        if (method.isEmpty()) {
+            QCOMPARE(_observer->seeks, QList<qlonglong>());
+        } else {
+            QCOMPARE(_observer->seeks, QList<qlonglong>{landsUs});
+            // Announced once: a later republication of the same place is no seek.
+            _handler->publishPlaybackState(
+                stateWith(false, ProcessingState::ready, 0, std::chrono::milliseconds(landsUs / 1000)));
+            settle();
+            QCOMPARE(_observer->seeks, QList<qlonglong>{landsUs});
+        }
     }
 
     void showsThePublishedItem() {
