@@ -1,11 +1,14 @@
 #include "app/main.h"
 #include "host/main_window.h"
 #include "host/register_generated_plugins.h"
+#include "platform/desktop/single_instance.h"
 
 #include <QCoroTask>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <QStandardPaths>
 
 #include <atomic>
 #include <cstdio>
@@ -17,7 +20,7 @@
 #endif
 
 namespace {
-int runWindow(QGuiApplication &app);
+int runWindow(QGuiApplication &app, orvelle::platform::SingleInstance &instance);
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -29,7 +32,17 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setQuitOnLastWindowClosed(true);
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
-    const int code = runWindow(app);
+    // One program per desktop session: a second start brings the first one's window forward.
+    using orvelle::platform::SingleInstance;
+    SingleInstance instance(QGuiApplication::desktopFileName(), QDBusConnection::sessionBus(),
+                            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    if (const auto outcome = instance.claim(); outcome != SingleInstance::Outcome::first) {
+        if (!instance.message().isEmpty())
+            std::fprintf(stderr, "orvelle: %s\n", qPrintable(instance.message()));
+        return outcome == SingleInstance::Outcome::activatedOther ? 0 : 1;
+    }
+
+    const int code = runWindow(app, instance);
 #if defined(__SANITIZE_ADDRESS__)
     // The window and all it drew with are gone. Look for leaks now: the application object takes
     // the platform's graphics libraries with it, and what they still hold would then read as
@@ -41,8 +54,10 @@ int main(int argc, char *argv[]) {
 
 namespace {
 
-int runWindow(QGuiApplication &app) {
+int runWindow(QGuiApplication &app, orvelle::platform::SingleInstance &instance) {
     orvelle::host::MainWindow window;
+    QObject::connect(&instance, &orvelle::platform::SingleInstance::activateRequested, &window,
+                     &orvelle::host::MainWindow::bringForward);
     // Qt.quit() and Qt.exit() from the interface (the Quit key) end the program once the handler
     // that asked has returned.
     QObject::connect(window.engine(), &QQmlEngine::quit, &app, &QCoreApplication::quit, Qt::QueuedConnection);

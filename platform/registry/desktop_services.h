@@ -11,8 +11,8 @@ namespace orvelle::platform {
 
 class PathProvider;
 
-// Where the desktop services keep their files and how the media session raises and closes the window. The
-// defaults are the user's own folders; tests point them into a temporary folder.
+// Where the desktop services keep their files and how the media session raises and closes the
+// window. The defaults are the user's own folders; tests point them into a temporary folder.
 struct DesktopServiceOptions {
     std::shared_ptr<PathProvider> paths; // null: the user's data folder
     QString preferencesFile;             // empty: the user's config folder
