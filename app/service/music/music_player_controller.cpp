@@ -9,6 +9,7 @@
 #include "platform/discord/discord_rpc.h"
 
 #include <QCoroFuture>
+#include <QCoroSignal>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -27,7 +28,17 @@ constexpr double duckedVolume = 0.1;
 constexpr auto duckFade = 300ms;
 // How soon a sound that ran out is noticed.
 constexpr auto endCheckPeriod = 200ms;
+// How long a start waits for a cover that is not on disk yet. Past it the default cover stands in
+// and the real one replaces it when it arrives, so a slow server never holds up the sound.
+constexpr auto coverWaitLimit = 1s;
 const QString defaultCoverAsset = QStringLiteral(":/Orvelle/assets/default-cover.png");
+
+// Keeps the cover's answer for a start that may have stopped waiting for it.
+QCoro::Task<void> keepCoverAnswer(QCoro::Task<Result<QString>> answer,
+                                  std::shared_ptr<detail::PendingArtwork> pending) {
+    pending->file = co_await std::move(answer);
+    Q_EMIT pending->done();
+}
 
 // Copies the bundled cover next to the other files once; never rewrites an existing one.
 QString writeDefaultCover(const QString &path) {
@@ -218,7 +229,12 @@ QCoro::Task<void> MusicPlayerController::_applyArtwork(QString albumId) {
     if (!_state->currentSong() || _state->currentSong()->albumId != albumId)
         co_return;
     if (result.isOk()) {
-        _emitState(_state->copyWith({.artworkData = result.value()}));
+        ControllerState::Changes changes{.artworkData = result.value()};
+        // A start that did not wait for the download shows the default cover in the media
+        // controls until now.
+        if (result.value().hqFile())
+            _replaceArtUri(albumId, result.value().hqFileUrl(), changes);
+        _emitState(_state->copyWith(std::move(changes)));
         co_return;
     }
     // No usable cover (a file that could not be decoded is gone from the cache by now): the
@@ -237,6 +253,26 @@ QCoro::Task<void> MusicPlayerController::_applyArtwork(QString albumId) {
     _emitState(_state->copyWith(std::move(changes)));
 }
 
+void MusicPlayerController::_replaceArtUri(const QString &albumId, const QUrl &cover,
+                                           ControllerState::Changes &changes) {
+    bool queueChanged = false;
+    for (detail::QueueEntry &entry : _queue) {
+        if (entry.song && entry.song->albumId == albumId && entry.mediaItem.artUri != cover) {
+            entry.mediaItem.artUri = cover;
+            queueChanged = true;
+        }
+    }
+    if (queueChanged)
+        changes.queue = _queueItems();
+    // Only the current song's own item: an entry registered by the media session keeps its art.
+    const std::optional<platform::MediaItem> &item = _state->mediaItem();
+    if (item && item->artUri != cover && item->id == _state->currentSong()->id) {
+        platform::MediaItem replaced = *item;
+        replaced.artUri = cover;
+        changes.mediaItem = std::move(replaced);
+    }
+}
+
 QCoro::Task<detail::QueueEntry> MusicPlayerController::_buildQueueEntry(Song song, QString fileId) {
     const RemoteFile file = song.songFiles.first();
     const QString localPath = file.localPath();
@@ -249,12 +285,16 @@ QCoro::Task<platform::MediaItem> MusicPlayerController::_buildMediaItem(Song son
     if (!_artworkRepository)
         throw PlayerException(QStringLiteral("The player is not initialised"));
     QPointer<MusicPlayerController> self(this);
-    Result<QString> cover = co_await _artworkRepository->getArtworkFile(song.albumId, ArtQuality::hq);
+    // A cover on disk answers at once; a download goes on after the wait, for the art data step.
+    const auto cover = std::make_shared<detail::PendingArtwork>();
+    detach(keepCoverAnswer(_artworkRepository->getArtworkFile(song.albumId, ArtQuality::hq), cover));
+    if (!cover->isDone())
+        co_await qCoro(cover.get(), &detail::PendingArtwork::done, coverWaitLimit);
     if (!self)
         throw PlayerException(QStringLiteral("The player is gone"));
     QUrl artUri;
-    if (cover.isOk())
-        artUri = QUrl::fromLocalFile(cover.value());
+    if (cover->file && cover->file->isOk())
+        artUri = QUrl::fromLocalFile(cover->file->value());
     else
         artUri = co_await _getArtUriFromAsset();
     // Fails for a file that is not on disk; nothing has changed yet.

@@ -108,6 +108,9 @@ struct QueueEntry {
 // States are delivered through stateChanged asynchronously and in order, whatever the connection
 // type; state() is already the newest when a receiver runs.
 //
+// A start waits at most a second for a cover that is not on disk; after that the media item shows
+// the default cover until the album's art data arrives with the real one.
+//
 // Of overlapping starts the one requested last wins: an earlier one still fetching its cover or
 // loading its sound drops out without touching the engine or the state. A sound played to its end
 // leaves the player not playing, at the song's length, in the "completed" processing state; no
@@ -181,6 +184,8 @@ private:
     QCoro::Task<std::shared_ptr<platform::AudioSession>> _ensureSession();
     void _handleInterruptions(platform::AudioSession &session);
     QCoro::Task<void> _applyArtwork(QString albumId);
+    // Points the album's entries, and the current song's media item, at its cover file.
+    void _replaceArtUri(const QString &albumId, const QUrl &cover, ControllerState::Changes &changes);
     void _publishPresence(const detail::QueueEntry &entry);
     void _emitState(ControllerStatePtr state);
     [[nodiscard]] QList<platform::MediaItem> _queueItems() const;

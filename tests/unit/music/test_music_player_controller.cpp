@@ -178,6 +178,48 @@ private Q_SLOTS:
         }
     }
 
+    // The cover's answer is held back far longer than a start waits for it: the sound starts from
+    // the file on disk with the default cover in the media controls, and the real cover replaces
+    // it, there and in the panel's art data, once the answer arrives.
+    void aHeldBackCoverDoesNotHoldTheSound() {
+        PlayerRig rig(_world);
+        MonitorRecorder monitor;
+        QVERIFY(monitor.start());
+        const Song song = PlayerWorld::song(QStringLiteral("violet"), QStringLiteral("album-violet"),
+                                            _world.toneB, QStringLiteral("mp3"));
+        const QString coverPath = ArtworkRepository::getAbsolutePath(song.albumId, ArtQuality::hq);
+        QVERIFY(!QFileInfo::exists(coverPath));
+        const QUrl defaultCover = QUrl::fromLocalFile(MusicPlayerController::defaultCoverPath());
+        _world.server.injectFault(
+            QJsonObject{{"path", "/api/images/covers/album-violet/hq"}, {"delayMs", 8000}});
+
+        wait(rig.controller->playSong(song, QString()));
+        // Started while the cover is still held back.
+        QVERIFY(!QFileInfo::exists(coverPath));
+        QCOMPARE(rig.controller->state()->currentSong()->id, song.id);
+        QVERIFY(rig.controller->state()->isPlaying());
+        QCOMPARE(rig.controller->state()->mediaItem()->artUri, defaultCover);
+        QCOMPARE(rig.controller->state()->queue()[0].artUri, defaultCover);
+        QVERIFY(rig.controller->voiceHandle().has_value());
+        QTRY_VERIFY(rig.controller->currentPosition() > 300ms);
+        QVERIFY(monitor.levelOver(0.5) > orvelle::test::audibleLevel);
+        QVERIFY(!QFileInfo::exists(coverPath));
+        QVERIFY(rig.controller->state()->artworkData().isSameValue(ArtworkData::empty()));
+
+        QTRY_VERIFY_WITH_TIMEOUT(rig.controller->state()->artworkData().hqFile().has_value(), 20000);
+        const QUrl cover = QUrl::fromLocalFile(coverPath);
+        QCOMPARE(rig.controller->state()->artworkData().hqFileUrl(), cover);
+        QCOMPARE(rig.controller->state()->mediaItem()->artUri, cover);
+        QCOMPARE(rig.controller->state()->queue()[0].artUri, cover);
+        QVERIFY(rig.controller->state()->isPlaying());
+        QVERIFY(_world.engine->isValidVoiceHandle(*rig.controller->voiceHandle()));
+        // Played again, the entry keeps the real cover.
+        wait(rig.controller->stop());
+        wait(rig.controller->play());
+        QCOMPARE(rig.controller->state()->mediaItem()->artUri, cover);
+        _world.server.clearFaults();
+    }
+
     void stopThenPlayStartsFromZero() {
         PlayerRig rig(_world);
         MonitorRecorder monitor;
