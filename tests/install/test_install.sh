@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a throw-away prefix and checks what a user gets: the installed orvelle
 # starts, loads its interface from the installed application library (not the build tree's) and
-# stays up; the desktop entry and the AppStream metainfo pass their validators and name files
-# that were installed.
+# stays up; the desktop entry and the AppStream metainfo pass their validators (strictly) and name
+# files that were installed; the icons are there at every size; the D-Bus service file starts the
+# installed program, which then owns its application id and names its desktop entry over MPRIS.
 #   test_install.sh BUILD_DIR BINDIR LIBDIR DATADIR APP_ID
 # Runs inside scripts/test's session (offscreen, D-Bus, keyring, PulseAudio, a temporary HOME).
 set -euo pipefail
@@ -33,10 +34,27 @@ for f in "$PROGRAM" "$LIBRARY" "$DESKTOP" "$METAINFO"; do
 done
 
 # The desktop files.
-desktop-file-validate "$DESKTOP" || fail "desktop-file-validate rejects ${DESKTOP#"$ROOT"/}"
-appstreamcli validate --no-net "$METAINFO" || fail "appstreamcli rejects ${METAINFO#"$ROOT"/}"
+# Debian 12's validator (0.26) predates version 1.5 of the desktop entry format: it rejects that
+# version and its SingleMainWindow key, and nothing else is let through.
+validation="$(desktop-file-validate "$DESKTOP" 2>&1)" || {
+  rest="$(grep -v -e 'value "1.5" for key "Version" in group "Desktop Entry" is not a known version' \
+    -e 'file contains key "SingleMainWindow" in group "Desktop Entry", but keys extending the format should start with "X-"' \
+    <<<"$validation" || true)"
+  [ -z "$rest" ] || { echo "$validation" >&2; fail "desktop-file-validate rejects ${DESKTOP#"$ROOT"/}"; }
+}
+for key in StartupNotify=true SingleMainWindow=true DBusActivatable=true; do
+  grep -qx "$key" "$DESKTOP" || fail "the desktop entry lacks $key"
+done
+appstreamcli validate --strict --no-net "$METAINFO" || fail "appstreamcli --strict rejects ${METAINFO#"$ROOT"/}"
 icon="$(sed -n 's/^Icon=//p' "$DESKTOP")"
 [ -f "$ROOT/$DATADIR/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the desktop entry's icon $icon is not installed"
+for size in 48 64 128 256 512; do
+  png="$ROOT/$DATADIR/icons/hicolor/${size}x${size}/apps/$icon.png"
+  [ -f "$png" ] || fail "the ${size} px icon is not installed"
+  # The PNG header's width and height, big-endian at bytes 16 and 20.
+  read -r w h < <(od -An -tu1 -j16 -N8 "$png" | awk '{print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8}')
+  [ "$w" = "$size" ] && [ "$h" = "$size" ] || fail "the ${size} px icon is ${w}x${h}"
+done
 exec_name="$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$DESKTOP")"
 [ -x "$ROOT/$BINDIR/$exec_name" ] || fail "the desktop entry's program $exec_name is not installed"
 grep -q "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" "$METAINFO" \
@@ -76,4 +94,50 @@ fi
 kill "$PID"
 wait "$PID" 2>/dev/null || true
 PID=""
-echo "install test: installed orvelle ran from $LIBRARY; desktop entry and metainfo valid"
+
+# D-Bus activation, on a bus of its own that knows only the installed service file. The desktop
+# starts the program this way when the entry is DBusActivatable.
+SERVICE="$ROOT/$DATADIR/dbus-1/services/$APP_ID.service"
+[ -f "$SERVICE" ] || fail "not installed: ${SERVICE#"$ROOT"/}"
+grep -qx "Name=$APP_ID" "$SERVICE" || fail "the D-Bus service file does not name $APP_ID"
+grep -qx "Exec=$PROGRAM" "$SERVICE" || fail "the D-Bus service file does not start $PROGRAM"
+cat >"$PREFIX/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$PREFIX</listen>
+  <servicedir>$ROOT/$DATADIR/dbus-1/services</servicedir>
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+CONF
+BUS_PID=""
+stop_bus() { [ -n "$BUS_PID" ] && kill "$BUS_PID" 2>/dev/null; wait "$BUS_PID" 2>/dev/null || true; }
+trap 'stop_bus; cleanup' EXIT
+exec {busfd}< <(dbus-daemon --config-file="$PREFIX/bus.conf" --nofork --print-address=1 --print-pid=1)
+read -r -t 10 -u "$busfd" BUS_ADDRESS || fail "no private bus"
+read -r -t 10 -u "$busfd" BUS_PID || fail "no private bus"
+export DBUS_SESSION_BUS_ADDRESS="$BUS_ADDRESS"
+bus() { dbus-send --session --print-reply=literal --reply-timeout=30000 "$@"; }
+bus --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.StartServiceByName \
+  string:"$APP_ID" uint32:0 >/dev/null || fail "the bus could not start $APP_ID"
+PID="$(bus --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID \
+  string:"$APP_ID" | awk '{print $2}')"
+[ "$(readlink "/proc/$PID/exe")" = "$PROGRAM" ] || fail "$APP_ID is owned by $(readlink "/proc/$PID/exe"), not $PROGRAM"
+# The launcher's call once the program is there; it answers it.
+gdbus call --session --dest "$APP_ID" --object-path "/${APP_ID//.//}" \
+  --method org.freedesktop.Application.Activate '{}' >/dev/null \
+  || fail "the activated program does not answer Activate"
+# The media controls name the desktop entry the program was installed with.
+deadline=$((SECONDS + 30))
+until entry="$(bus --dest=org.mpris.MediaPlayer2.orvelle /org/mpris/MediaPlayer2 org.freedesktop.DBus.Properties.Get \
+  string:org.mpris.MediaPlayer2 string:DesktopEntry 2>/dev/null)"; do
+  [ $SECONDS -lt $deadline ] || fail "the activated program published no media controls within 30 s"
+  sleep 0.2
+done
+[ "$(echo $entry | awk '{print $NF}')" = "$(basename "$DESKTOP" .desktop)" ] \
+  || fail "MPRIS DesktopEntry is '$entry', the installed entry $(basename "$DESKTOP")"
+kill "$PID"
+wait "$PID" 2>/dev/null || true
+PID=""
+echo "install test: installed orvelle ran from $LIBRARY; desktop entry and metainfo valid; D-Bus activation starts it"
