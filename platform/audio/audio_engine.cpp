@@ -97,6 +97,14 @@ struct Voice {
     SeqLock<Placement> placement; // written by the mixer
     std::atomic<std::int64_t> firstOutputNs{0};
 
+    // Gapless hand-over. A follower is never handed to the mixer on its own: the mixer takes it
+    // from its lead at the lead's last frame, or the engine's thread starts it as an ordinary
+    // voice when the lead can no longer reach its end. Whoever exchanges `follower` away owns it.
+    std::shared_ptr<Voice> lead;            // engine thread only
+    std::atomic<Voice *> follower{nullptr}; // engine thread → mixer
+    std::atomic<bool> awaitingLead{false};  // a follower not yet sounding
+    std::atomic<bool> leadEnded{false};     // set by the mixer before it looks for a follower
+
     // Engine thread only.
     std::unique_ptr<AudioDecoder> decoder;
     std::uint32_t decoderGeneration = 0;
@@ -272,6 +280,7 @@ private:
             _moreWork = false;
             takeCommands();
             takeRetired();
+            releaseStrandedFollowers();
             bool seeked = false;
             for (const auto &voice : _voices)
                 seeked = service(*voice) || seeked;
@@ -323,10 +332,67 @@ private:
             return;
         }
         service(*voice, blocksBeforeStart);
-        _toMixerPending.push_back(voice.get());
+        Voice *raw = voice.get();
         _voices.push_back(std::move(voice));
-        _freshVoice = true;
         _moreWork = true; // the rest of its blocks
+        if (raw->awaitingLead.load(std::memory_order_acquire)) {
+            attachFollower(*raw);
+            return;
+        }
+        _toMixerPending.push_back(raw);
+        _freshVoice = true;
+    }
+
+    // Counted as mixed from here: the mixer may take it at any frame and retires it as its own.
+    void attachFollower(Voice &voice) {
+        Voice &lead = *voice.lead;
+        ++_mixerCount;
+        lead.follower.store(&voice, std::memory_order_seq_cst);
+        // Either the mixer sees the follower at the lead's end, or this sees that the end passed.
+        if (lead.leadEnded.load(std::memory_order_seq_cst))
+            reclaimFollower(lead, false);
+        else if (!leadCanReachEnd(lead))
+            reclaimFollower(lead, true);
+    }
+
+    [[nodiscard]] static bool leadCanReachEnd(const Voice &lead) {
+        return !lead.stopRequested.load(std::memory_order_acquire) &&
+               !lead.failed.load(std::memory_order_acquire) && !lead.finished.load(std::memory_order_acquire);
+    }
+
+    // Takes a waiting follower back from its lead and starts it as an ordinary voice. After a
+    // lead that was stopped it must not wait behind what the server holds; after one whose end
+    // was written, that end is still to be heard and the follower comes right after it.
+    void reclaimFollower(Voice &lead, bool fresh) {
+        Voice *follower = lead.follower.exchange(nullptr, std::memory_order_seq_cst);
+        if (!follower)
+            return;
+        --_mixerCount;
+        follower->awaitingLead.store(false, std::memory_order_release);
+        _toMixerPending.push_back(follower);
+        if (fresh)
+            _freshVoice = true;
+    }
+
+    // A follower cannot wait for a lead that stopped or failed, nor may a stopped follower keep
+    // its place; a lead whose last frame was written before its follower came lets it go.
+    void releaseStrandedFollowers() {
+        for (const auto &voice : _voices) {
+            if (!voice->awaitingLead.load(std::memory_order_acquire) || !voice->lead)
+                continue;
+            Voice &lead = *voice->lead;
+            if (lead.follower.load(std::memory_order_acquire) != voice.get())
+                continue; // not attached yet, or already taken by the mixer
+            if (lead.leadEnded.load(std::memory_order_seq_cst))
+                reclaimFollower(lead, false);
+            else if (!leadCanReachEnd(lead) || voice->stopRequested.load(std::memory_order_acquire))
+                reclaimFollower(lead, true);
+        }
+        // A taken follower no longer needs its lead kept alive.
+        for (const auto &voice : _voices) {
+            if (voice->lead && !voice->awaitingLead.load(std::memory_order_acquire))
+                voice->lead.reset();
+        }
     }
 
     // Decodes ahead into free blocks. True when the voice was moved to a new position.
@@ -379,6 +445,7 @@ private:
                                          [gone](const auto &v) { return v.get() == gone; });
             if (it != _voices.end()) {
                 (*it)->decoder.reset();
+                reclaimFollower(**it, true);
                 _voices.erase(it);
             }
         }
@@ -402,7 +469,8 @@ private:
         bool sounding = false;
         std::int64_t drainLeft = -1;
         for (const auto &voice : _voices) {
-            if (!voice->alive() || voice->paused.load(std::memory_order_acquire))
+            if (!voice->alive() || voice->paused.load(std::memory_order_acquire) ||
+                voice->awaitingLead.load(std::memory_order_acquire))
                 continue;
             const Placement p = voice->placement.read();
             if (p.ended && p.generation == voice->seekGeneration.load(std::memory_order_acquire)) {
@@ -497,6 +565,10 @@ private:
                 produced = std::max(produced, mix(*voice, out, frames, at, changed));
             ++i;
         }
+        // Followers that began in this write were mixed by their lead; from the next they are voices.
+        for (std::size_t j = 0; j < _joinedCount && _mixingCount < _mixing.size(); ++j)
+            _mixing[_mixingCount++] = _joined[j];
+        _joinedCount = 0;
         while (_retiringCount > 0 && _retired.push(_retiring[_retiringCount - 1])) {
             --_retiringCount;
             changed = true;
@@ -534,11 +606,14 @@ private:
                         placed = {generation, false, block->start, block->start, at + done};
                     }
                     placed.ended = true;
+                    done += startFollower(voice, out, frames, done, at, freed);
                     break; // nothing more until a seek
                 }
                 continue;
             }
             const std::int64_t from = block->start + voice.offset;
+            if (placed.generation != generation)
+                voice.leadEnded.store(false, std::memory_order_seq_cst); // sought back from its end
             if (placed.generation != generation || from != placed.voiceEnd || at + done != placed.streamEnd)
                 placed = {generation, false, from, from, at + done};
             const int n = std::min(frames - done, block->frames - voice.offset);
@@ -565,6 +640,22 @@ private:
         if (done > 0 && voice.firstOutputNs.load(std::memory_order_relaxed) == 0)
             voice.firstOutputNs.store(nowNs(), std::memory_order_release);
         return done;
+    }
+
+    // At the lead's last frame: its follower, if one waits, sounds from the next frame of this
+    // same write. Answers the frames it gave.
+    int startFollower(Voice &lead, float *out, int frames, int done, std::int64_t at, bool &freed) {
+        lead.leadEnded.store(true, std::memory_order_seq_cst);
+        Voice *follower = lead.follower.exchange(nullptr, std::memory_order_seq_cst);
+        if (!follower)
+            return 0;
+        follower->awaitingLead.store(false, std::memory_order_release);
+        freed = true; // the engine's thread has a voice to note as sounding
+        if (_joinedCount < _joined.size())
+            _joined[_joinedCount++] = follower;
+        if (follower->stopRequested.load(std::memory_order_acquire) || frames <= done)
+            return 0;
+        return mix(*follower, out + std::size_t(done) * 2, frames - done, at + done, freed);
     }
 
     std::shared_ptr<PulseOutput> _output;
@@ -595,6 +686,8 @@ private:
     std::size_t _mixingCount = 0;
     std::array<Voice *, maxMixedVoices> _retiring{};
     std::size_t _retiringCount = 0;
+    std::array<Voice *, maxMixedVoices> _joined{};
+    std::size_t _joinedCount = 0;
 };
 
 } // namespace detail
@@ -760,7 +853,7 @@ QCoro::Task<AudioSource> AudioEngine::loadFile(const QString &path) {
     co_return AudioSource(std::move(data));
 }
 
-VoiceHandle AudioEngine::play(const AudioSource &source, const PlayOptions &options) {
+std::shared_ptr<Voice> AudioEngine::makeVoice(const AudioSource &source, const PlayOptions &options) {
     if (!_core)
         throw AudioEngineException(QStringLiteral("The audio engine is not initialised"));
     if (!source.isValid())
@@ -781,6 +874,24 @@ VoiceHandle AudioEngine::play(const AudioSource &source, const PlayOptions &opti
         _nextHandle = 1;
     voice->handle = _nextHandle++;
     _voices.emplace(voice->handle, voice);
+    return voice;
+}
+
+VoiceHandle AudioEngine::play(const AudioSource &source, const PlayOptions &options) {
+    auto voice = makeVoice(source, options);
+    _core->add(voice);
+    return voice->handle;
+}
+
+VoiceHandle AudioEngine::playAfter(VoiceHandle lead, const AudioSource &source, const PlayOptions &options) {
+    std::shared_ptr<Voice> leadVoice = voice(lead);
+    PlayOptions unpaused = options;
+    unpaused.paused = false;
+    auto voice = makeVoice(source, unpaused);
+    if (leadVoice && leadVoice->alive()) {
+        voice->lead = std::move(leadVoice);
+        voice->awaitingLead.store(true, std::memory_order_release);
+    }
     _core->add(voice);
     return voice->handle;
 }

@@ -91,6 +91,11 @@ public:
 
     // Starts a voice. Throws AudioEngineException before init or for a disposed or invalid source.
     VoiceHandle play(const AudioSource &source, const PlayOptions &options = {});
+    // A voice that is decoded now and starts on the frame after `lead`'s last one, in the same
+    // write to the server: no silence between the two. It waits at position 0 until then, and
+    // starts at once when `lead` is stopped, paused at its end or already over. `options.paused`
+    // is ignored. Throws as play does.
+    VoiceHandle playAfter(VoiceHandle lead, const AudioSource &source, const PlayOptions &options = {});
 
     void setPause(VoiceHandle handle, bool paused);
     [[nodiscard]] bool getPause(VoiceHandle handle) const;
@@ -119,6 +124,7 @@ public:
 
 private:
     [[nodiscard]] std::shared_ptr<detail::Voice> voice(VoiceHandle handle) const;
+    std::shared_ptr<detail::Voice> makeVoice(const AudioSource &source, const PlayOptions &options);
     [[nodiscard]] std::int64_t heardFrames(const detail::Voice &voice) const;
     void stopVoice(const std::shared_ptr<detail::Voice> &voice);
     void prune();

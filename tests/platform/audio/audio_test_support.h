@@ -113,6 +113,9 @@ public:
         return std::sqrt(sum / double(samples)) / 32768.0;
     }
 
+    // The 16-bit stereo frames recorded so far.
+    [[nodiscard]] const QByteArray &recorded() const { return _data; }
+
     // Records for `seconds` and answers the level of that stretch.
     double levelOver(double seconds) { return recordFor(seconds) ? level() : -1; }
 
@@ -121,6 +124,56 @@ private:
     QByteArray _data;
     qsizetype _mark = 0;
 };
+
+// What a recording shows of a join between two pieces of one continuous tone.
+struct JoinFigures {
+    bool sounded = false;
+    // Frames: the longest run of near-silent frames inside the sound, beyond the single frame a
+    // zero crossing can give.
+    int longestSilence = 0;
+    // The largest step between neighbouring frames within half a second around the join, and
+    // anywhere else in the sound.
+    int largestStepAtJoin = 0;
+    int largestStepElsewhere = 0;
+};
+
+// `joinFrame`: where the join falls, counted from the first frame of the tone.
+inline JoinFigures measureJoin(const QByteArray &stereo16, std::int64_t joinFrame, int rate) {
+    const auto frames = std::int64_t(stereo16.size() / 4);
+    const auto left = [&](std::int64_t i) {
+        std::int16_t s;
+        std::memcpy(&s, stereo16.constData() + i * 4, 2);
+        return int(s);
+    };
+    constexpr int soundFloor = 200; // the tone's first frames rise by hundreds a frame
+    constexpr int silence = 8;
+    std::int64_t first = -1, last = -1;
+    for (std::int64_t i = 0; i < frames; ++i) {
+        if (std::abs(left(i)) > soundFloor) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    JoinFigures figures;
+    if (first < 0 || last - first < rate / 10)
+        return figures;
+    figures.sounded = true;
+    // The tone starts at 0 and rises: its first frame above the floor is its second.
+    const std::int64_t join = first - 1 + joinFrame;
+    int run = 0;
+    for (std::int64_t i = first + 1; i < last; ++i) {
+        run = std::abs(left(i)) < silence ? run + 1 : 0;
+        if (run > 1)
+            figures.longestSilence = std::max(figures.longestSilence, run);
+        const int step = std::abs(left(i) - left(i - 1));
+        if (std::abs(i - join) <= rate / 2)
+            figures.largestStepAtJoin = std::max(figures.largestStepAtJoin, step);
+        else if (i > first + 50 && i < last - 50)
+            figures.largestStepElsewhere = std::max(figures.largestStepElsewhere, step);
+    }
+    return figures;
+}
 
 // The default ffmpeg tone (amplitude 1/8) has a level near 0.088; silence is near 0.
 inline constexpr double audibleLevel = 0.02;

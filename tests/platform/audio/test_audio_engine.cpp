@@ -33,6 +33,21 @@ private:
 
     AudioSource load(const QString &path) { return orvelle::test::wait(_engine->loadFile(path)); }
 
+    // Frames [from, to) of `source` (to -1: its end), as FLAC.
+    QString cutTone(const QString &source, const QString &name, int from, int to) {
+        const QString path = _dir.filePath(name);
+        QString trim = QStringLiteral("atrim=start_sample=%1").arg(from);
+        if (to >= 0)
+            trim += QStringLiteral(":end_sample=%1").arg(to);
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                      QStringLiteral("-y"), QStringLiteral("-i"), source, QStringLiteral("-af"), trim, path});
+        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+            return {};
+        return path;
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(_dir.isValid());
@@ -206,6 +221,64 @@ private Q_SLOTS:
             QTRY_VERIFY2_WITH_TIMEOUT(_engine->position(voice) > target + 100ms,
                                       qPrintable(QStringLiteral("round %1").arg(round)), 3000);
         }
+    }
+
+    // One tone cut at an odd frame into two files, the second played after the first: the sink
+    // hears one unbroken tone, with no silence and no step at the join larger than the tone's own.
+    void followerStartsOnTheFrameAfterItsLead() {
+        QCOMPARE(_engine->sampleRate(), MonitorRecorder::rate);
+        const QString whole = orvelle::test::makeTone(_dir.path(), QStringLiteral("whole.wav"), 3);
+        QVERIFY(!whole.isEmpty());
+        constexpr int cut = 66'150 + 137;
+        const QString first = cutTone(whole, QStringLiteral("first.flac"), 0, cut);
+        const QString second = cutTone(whole, QStringLiteral("second.flac"), cut, -1);
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+
+        MonitorRecorder monitor;
+        QVERIFY(monitor.start());
+        QTest::qWait(200); // the recorder is listening before the tone starts
+        const VoiceHandle lead = _engine->play(load(first));
+        const VoiceHandle follower = _engine->playAfter(lead, load(second));
+        QVERIFY(_engine->isValidVoiceHandle(follower));
+        QCOMPARE(_engine->position(follower), 0us);
+        QTRY_VERIFY_WITH_TIMEOUT(!_engine->isValidVoiceHandle(lead), 10000);
+        QVERIFY(_engine->isValidVoiceHandle(follower));
+        QTRY_VERIFY(_engine->position(follower) > 200ms);
+        QTRY_VERIFY_WITH_TIMEOUT(!_engine->isValidVoiceHandle(follower), 10000);
+        QTest::qWait(300);
+
+        const auto figures = orvelle::test::measureJoin(monitor.recorded(), cut, MonitorRecorder::rate);
+        QVERIFY(figures.sounded);
+        QCOMPARE(figures.longestSilence, 0);
+        QVERIFY2(figures.largestStepAtJoin <= figures.largestStepElsewhere + 2,
+                 qPrintable(QStringLiteral("step at the join %1, elsewhere %2")
+                                .arg(figures.largestStepAtJoin)
+                                .arg(figures.largestStepElsewhere)));
+    }
+
+    // A follower whose lead is stopped, or already over, starts at once.
+    void followerOfAStoppedOrEndedLeadStartsAtOnce() {
+        const AudioSource source = load(_long);
+        VoiceHandle lead = _engine->play(source);
+        QTRY_VERIFY(_engine->position(lead) > 100ms);
+        VoiceHandle follower = _engine->playAfter(lead, source);
+        QTest::qWait(200);
+        QCOMPARE(_engine->position(follower), 0us);
+        _engine->stop(lead);
+        QTRY_VERIFY(_engine->position(follower) > 200ms);
+        _engine->stop(follower);
+
+        follower = _engine->playAfter(lead, source); // lead gone: an ordinary voice
+        QTRY_VERIFY(_engine->position(follower) > 200ms);
+        _engine->stop(follower);
+
+        // Stopped while it waits: it never sounds, and the lead plays on.
+        lead = _engine->play(source);
+        follower = _engine->playAfter(lead, source);
+        _engine->stop(follower);
+        QVERIFY(!_engine->isValidVoiceHandle(follower));
+        QTRY_VERIFY(_engine->position(lead) > 300ms);
+        QCOMPARE(_engine->activeVoiceCount(), 1);
     }
 
     // The end of the sound only makes the handle invalid; its last position stays readable.
