@@ -1,5 +1,6 @@
 #include "app/navigation/router.h"
 
+#include <QJSValueIterator>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -28,6 +29,17 @@ constexpr std::pair<const char *, const char *> PageFiles[] = {
     {"NoId", "screens/common/NoIdPage.qml"},
     {"NotFound", "screens/common/NotFoundPage.qml"},
 };
+
+// The parameters a page declares that some of its routes leave out, with the value they take then.
+QVariantMap parameterDefaults(const QString &page) {
+    if (page == LibraryScreen)
+        return {{QStringLiteral("folderId"), QString()},
+                {QStringLiteral("mode"), QStringLiteral("normal")},
+                {QStringLiteral("songId"), QString()},
+                {QStringLiteral("itemId"), QString()},
+                {QStringLiteral("isFolder"), false}};
+    return {};
+}
 
 struct Parsed {
     Location location;
@@ -112,10 +124,20 @@ Location Location::parse(const QString &text) {
     return parseWithQuery(text).location;
 }
 
+QVariantMap RouteMatch::pageProperties() const {
+    QVariantMap out = parameterDefaults(page);
+    out.insert(params);
+    return out;
+}
+
 QVariantMap RouteMatch::toVariantMap() const {
-    return {{QStringLiteral("page"), page},     {QStringLiteral("params"), params},
-            {QStringLiteral("branch"), branch}, {QStringLiteral("fullscreenDialog"), fullscreenDialog},
-            {QStringLiteral("name"), name},     {QStringLiteral("location"), location},
+    return {{QStringLiteral("page"), page},
+            {QStringLiteral("params"), params},
+            {QStringLiteral("properties"), pageProperties()},
+            {QStringLiteral("branch"), branch},
+            {QStringLiteral("fullscreenDialog"), fullscreenDialog},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("location"), location},
             {QStringLiteral("found"), found}};
 }
 
@@ -190,6 +212,35 @@ QVariantList Router::tabs() {
                                {QStringLiteral("icon"), QString::fromLatin1(tab.icon)},
                                {QStringLiteral("location"), QString::fromLatin1(tab.rootLocation)}});
     return out;
+}
+
+QString Router::linkTo(const QStringList &segments, const QList<std::pair<QString, QString>> &query) {
+    QString out;
+    for (const QString &segment : segments)
+        out += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    if (out.isEmpty())
+        out = QStringLiteral("/");
+    QChar separator = QLatin1Char('?');
+    for (const auto &[key, value] : query) {
+        out += separator + QString::fromLatin1(QUrl::toPercentEncoding(key)) + QLatin1Char('=') +
+               QString::fromLatin1(QUrl::toPercentEncoding(value));
+        separator = QLatin1Char('&');
+    }
+    return out;
+}
+
+QString Router::link(const QStringList &segments, const QJSValue &query) {
+    QList<std::pair<QString, QString>> items;
+    if (query.isObject()) {
+        QJSValueIterator it(query);
+        while (it.hasNext()) {
+            it.next();
+            const QJSValue value = it.value();
+            if (!value.isUndefined() && !value.isNull())
+                items.append({it.name(), value.toString()});
+        }
+    }
+    return linkTo(segments, items);
 }
 
 QUrl Router::pageUrl(const QString &page) {

@@ -3,6 +3,7 @@
 #include "app/util/qml_singleton.h"
 
 #include <QCoreApplication>
+#include <QJSValue>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace orvelle {
@@ -50,6 +52,9 @@ struct RouteMatch {
     QString location;
     bool found = true;
 
+    // What the page's component is made with: its parameters (`params`, and the value a route
+    // leaves out for each parameter the page declares), one required property each.
+    [[nodiscard]] QVariantMap pageProperties() const;
     [[nodiscard]] QVariantMap toVariantMap() const;
 };
 
@@ -68,6 +73,8 @@ class Router : public QObject, public QmlSingleton<Router> {
     Q_PROPERTY(QString location READ location NOTIFY navigationChanged)
     // The tabs in their order, each {label, icon, location}.
     Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
+    // The name the song and folder pickers' pages carry, for popUntilName.
+    Q_PROPERTY(QString pickerFlow READ pickerFlow CONSTANT)
 
 public:
     static constexpr std::array<Tab, 4> Tabs{{
@@ -95,8 +102,19 @@ public:
     [[nodiscard]] QString location() const;
     [[nodiscard]] QVariantList branchPages(int branch) const;
     [[nodiscard]] static QVariantList tabs();
+    [[nodiscard]] static QString pickerFlow() { return QString::fromLatin1(PickerFlow); }
 
-    // The component file of a page kind (NotFound's for an unknown kind).
+    // A location made of path segments and query items, each percent-encoded, so any id can be
+    // part of one: link({"library", "playlist", id}) is "/library/playlist/<id encoded>".
+    [[nodiscard]] static QString linkTo(const QStringList &segments,
+                                        const QList<std::pair<QString, QString>> &query = {});
+    // The same for QML: `query` is an object whose properties become the query items in their
+    // order; undefined and null ones are left out, others are written as their text.
+    Q_INVOKABLE static QString link(const QStringList &segments, const QJSValue &query = QJSValue());
+
+    // The component file of a page kind (NotFound's for an unknown kind). Entries carry the
+    // page's initial properties as `properties`; the page stack adds `pageKey`, `location` and
+    // `fullscreenDialog`, which every page has from AppPage.
     Q_INVOKABLE static QUrl pageUrl(const QString &page);
 
     Q_INVOKABLE QVariantMap resolve(const QString &location) const { return match(location).toVariantMap(); }

@@ -2,11 +2,16 @@ import QtQuick
 import QtQuick.Controls
 import Orvelle
 
-// A page of a page stack: an app bar and the body below it. `entry` is the router's page entry.
+// A page of a page stack: an app bar and the body below it. A page's own parameters are
+// required properties of the page; the page stack sets these three for every page.
 FocusScope {
     id: root
 
-    property var entry: ({})
+    // The router's key of this page, for removing it.
+    property string pageKey
+    // The location the page shows; empty for a page that is not a location.
+    property string location
+    property bool fullscreenDialog: false
     property alias title: bar.title
     property alias iconName: bar.iconName
     property alias actions: bar.actions
@@ -29,7 +34,7 @@ FocusScope {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        leading: !root.backAllowed ? "" : (root.entry && root.entry.fullscreenDialog ? "close" : "back")
+        leading: !root.backAllowed ? "" : (root.fullscreenDialog ? "close" : "back")
         onLeadingClicked: Router.pop()
     }
 

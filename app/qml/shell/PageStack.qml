@@ -3,8 +3,10 @@ import QtQuick.Controls
 import Orvelle
 
 // Shows a router page stack: after every change of `entries` it pops to the longest common part
-// and pushes the rest, so pages that stay keep their state. Full-screen dialog pages rise from
-// the bottom, other pages come in from the right.
+// and pushes the rest, so pages that stay keep their state. Each page is made with its entry's
+// `properties` (its parameters, declared by the page as required properties) and what the stack
+// itself needs of every AppPage: `pageKey`, `location`, `fullscreenDialog`. Full-screen dialog
+// pages rise from the bottom, other pages come in from the right.
 StackView {
     id: root
 
@@ -14,20 +16,19 @@ StackView {
     property bool dialogTransition: false
     property bool ready: false
 
-
     function sync() {
         const wanted = root.entries || [];
         let common = 0;
         while (common < wanted.length && root.baseDepth + common < root.depth) {
             const item = root.get(root.baseDepth + common, StackView.ForceLoad);
-            if (!item || !item.entry || item.entry.key !== wanted[common].key)
+            if (!item || item.pageKey !== wanted[common].key)
                 break;
             ++common;
         }
         const animate = root.depth > 0;
         if (root.baseDepth + common < root.depth) {
             const top = root.get(root.depth - 1, StackView.DontLoad);
-            root.dialogTransition = !!(top && top.entry && top.entry.fullscreenDialog);
+            root.dialogTransition = !!(top && top.fullscreenDialog);
             const keep = root.baseDepth + common;
             if (keep === 0)
                 root.clear(StackView.Immediate);
@@ -38,7 +39,13 @@ StackView {
         for (let i = common; i < wanted.length; ++i) {
             root.dialogTransition = !!wanted[i].fullscreenDialog;
             const first = root.depth === 0;
-            root.push(Router.pageUrl(wanted[i].page), { "entry": wanted[i] },
+            const entry = wanted[i];
+            const properties = Object.assign({
+                "pageKey": entry.key,
+                "location": entry.location,
+                "fullscreenDialog": entry.fullscreenDialog
+            }, entry.properties);
+            root.push(Router.pageUrl(entry.page), properties,
                       first || i < wanted.length - 1 ? StackView.Immediate : StackView.PushTransition);
         }
     }

@@ -52,8 +52,8 @@ private Q_SLOTS:
         QCOMPARE(p.songs[0].id, QStringLiteral("song-mp3-cbr"));
         QCOMPARE(p.playlistFolderId, std::optional<QString>(QStringLiteral("folder-classics")));
         // What QML reads.
-        QCOMPARE(cubit.songs().size(), 2);
-        QCOMPARE(cubit.songs()[1].value<Song>().id, QStringLiteral("song-flac"));
+        QCOMPARE(cubit.songs()->count(), 2);
+        QCOMPARE(cubit.songs()->at(1).id, QStringLiteral("song-flac"));
         QCOMPARE(cubit.playlistValue().value<Playlist>().id, QStringLiteral("pl-old-gold"));
     }
 

@@ -65,8 +65,8 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].toObject().value(QStringLiteral("query")).toString(), QStringLiteral("q=Blu"));
         QVERIFY(titles().contains(QStringLiteral("Blue Moon Rising")));
-        QCOMPARE(_cubit->results().size(), titles().size());
-        QCOMPARE(_cubit->results()[0].value<Song>().title, titles()[0]);
+        QCOMPARE(_cubit->results()->count(), titles().size());
+        QCOMPARE(_cubit->results()->at(0).title, titles()[0]);
     }
 
     void clearingCancelsThePendingSearch() {

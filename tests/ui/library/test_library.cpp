@@ -38,7 +38,7 @@ QQuickItem *topItem(const UiApp &ui) {
 
 QString topLocation(const UiApp &ui) {
     QQuickItem *top = topItem(ui);
-    return top ? top->property("entry").toMap().value(QStringLiteral("location")).toString() : QString();
+    return top ? top->property("location").toString() : QString();
 }
 
 // Where an item sits in a server tree: the id of the folder holding it, "" when it is nowhere.

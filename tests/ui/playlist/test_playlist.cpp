@@ -15,6 +15,7 @@
 #include "platform/keychain/keychain.h"
 #include "reference_server_process.h"
 
+#include <QAbstractItemModel>
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -241,8 +243,7 @@ private Q_SLOTS:
         }
         tap(row);
         QTRY_VERIFY(page());
-        QCOMPARE(page()->property("entry").toMap().value("location").toString(),
-                 QStringLiteral("/library/playlist/pl-all-formats"));
+        QCOMPARE(page()->property("location").toString(), QStringLiteral("/library/playlist/pl-all-formats"));
         QTRY_COMPARE(headerName(), QStringLiteral("All Formats"));
         // The title never names the playlist; the owner is always "You".
         QCOMPARE(text(UiApp::itemIn(page(), QStringLiteral("appBarTitle"))), QStringLiteral("Playlist"));
@@ -581,16 +582,26 @@ private Q_SLOTS:
         }
         QVERIFY(handedOver);
 
-        // A reload of the page (after any change of the library) keeps the list where it stood.
+        // A reload of the page (after any change of the library) keeps the list where it stood: the
+        // rows are updated in place, so the list never moves, not even for a moment.
         view->setProperty("contentY", end);
         _ui->waitFrames(3);
+        auto *model = view->property("model").value<QAbstractItemModel *>();
+        QVERIFY(model);
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy removals(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy moves(view, SIGNAL(contentYChanged()));
         const int fetches =
             _server.requestCount(QStringLiteral("/api/users/user-tester/playlists/pl-all-formats"));
         QCoro::waitFor(_ui->app().playlistsCubit().fetchPlaylists());
         QTRY_COMPARE(_server.requestCount(QStringLiteral("/api/users/user-tester/playlists/pl-all-formats")),
                      fetches + 1);
         QTRY_VERIFY(list());
-        QTRY_COMPARE(view->property("contentY").toReal(), end);
+        _ui->waitFrames(3);
+        QCOMPARE(view->property("contentY").toReal(), end);
+        QCOMPARE(moves.count(), 0);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(removals.count(), 0);
         checkShown();
         _ui->view().resize(1120, 780);
     }

@@ -2,6 +2,7 @@
 // with their covers, the way to the requests tab, the picker route and the desktop keys.
 #include "../common/ui_harness.h"
 
+#include "app/navigation/router.h"
 #include "app/service/api/auth/auth_cubit.h"
 #include "app/service/api/search/search_cubit.h"
 #include "app/service/preferences/settings_cubit.h"
@@ -9,6 +10,7 @@
 #include "reference_server_process.h"
 
 #include <QAccessible>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
@@ -27,13 +29,41 @@ QString text(QQuickItem *item) {
 constexpr int searchTab = 1;
 constexpr int requestsTab = 2;
 
+// A song id with every character that means something in a link, and "%41", which a link that
+// decodes twice or not at all would turn into "A" or leave as "%2541".
+const QString oddSongId = QStringLiteral("song&x=1#%41 +b/c");
+
+// The generated test library with one more song, with that id, on an album and by an artist of
+// its own, so no other query of these tests finds it.
+ReferenceServer::Options seedWithAnOddId(const QTemporaryDir &dir) {
+    QFile in(ReferenceServer::fixturesDir() + QStringLiteral("/seed_test.json"));
+    QJsonObject seed;
+    if (in.open(QIODevice::ReadOnly))
+        seed = QJsonDocument::fromJson(in.readAll()).object();
+    QJsonArray albums = seed.value(QStringLiteral("albums")).toArray();
+    albums.append(QJsonObject{{"id", "album-odd"},
+                              {"title", "Odd Marks"},
+                              {"artist", QJsonObject{{"id", "artist-odd"}, {"name", "Odd Ones"}}}});
+    seed.insert(QStringLiteral("albums"), albums);
+    QJsonArray songs = seed.value(QStringLiteral("songs")).toArray();
+    songs.append(QJsonObject{{"id", oddSongId}, {"title", "Percent Sign"}, {"album", "album-odd"}});
+    seed.insert(QStringLiteral("songs"), songs);
+    ReferenceServer::Options options;
+    options.seedFile = dir.filePath(QStringLiteral("seed.json"));
+    options.mediaDir = ReferenceServer::fixturesDir();
+    QFile out(options.seedFile);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(QJsonDocument(seed).toJson());
+    return options;
+}
+
 } // namespace
 
 class TestSearch : public QObject {
     Q_OBJECT
 
     QTemporaryDir _dir;
-    ReferenceServer _server;
+    ReferenceServer _server{seedWithAnOddId(_dir)};
     std::unique_ptr<UiApp> _ui;
     QString _token;
 
@@ -80,6 +110,39 @@ class TestSearch : public QObject {
         for (int i = 0; i < count; ++i)
             out.append(text(UiApp::itemIn(row(i), QStringLiteral("songTitle"))));
         return out;
+    }
+
+    // The ids of a playlist's songs, as the server holds them.
+    [[nodiscard]] QStringList songsOf(const QString &playlistId) {
+        const QString userId = _ui->app().authCubit().userId();
+        const QJsonObject tree =
+            _server.request("GET", QStringLiteral("/api/users/%1/folders").arg(userId), {}, _token)
+                .json()
+                .object();
+        QStringList ids;
+        for (const QJsonValue &p : tree[QStringLiteral("Playlists")].toArray())
+            if (p[QStringLiteral("ID")].toString() == playlistId)
+                for (const QJsonValue &song : p[QStringLiteral("Songs")].toArray())
+                    ids.append(song[QStringLiteral("ID")].toString());
+        return ids;
+    }
+
+    // Taps the picker's row with that title once the picker has come to rest.
+    void pickInThePicker(const QString &title) {
+        QQuickItem *target = nullptr;
+        QTRY_VERIFY([&] {
+            for (int i = 0; i < 50 && !target; ++i) {
+                QQuickItem *r = _ui->item(QStringLiteral("libraryRow%1").arg(i));
+                if (!r)
+                    break;
+                if (text(UiApp::itemIn(r, QStringLiteral("rowTitle"))) == title)
+                    target = r;
+            }
+            return target != nullptr;
+        }());
+        auto *windowStack = _ui->item(QStringLiteral("windowStack"));
+        QTRY_VERIFY(!windowStack->property("busy").toBool());
+        _ui->click(target);
     }
 
     void showSearch() {
@@ -286,43 +349,43 @@ private Q_SLOTS:
         QTRY_COMPARE(list()->property("count").toInt(), 3);
         const QStringList before = shownTitles();
         const QString songId = serverAnswer(QStringLiteral("blue"))[0][0];
-        const QString userId = _ui->app().authCubit().userId();
-        const auto songsOfEmptyPlaylist = [&] {
-            const QJsonObject tree =
-                _server.request("GET", QStringLiteral("/api/users/%1/folders").arg(userId), {}, _token)
-                    .json()
-                    .object();
-            QStringList ids;
-            for (const QJsonValue &p : tree[QStringLiteral("Playlists")].toArray())
-                if (p[QStringLiteral("ID")].toString() == QLatin1String("pl-empty"))
-                    for (const QJsonValue &song : p[QStringLiteral("Songs")].toArray())
-                        ids.append(song[QStringLiteral("ID")].toString());
-            return ids;
-        };
+        const auto songsOfEmptyPlaylist = [this] { return songsOf(QStringLiteral("pl-empty")); };
         QCOMPARE(songsOfEmptyPlaylist(), QStringList());
 
         _ui->click(UiApp::itemIn(row(0), QStringLiteral("songAddButton")));
         QTRY_COMPARE(_ui->router().location(), QStringLiteral("/picker?songId=") + songId);
-        QQuickItem *target = nullptr;
-        QTRY_VERIFY([&] {
-            for (int i = 0; i < 50 && !target; ++i) {
-                QQuickItem *r = _ui->item(QStringLiteral("libraryRow%1").arg(i));
-                if (!r)
-                    break;
-                if (text(UiApp::itemIn(r, QStringLiteral("rowTitle"))) == QLatin1String("Empty Playlist"))
-                    target = r;
-            }
-            return target != nullptr;
-        }());
-        auto *windowStack = _ui->item(QStringLiteral("windowStack"));
-        QTRY_VERIFY(!windowStack->property("busy").toBool());
-        _ui->click(target);
+        pickInThePicker(QStringLiteral("Empty Playlist"));
 
         QTRY_VERIFY(_ui->router().windowPages().isEmpty());
         QCOMPARE(_ui->router().location(), QStringLiteral("/search"));
         QCOMPARE(text(field()), QStringLiteral("blue"));
         QCOMPARE(shownTitles(), before);
         QTRY_COMPARE(songsOfEmptyPlaylist(), QStringList{songId});
+    }
+
+    // An id with "&", "#", "%" and the like reaches the picker and the server as it is: the link to
+    // the picker encodes it, and the song added is the one whose add button was pressed.
+    void addWithAnIdThatALinkMustEncode() {
+        showSearch();
+        typeQuery(QStringLiteral("percent"));
+        QTRY_COMPARE(search().kindName(), QStringLiteral("SearchLoaded"));
+        QTRY_COMPARE(list()->property("count").toInt(), 1);
+        QCOMPARE(serverAnswer(QStringLiteral("percent")).value(0).value(0), oddSongId);
+        const QStringList before = songsOf(QStringLiteral("pl-empty"));
+
+        _ui->click(UiApp::itemIn(row(0), QStringLiteral("songAddButton")));
+        QTRY_COMPARE(_ui->router().location(),
+                     QStringLiteral("/picker?songId=song%26x%3D1%23%2541%20%2Bb%2Fc"));
+        QCOMPARE(_ui->router().location(),
+                 Router::linkTo({QStringLiteral("picker")}, {{"songId", oddSongId}}));
+        auto *windowStack = _ui->item(QStringLiteral("windowStack"));
+        QTRY_VERIFY(windowStack->property("currentItem").value<QQuickItem *>());
+        QCOMPARE(windowStack->property("currentItem").value<QQuickItem *>()->property("songId").toString(),
+                 oddSongId);
+        pickInThePicker(QStringLiteral("Empty Playlist"));
+
+        QTRY_VERIFY(_ui->router().windowPages().isEmpty());
+        QTRY_COMPARE(songsOf(QStringLiteral("pl-empty")), before + QStringList{oddSongId});
     }
 
     // The state holder never holds an absent list: an answer that is no list is an error.

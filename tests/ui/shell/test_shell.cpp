@@ -31,7 +31,7 @@ QString topPage(const UiApp &ui) {
 
 QString topLocation(const UiApp &ui) {
     QQuickItem *top = topItem(ui);
-    return top ? top->property("entry").toMap().value(QStringLiteral("location")).toString() : QString();
+    return top ? top->property("location").toString() : QString();
 }
 
 int branchDepth(const UiApp &ui, int branch) {
@@ -227,7 +227,9 @@ private Q_SLOTS:
         QCOMPARE(topPage(ui), page);
         QTRY_COMPARE(ui.item(QStringLiteral("navBar")) == nullptr, coversTabBar);
         QQuickItem *shown = topItem(ui);
-        QCOMPARE(shown->property("entry").toMap().value(QStringLiteral("params")).toMap(), params);
+        // Each parameter reaches the page as its own typed property.
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            QCOMPARE(shown->property(qPrintable(it.key())), it.value());
         if (!title.isEmpty())
             QCOMPARE(UiApp::itemIn(shown, QStringLiteral("appBarTitle"))->property("text").toString(), title);
         if (page == QLatin1String("noIdPage"))

@@ -79,7 +79,7 @@ private Q_SLOTS:
         QCOMPARE(cubit.kindName(), QStringLiteral("SearchLoading"));
         engine.evaluate(QStringLiteral("search.onSearchChanged('')"));
         QCOMPARE(engine.evaluate(QStringLiteral("search.kind")).toInt(), int(SearchState::Kind::Initial));
-        QCOMPARE(engine.evaluate(QStringLiteral("search.results.length")).toInt(), 0);
+        QCOMPARE(engine.evaluate(QStringLiteral("search.results.count")).toInt(), 0);
     }
 };
 

@@ -1,6 +1,7 @@
 // The route table, location parsing and the page stacks of the router.
 #include "app/navigation/router.h"
 
+#include <QJSEngine>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -185,6 +186,80 @@ private Q_SLOTS:
         QCOMPARE(m.found, page != QLatin1String("NotFound"));
     }
 
+    // Links are made from their parts: any id, whatever it holds, comes back out of the parse whole.
+    void linksEncodeTheirParts_data() {
+        QTest::addColumn<QStringList>("segments");
+        QTest::addColumn<QVariantMap>("query");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QVariantMap>("params");
+
+        QTest::newRow("tab root") << QStringList{"library"} << QVariantMap{} << "/library"
+                                  << "LibraryScreen" << QVariantMap{{"folderId", ""}, {"mode", "normal"}};
+        QTest::newRow("playlist with a slash and a space")
+            << QStringList{"library", "playlist", "a/b c"} << QVariantMap{} << "/library/playlist/a%2Fb%20c"
+            << "PlaylistScreen" << QVariantMap{{"playlistId", "a/b c"}};
+        QTest::newRow("song id with & # % + =")
+            << QStringList{"picker"} << QVariantMap{{"songId", "a&b#c%d+e=f"}}
+            << "/picker?songId=a%26b%23c%25d%2Be%3Df"
+            << "LibraryScreen"
+            << QVariantMap{{"folderId", ""}, {"mode", "songPicker"}, {"songId", "a&b#c%d+e=f"}};
+        QTest::newRow("folder and query") << QStringList{"folder-picker", "f?1"}
+                                          << QVariantMap{{"isFolder", true}, {"itemId", "x&isFolder=true"}}
+                                          << "/folder-picker/f%3F1?isFolder=true&itemId=x%26isFolder%3Dtrue"
+                                          << "LibraryScreen"
+                                          << QVariantMap{{"folderId", "f?1"},
+                                                         {"mode", "folderPicker"},
+                                                         {"itemId", "x&isFolder=true"},
+                                                         {"isFolder", true}};
+        QTest::newRow("unicode") << QStringList{"library", QStringLiteral("Mus\u00e9e")} << QVariantMap{}
+                                 << "/library/Mus%C3%A9e"
+                                 << "LibraryScreen"
+                                 << QVariantMap{{"folderId", QStringLiteral("Mus\u00e9e")},
+                                                {"mode", "normal"}};
+    }
+
+    void linksEncodeTheirParts() {
+        QFETCH(QStringList, segments);
+        QFETCH(QVariantMap, query);
+        QFETCH(QString, text);
+        QFETCH(QString, page);
+        QFETCH(QVariantMap, params);
+        QList<std::pair<QString, QString>> items;
+        for (auto it = query.cbegin(); it != query.cend(); ++it)
+            items.append({it.key(), it.value().toString()});
+        QCOMPARE(Router::linkTo(segments, items), text);
+        const orvelle::RouteMatch m = Router::match(text);
+        QCOMPARE(m.page, page);
+        QCOMPARE(m.params, params);
+
+        // QML's form: an object's properties in their order; undefined and null ones left out.
+        QJSEngine engine;
+        QJSValue object = engine.newObject();
+        object.setProperty(QStringLiteral("left out"), QJSValue(QJSValue::UndefinedValue));
+        for (auto it = query.cbegin(); it != query.cend(); ++it)
+            object.setProperty(it.key(), engine.toScriptValue(it.value()));
+        object.setProperty(QStringLiteral("also left out"), QJSValue(QJSValue::NullValue));
+        QCOMPARE(Router::link(segments, object), text);
+    }
+
+    // Each page is made with every parameter it declares: those its route leaves out take their
+    // defaults, so a page can require them all.
+    void pagePropertiesFillWhatARouteLeavesOut() {
+        const QVariantMap library{
+            {"folderId", "f1"}, {"mode", "normal"}, {"songId", ""}, {"itemId", ""}, {"isFolder", false}};
+        QCOMPARE(Router::match(QStringLiteral("/library/f1")).pageProperties(), library);
+        const QVariantMap picker{
+            {"folderId", ""}, {"mode", "songPicker"}, {"songId", "s1"}, {"itemId", ""}, {"isFolder", false}};
+        QCOMPARE(Router::match(QStringLiteral("/picker?songId=s1")).pageProperties(), picker);
+        QCOMPARE(Router::match(QStringLiteral("/library/playlist/p1")).pageProperties(),
+                 (QVariantMap{{"playlistId", "p1"}}));
+        // What the page stack reads.
+        Router router(QStringLiteral("/library/playlist/p1"));
+        QCOMPARE(router.branchPages(0).last().toMap().value("properties").toMap(),
+                 (QVariantMap{{"playlistId", "p1"}}));
+    }
+
     void initialLocation_data() {
         QTest::addColumn<QString>("initial");
         QTest::addColumn<QString>("location");
@@ -263,7 +338,7 @@ private Q_SLOTS:
         router.push(QStringLiteral("/picker/c?songId=s1"));
         QCOMPARE(router.windowPages().size(), 4);
         QCOMPARE(router.windowPages().first().toMap().value("fullscreenDialog").toBool(), true);
-        router.popUntilName(QStringLiteral("picker_flow"));
+        router.popUntilName(router.pickerFlow());
         QVERIFY(router.windowPages().isEmpty());
         QCOMPARE(router.location(), QStringLiteral("/search"));
     }
@@ -273,7 +348,7 @@ private Q_SLOTS:
         router.push(QStringLiteral("/picker?songId=s1"));
         router.push(QStringLiteral("/picker/a")); // "No ID", unnamed
         router.push(QStringLiteral("/picker/b?songId=s1"));
-        router.popUntilName(QStringLiteral("picker_flow"));
+        router.popUntilName(router.pickerFlow());
         QCOMPARE(pages(router.windowPages()), (QStringList{"/picker?songId=s1", "/picker/a"}));
     }
 

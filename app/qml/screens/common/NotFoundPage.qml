@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Orvelle
 
-// A location that matches no route.
+// A location that matches no route: says which.
 AppPage {
     id: root
 
@@ -35,7 +35,7 @@ AppPage {
         Text {
             objectName: "pageMessage"
             Layout.fillWidth: true
-            text: root.entry && root.entry.params ? root.entry.params.location : ""
+            text: root.location
             color: Theme.bodySmallColor
             font.pixelSize: Theme.bodySmallSize
             horizontalAlignment: Text.AlignHCenter
@@ -48,7 +48,7 @@ AppPage {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 12
             text: qsTr("Go to Library")
-            onClicked: Router.go("/library")
+            onClicked: Router.go(Router.link(["library"]))
         }
     }
 }

@@ -49,7 +49,7 @@ BottomSheet {
     function _showMoveFolderDialog() {
         const id = root.folderId;
         root.close();
-        Router.push("/folder-picker?itemId=" + encodeURIComponent(id) + "&isFolder=true");
+        Router.push(Router.link(["folder-picker"], { "itemId": id, "isFolder": true }));
     }
 
     function _showDeleteDialog() {

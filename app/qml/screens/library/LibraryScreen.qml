@@ -10,13 +10,17 @@ import Orvelle
 AppPage {
     id: root
 
-    readonly property var params: root.entry && root.entry.params ? root.entry.params : ({})
-    readonly property string mode: root.params.mode || "normal"
-    readonly property string folderId: root.params.folderId || ""
+    // "" for the root folder.
+    required property string folderId
+    // "normal", "songPicker" or "folderPicker".
+    required property string mode
+    // The song the song picker adds; "" in the other modes.
+    required property string songId
+    // The playlist or folder the folder picker moves, and which of the two it is.
+    required property string itemId
+    required property bool isFolder
     readonly property bool isFolderPicker: root.mode === "folderPicker"
     readonly property bool isPicker: root.mode === "songPicker" || root.isFolderPicker
-    // The query of this page's own location, values decoded; a key given twice keeps its last value.
-    readonly property var query: root.parseQuery(root.entry && root.entry.location ? root.entry.location : "")
     readonly property bool authenticated: AuthCubit.authenticated
     readonly property int treeKind: PlaylistsCubit.kind
     // The sheet shown over this page, if any.
@@ -24,70 +28,36 @@ AppPage {
     // Work that finishes later (a sheet closing) goes on only while the page exists.
     property var lifetime: ({ "alive": true })
 
-    function parseQuery(location) {
-        const out = {};
-        const question = location.indexOf("?");
-        if (question < 0)
-            return out;
-        let text = location.substring(question + 1);
-        const hash = text.indexOf("#");
-        if (hash >= 0)
-            text = text.substring(0, hash);
-        for (const pair of text.split("&")) {
-            if (pair.length === 0)
-                continue;
-            const equals = pair.indexOf("=");
-            const decode = part => decodeURIComponent(part.replace(/\+/g, " "));
-            const key = decode(equals < 0 ? pair : pair.substring(0, equals));
-            out[key] = equals < 0 ? "" : decode(pair.substring(equals + 1));
-        }
-        return out;
-    }
-
-    // The query that folder picker pages pass on to the folders pushed from them.
-    function folderPickerQuery() {
-        const q = root.query;
-        let first = "";
-        if (q.itemId !== undefined)
-            first = "itemId=" + encodeURIComponent(q.itemId);
-        else if (q.playlistId !== undefined)
-            first = "playlistId=" + encodeURIComponent(q.playlistId);
-        if (first.length === 0)
-            return "";
-        return "?" + first + (q.isFolder !== undefined ? "&isFolder=" + encodeURIComponent(q.isFolder) : "");
-    }
-
     function openFolder(id) {
-        const segment = encodeURIComponent(id);
         if (root.mode === "songPicker")
-            Router.push("/picker/" + segment
-                        + (root.query.songId !== undefined ? "?songId=" + encodeURIComponent(root.query.songId) : ""));
+            Router.push(Router.link(["picker", id], { "songId": root.songId }));
         else if (root.isFolderPicker)
-            Router.push("/folder-picker/" + segment + root.folderPickerQuery());
+            Router.push(Router.link(["folder-picker", id],
+                                    { "itemId": root.itemId, "isFolder": root.isFolder ? true : undefined }));
         else
-            Router.push("/library/" + segment);
+            Router.push(Router.link(["library", id]));
     }
 
     function openPlaylist(id) {
         if (root.mode === "songPicker")
             root.onPlaylistSelected(id);
         else if (!root.isFolderPicker)
-            Router.push("/library/playlist/" + encodeURIComponent(id));
+            Router.push(Router.link(["library", "playlist", id]));
     }
 
     // Adds the song in the background and closes every picker page at once.
     function onPlaylistSelected(playlistId) {
-        PlaylistsCubit.requestAddSongToPlaylist(playlistId, root.params.songId);
-        Router.popUntilName("picker_flow");
+        PlaylistsCubit.requestAddSongToPlaylist(playlistId, root.songId);
+        Router.popUntilName(Router.pickerFlow);
     }
 
     // Moves the item in the background and closes every picker page at once.
     function onFolderSelected(targetFolderId) {
-        if (root.params.isFolder)
-            PlaylistsCubit.requestMoveFolder(root.params.itemId, targetFolderId);
+        if (root.isFolder)
+            PlaylistsCubit.requestMoveFolder(root.itemId, targetFolderId);
         else
-            PlaylistsCubit.requestMovePlaylist(root.params.itemId, targetFolderId);
-        Router.popUntilName("picker_flow");
+            PlaylistsCubit.requestMovePlaylist(root.itemId, targetFolderId);
+        Router.popUntilName(Router.pickerFlow);
     }
 
     function moveHere() {

@@ -86,7 +86,7 @@ BottomSheet {
             onClicked: {
                 const id = root.playlistId;
                 root.close();
-                Router.push("/folder-picker?itemId=" + encodeURIComponent(id));
+                Router.push(Router.link(["folder-picker"], { "itemId": id }));
             }
         }
         SheetItem {

@@ -9,39 +9,23 @@ import Orvelle
 AppPage {
     id: root
 
-    readonly property string playlistId: root.entry && root.entry.params ? root.entry.params.playlistId || "" : ""
+    required property string playlistId
     // Made with the page, closed with it.
     property PlaylistCubit cubit: null
     readonly property int kind: root.cubit ? root.cubit.kind : PlaylistState.Initial
-    // The loaded playlist's name and songs, read once per state (the list reads them per row).
+    // The loaded playlist's name, kept while the playlist loads again (the rows are the holder's
+    // song list, kept in the same way), so a reload leaves the list as it stood.
     property string playlistName
-    property var songs: []
     // The sheet shown over this page, if any.
     property var sheet: null
     // Work that finishes later (a sheet closing) goes on only while the page exists.
     property var lifetime: ({ "alive": true })
 
-    // Where the list stood when a reload began; the reloaded list goes back there.
-    property real keptContentY: NaN
-    property bool showedSongs: false
-
     function readState() {
-        const loaded = root.cubit !== null && root.cubit.kind === PlaylistState.Loaded;
-        if (!loaded && root.showedSongs)
-            root.keptContentY = list.contentY;
-        root.showedSongs = loaded;
-        root.playlistName = loaded ? root.cubit.playlist.name : "";
-        root.songs = loaded ? root.cubit.songs : [];
-        if (loaded && !isNaN(root.keptContentY)) {
-            const y = root.keptContentY;
-            root.keptContentY = NaN;
-            Qt.callLater(() => {
-                if (!root.lifetime.alive || !list.visible)
-                    return;
-                const end = list.originY + list.contentHeight + list.bottomMargin - list.height;
-                list.contentY = Math.max(list.originY - list.topMargin, Math.min(y, end));
-            });
-        }
+        if (root.cubit.kind === PlaylistState.Loaded)
+            root.playlistName = root.cubit.playlist.name;
+        else if (root.cubit.kind === PlaylistState.Error)
+            root.playlistName = "";
     }
 
     // The sheet lives from its opening until it has closed; the keyboard focus then goes back to
@@ -138,7 +122,7 @@ AppPage {
         anchors.fill: parent
         visible: root.kind === PlaylistState.Loaded
         clip: true
-        model: root.songs
+        model: root.cubit !== null ? root.cubit.songs : null
         topMargin: 8
         // Room below the last row for the mini player once a song has been started.
         bottomMargin: MusicPlayerCubit.hasSong ? 100 : 8
@@ -167,10 +151,8 @@ AppPage {
             id: tile
 
             required property int index
-            required property var modelData
 
             objectName: "songTile" + tile.index
-            song: tile.modelData
             width: Math.min(list.width - 16, 960)
             x: Math.round((list.width - width) / 2)
             onActiveFocusChanged: if (tile.activeFocus) list.currentIndex = tile.index

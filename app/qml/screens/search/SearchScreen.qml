@@ -17,11 +17,11 @@ AppPage {
                                   && root.StackView.status === StackView.Active
                                   && Router.windowPages.length === 0
     readonly property int kind: SearchCubit.kind
-    readonly property var results: SearchCubit.results
+    readonly property SongListModel results: SearchCubit.results
 
     // Starts the song picker flow; the picked playlist gets the song and the flow closes again.
-    function onSongTap(song) {
-        Router.push("/picker?songId=" + song.id);
+    function onSongTap(songId) {
+        Router.push(Router.link(["picker"], { "songId": songId }));
     }
 
     function focusField() {
@@ -90,7 +90,7 @@ AppPage {
                 anchors.left: parent.left
                 anchors.top: parent.top
                 width: Math.min(implicitWidth, parent.width)
-                visible: root.kind === SearchState.Loaded && root.results.length === 0
+                visible: root.kind === SearchState.Loaded && root.results.count === 0
                 onRequestSong: {}
             }
 
@@ -98,7 +98,7 @@ AppPage {
                 id: list
                 objectName: "searchResults"
                 anchors.fill: parent
-                visible: root.kind === SearchState.Loaded && root.results.length > 0
+                visible: root.kind === SearchState.Loaded && root.results.count > 0
                 model: root.results
                 clip: true
                 spacing: 2
@@ -110,19 +110,22 @@ AppPage {
                 ScrollBar.vertical: ScrollBar {}
 
                 delegate: SongListTile {
-                    required property var modelData
-                    required property int index
+                    id: result
 
-                    objectName: "searchResult" + index
+                    required property int index
+                    required property string songId
+                    required property string artist
+                    required title
+                    required albumId
+
+                    objectName: "searchResult" + result.index
                     width: ListView.view.width
-                    title: modelData.title
-                    subtitle: modelData.artist
-                    albumId: modelData.albumId
+                    subtitle: result.artist
                     // Results are not played from here.
                     onTap: {}
-                    onAddPressed: root.onSongTap(modelData)
+                    onAddPressed: root.onSongTap(result.songId)
                     // The keyboard walks the rows: keep the focused one in view.
-                    onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
+                    onActiveFocusChanged: if (result.activeFocus) ListView.view.positionViewAtIndex(result.index, ListView.Contain)
                 }
             }
 

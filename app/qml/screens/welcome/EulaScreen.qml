@@ -55,7 +55,7 @@ AppPage {
 
     function accept() {
         SettingsCubit.requestHasAcceptedEula(true);
-        Router.removePage(root.entry.key);
+        Router.removePage(root.pageKey);
     }
 
     objectName: "eulaScreen"

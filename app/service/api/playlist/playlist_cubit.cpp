@@ -10,21 +10,20 @@ namespace orvelle {
 PlaylistCubit::PlaylistCubit(PlaylistRepository &repository, QString playlistId, QObject *parent)
     : StateHolder(std::make_shared<const PlaylistInitial>(), parent)
     , _repository(repository)
-    , _playlistId(std::move(playlistId)) {}
+    , _playlistId(std::move(playlistId))
+    , _songs(new SongListModel(this)) {
+    // Connected first, so the rows are current when QML hears of the new state.
+    connect(this, &StateHolderBase::stateChanged, this, [this] {
+        if (const auto &playlist = state()->playlist())
+            _songs->setSongs(playlist->songs);
+        else if (kind() == PlaylistState::Kind::Error)
+            _songs->setSongs({});
+    });
+}
 
 QVariant PlaylistCubit::playlistValue() const {
     const auto &playlist = state()->playlist();
     return playlist ? QVariant::fromValue(*playlist) : QVariant();
-}
-
-QVariantList PlaylistCubit::songs() const {
-    QVariantList out;
-    if (const auto &playlist = state()->playlist()) {
-        out.reserve(playlist->songs.size());
-        for (const Song &song : playlist->songs)
-            out.append(QVariant::fromValue(song));
-    }
-    return out;
 }
 
 QCoro::Task<void> PlaylistCubit::fetchPlaylistContents(QString playlistId) {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/models/song_list_model.h"
 #include "app/service/api/playlist/playlist_state.h"
 #include "app/util/state_holder.h"
 
 #include <QCoroTask>
 #include <QJSValue>
 #include <QVariant>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace orvelle {
@@ -23,8 +23,9 @@ class PlaylistCubit : public ORVELLE_STATE_HOLDER(PlaylistState) {
     Q_PROPERTY(QString playlistId READ playlistId CONSTANT)
     // The Playlist while loaded, otherwise undefined.
     Q_PROPERTY(QVariant playlist READ playlistValue NOTIFY stateChanged)
-    // The loaded playlist's songs (Song values), otherwise empty.
-    Q_PROPERTY(QVariantList songs READ songs NOTIFY stateChanged)
+    // The songs of the playlist loaded last: kept while it loads again, changed in place when it
+    // has loaded, emptied by an error.
+    Q_PROPERTY(orvelle::SongListModel *songs READ songs CONSTANT)
     Q_PROPERTY(QString message READ message NOTIFY stateChanged)
 
 public:
@@ -32,7 +33,7 @@ public:
 
     [[nodiscard]] const QString &playlistId() const { return _playlistId; }
     [[nodiscard]] QVariant playlistValue() const;
-    [[nodiscard]] QVariantList songs() const;
+    [[nodiscard]] SongListModel *songs() const { return _songs; }
     [[nodiscard]] QString message() const { return state()->message(); }
 
     QCoro::Task<void> fetchPlaylistContents(QString playlistId);
@@ -43,6 +44,7 @@ public:
 private:
     PlaylistRepository &_repository;
     const QString _playlistId;
+    SongListModel *_songs;
     // Only the newest fetch's answer is shown.
     quint64 _latestFetch = 0;
 };

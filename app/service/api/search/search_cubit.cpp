@@ -14,16 +14,15 @@ SearchCubit::SearchCubit(SongsApi &api, QObject *parent)
 SearchCubit::SearchCubit(SongsApi &api, std::chrono::milliseconds debounce, QObject *parent)
     : StateHolder(std::make_shared<const SearchInitial>(), parent)
     , _api(api)
-    , _debounce(debounce) {}
-
-QVariantList SearchCubit::results() const {
-    QVariantList out;
-    if (const auto &songs = state()->results()) {
-        out.reserve(songs->size());
-        for (const Song &song : *songs)
-            out.append(QVariant::fromValue(song));
-    }
-    return out;
+    , _results(new SongListModel(this))
+    , _debounce(debounce) {
+    // Connected first, so the rows are current when QML hears of the new state.
+    connect(this, &StateHolderBase::stateChanged, this, [this] {
+        if (const auto &songs = state()->results())
+            _results->setSongs(*songs);
+        else if (kind() != SearchState::Kind::Loading)
+            _results->setSongs({});
+    });
 }
 
 bool SearchCubit::isDebouncePending() const {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/models/song_list_model.h"
 #include "app/service/api/search/search_state.h"
 #include "app/util/qml_singleton.h"
 #include "app/util/state_holder.h"
 
 #include <QCoroTask>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
@@ -23,8 +23,9 @@ class SearchCubit : public ORVELLE_STATE_HOLDER(SearchState), public QmlSingleto
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(orvelle::SearchStateKind::Kind kind READ kind NOTIFY stateChanged)
-    // The loaded results (Song values), otherwise empty.
-    Q_PROPERTY(QVariantList results READ results NOTIFY stateChanged)
+    // The results of the search loaded last: kept while the next one loads, changed in place
+    // when it has loaded, emptied with the field and by an error.
+    Q_PROPERTY(orvelle::SongListModel *results READ results CONSTANT)
     Q_PROPERTY(QString message READ message NOTIFY stateChanged)
 
 public:
@@ -34,7 +35,7 @@ public:
     // Tests shorten the wait; the program always uses the default.
     SearchCubit(SongsApi &api, std::chrono::milliseconds debounce, QObject *parent = nullptr);
 
-    [[nodiscard]] QVariantList results() const;
+    [[nodiscard]] SongListModel *results() const { return _results; }
     [[nodiscard]] QString message() const { return state()->message(); }
 
     // Every change of the search field, with its whole text (not trimmed).
@@ -49,6 +50,7 @@ private:
     void onDebounceElapsed();
 
     SongsApi &_api;
+    SongListModel *_results;
     std::chrono::milliseconds _debounce;
     QTimer *_timer = nullptr; // created with the first non-empty text
     QString _pendingQuery;
