@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -361,6 +363,29 @@ private Q_SLOTS:
         QCOMPARE(text(field()), QStringLiteral("blue"));
         QCOMPARE(shownTitles(), before);
         QTRY_COMPARE(songsOfEmptyPlaylist(), QStringList{songId});
+    }
+
+    // A new answer changes the rows in place: rows whose song stays keep their tile (a reset would
+    // have made them all anew) and the list is never reset.
+    void rowsThatStayKeepTheirTiles() {
+        showSearch();
+        typeQuery(QStringLiteral("blue"));
+        QTRY_COMPARE(search().kindName(), QStringLiteral("SearchLoaded"));
+        QTRY_COMPARE(list()->property("count").toInt(), 3);
+        QList<QPointer<QQuickItem>> tiles;
+        for (int i = 0; i < 3; ++i)
+            tiles.append(row(i));
+        QSignalSpy resets(search().results(), &QAbstractItemModel::modelReset);
+        _ui->type(QStringLiteral(" hour"));
+        QCOMPARE(search().kindName(), QStringLiteral("SearchLoading"));
+        QTRY_COMPARE(search().kindName(), QStringLiteral("SearchLoaded"));
+        QTRY_VERIFY(list());
+        QCOMPARE(list()->property("count").toInt(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(tiles[i]);
+            QCOMPARE(row(i), tiles[i].data());
+        }
+        QCOMPARE(resets.count(), 0);
     }
 
     // An id with "&", "#", "%" and the like reaches the picker and the server as it is: the link to
