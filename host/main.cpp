@@ -1,8 +1,10 @@
 #include "app/main.h"
+#include "app/i18n/translations.h"
 #include "host/main_window.h"
 #include "host/register_generated_plugins.h"
 #include "platform/desktop/single_instance.h"
 
+#include <QCommandLineParser>
 #include <QCoroTask>
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -14,20 +16,25 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <optional>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 
 namespace {
+void describeApplication();
+std::optional<int> answerCommandLine(int &argc, char **argv);
 int runWindow(QGuiApplication &app, orvelle::platform::SingleInstance &instance);
 } // namespace
 
 int main(int argc, char *argv[]) {
+    if (const auto code = answerCommandLine(argc, argv))
+        return *code;
+
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Orvelle"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvelle"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(ORVELLE_VERSION));
+    describeApplication();
+    orvelle::installTranslations(app);
     QGuiApplication::setDesktopFileName(QStringLiteral("net.quillmark.orvelle"));
     QGuiApplication::setQuitOnLastWindowClosed(true);
     QQuickStyle::setStyle(QStringLiteral("Material"));
@@ -53,6 +60,53 @@ int main(int argc, char *argv[]) {
 }
 
 namespace {
+
+void describeApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("Orvelle"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvelle"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVELLE_VERSION));
+}
+
+// The program takes no arguments but --help and --version, which print and end it. They are
+// answered without the windowing system, so that they work where it is not there (a terminal
+// on another machine, a package check). Any other argument is an error.
+std::optional<int> answerCommandLine(int &argc, char **argv) {
+    if (argc <= 1)
+        return std::nullopt;
+    QCoreApplication app(argc, argv);
+    describeApplication();
+    orvelle::installTranslations(app);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QCoreApplication::translate("main", "Plays the music of your own music server."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QCoreApplication::translate("main", "Show this help and exit."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QCoreApplication::translate("main", "Show the version and exit."));
+    parser.addOption(help);
+    parser.addOption(version);
+    const auto fail = [](const QString &message) {
+        std::fprintf(stderr, "orvelle: %s\n%s\n", qPrintable(message),
+                     qPrintable(QCoreApplication::translate("main", "Try 'orvelle --help'.")));
+        return 2;
+    };
+    if (!parser.parse(QCoreApplication::arguments()))
+        return fail(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return fail(QCoreApplication::translate("main", "Unexpected argument '%1'.")
+                        .arg(parser.positionalArguments().constFirst()));
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
+        return 0;
+    }
+    return std::nullopt;
+}
 
 int runWindow(QGuiApplication &app, orvelle::platform::SingleInstance &instance) {
     orvelle::host::MainWindow window;
