@@ -882,6 +882,21 @@ v%1</translation>
     </message>
 </context>
 <context>
+    <name>SingleInstance</name>
+    <message>
+        <source>Orvelle is already running outside this desktop session.</source>
+        <translation>Orvelle läuft bereits außerhalb dieser Desktop-Sitzung.</translation>
+    </message>
+    <message>
+        <source>Orvelle is already running. Without a session bus its window cannot be brought forward.</source>
+        <translation>Orvelle läuft bereits. Ohne Sitzungsbus kann sein Fenster nicht in den Vordergrund geholt werden.</translation>
+    </message>
+    <message>
+        <source>Orvelle is already running but did not answer: %1</source>
+        <translation>Orvelle läuft bereits, antwortet aber nicht: %1</translation>
+    </message>
+</context>
+<context>
     <name>SongListTile</name>
     <message>
         <source>Add “%1” to a playlist</source>

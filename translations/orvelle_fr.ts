@@ -882,6 +882,21 @@ v%1</translation>
     </message>
 </context>
 <context>
+    <name>SingleInstance</name>
+    <message>
+        <source>Orvelle is already running outside this desktop session.</source>
+        <translation>Orvelle est déjà ouvert en dehors de cette session de bureau.</translation>
+    </message>
+    <message>
+        <source>Orvelle is already running. Without a session bus its window cannot be brought forward.</source>
+        <translation>Orvelle est déjà ouvert. Sans bus de session, sa fenêtre ne peut pas être mise au premier plan.</translation>
+    </message>
+    <message>
+        <source>Orvelle is already running but did not answer: %1</source>
+        <translation>Orvelle est déjà ouvert mais ne répond pas&#xa0;: %1</translation>
+    </message>
+</context>
+<context>
     <name>SongListTile</name>
     <message>
         <source>Add “%1” to a playlist</source>
