@@ -6,7 +6,7 @@
 
 // The harness saves screenshots below this folder; the bench takes none.
 #define ORVELLE_BINARY_DIR "."
-#include "../tests/ui/common/ui_harness.h"
+#include "support/ui_app.h"
 
 #include "app/service/api/playlists/playlists_cubit.h"
 #include "app/service/preferences/settings_repository.h"
@@ -68,15 +68,9 @@ std::unique_ptr<UiApp> startLoggedIn(const QString &folder, const QString &baseU
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
     finished.wait(30'000);
     const QJsonObject login = QJsonDocument::fromJson(reply->readAll()).object();
-    {
-        platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
-        QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
-        QCoro::waitFor(store.setString(settings_keys::serverUrl, baseUrl));
-        QCoro::waitFor(store.setString(
-            settings_keys::loggedInUser,
-            QStringLiteral(R"({"id":"%1","username":"tester","token":"%2"})")
-                .arg(login[QStringLiteral("id")].toString(), login[QStringLiteral("token")].toString())));
-    }
+    UiApp::prepare(folder, {.serverUrl = baseUrl,
+                            .storedLogin = UiApp::loginEntry(login[QStringLiteral("id")].toString(),
+                                                             login[QStringLiteral("token")].toString())});
     auto ui = std::make_unique<UiApp>(folder);
     if (!ui->start())
         return nullptr;

@@ -10,8 +10,8 @@
 //                                    part hidden in turn (or BENCH_PLAYER_PARTS=a,b+c: those)
 //   bench_player minimal SIDE SECONDS prints "cpu=<percent> fps=<frames/s>"
 //   bench_player floor SIDE SECONDS  the same with a window-sized picture under the image
-#include "../tests/ui/common/ui_harness.h"
 #include "platform/audio/audio_test_support.h"
+#include "support/ui_app.h"
 
 #include "app/service/api/artwork/artwork_repository.h"
 #include "app/service/music/music_player_cubit.h"

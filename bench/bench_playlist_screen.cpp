@@ -6,7 +6,7 @@
 
 // The harness saves screenshots below this folder; the bench takes none.
 #define ORVELLE_BINARY_DIR "."
-#include "../tests/ui/common/ui_harness.h"
+#include "support/ui_app.h"
 
 #include "app/service/preferences/settings_repository.h"
 
@@ -88,15 +88,9 @@ std::unique_ptr<UiApp> startLoggedIn(const QString &folder, Server &server) {
             server.call("POST", QStringLiteral("/api/users/login"),
                         QByteArrayLiteral(R"({"username":"tester","password":"orvelle-test-pass"})")))
             .object();
-    {
-        platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
-        QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
-        QCoro::waitFor(store.setString(settings_keys::serverUrl, server.baseUrl));
-        QCoro::waitFor(store.setString(
-            settings_keys::loggedInUser,
-            QStringLiteral(R"({"id":"%1","username":"tester","token":"%2"})")
-                .arg(login[QStringLiteral("id")].toString(), login[QStringLiteral("token")].toString())));
-    }
+    UiApp::prepare(folder, {.serverUrl = server.baseUrl,
+                            .storedLogin = UiApp::loginEntry(login[QStringLiteral("id")].toString(),
+                                                             login[QStringLiteral("token")].toString())});
     auto ui = std::make_unique<UiApp>(folder);
     if (!ui->start())
         return nullptr;

@@ -2,7 +2,7 @@
 // through QAccessible (what the AT-SPI bridge hands to screen readers), actions done through them,
 // whole focus rings, room below the settings page's last line, the Quit key, and the real
 // program's window icon under an X server.
-#include "../common/ui_harness.h"
+#include "support/ui_app.h"
 
 #include "app/service/api/auth/auth_cubit.h"
 #include "app/service/preferences/settings_cubit.h"
@@ -161,11 +161,7 @@ class TestAccessibility : public QObject {
         if (_ui)
             return true;
         const QString folder = _dir.filePath(QStringLiteral("app"));
-        {
-            platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
-            QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
-            QCoro::waitFor(store.setString(settings_keys::serverUrl, _server.baseUrl()));
-        }
+        UiApp::prepare(folder, {.serverUrl = _server.baseUrl()});
         _ui = std::make_unique<UiApp>(folder);
         return _ui->start() &&
                QTest::qWaitFor([this] { return _ui->item(QStringLiteral("navBar")) != nullptr; });

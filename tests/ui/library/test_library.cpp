@@ -1,6 +1,6 @@
 // The library pages, their option and creation sheets and both pickers, in a real window against
 // the reference server; every change is checked on the server's own tree.
-#include "../common/ui_harness.h"
+#include "support/ui_app.h"
 
 #include "app/service/api/auth/auth_repository.h"
 #include "app/service/api/playlists/playlists_cubit.h"
@@ -21,25 +21,6 @@ using orvelle::test::UiApp;
 namespace {
 
 const QString userId = QStringLiteral("user-tester");
-
-// The page on top of the window: the top window page, else the shown branch's top page.
-QQuickItem *topItem(const UiApp &ui) {
-    auto *windowStack = ui.item(QStringLiteral("windowStack"));
-    if (!windowStack)
-        return nullptr;
-    auto *top = windowStack->property("currentItem").value<QQuickItem *>();
-    if (top && top->objectName() == QLatin1String("eulaCheckWrapper")) {
-        auto *branch = ui.item(QStringLiteral("branch%1").arg(ui.router().currentBranch()));
-        auto *stack = branch ? branch->property("item").value<QQuickItem *>() : nullptr;
-        top = stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
-    }
-    return top;
-}
-
-QString topLocation(const UiApp &ui) {
-    QQuickItem *top = topItem(ui);
-    return top ? top->property("location").toString() : QString();
-}
 
 // Where an item sits in a server tree: the id of the folder holding it, "" when it is nowhere.
 struct Found {
@@ -144,8 +125,8 @@ class TestLibrary : public QObject {
 
     void showLocation(const QString &location) {
         _ui->router().go(location);
-        QTRY_COMPARE(topLocation(*_ui), location);
-        _ui->settle(topItem(*_ui));
+        QTRY_COMPARE(_ui->topLocation(), location);
+        _ui->settle(_ui->topPage());
     }
 
     // Press and hold with the mouse, the way a person opens a row's options.
@@ -172,17 +153,8 @@ class TestLibrary : public QObject {
 
     // A program that starts with a login stored by an earlier run.
     void startLoggedIn(const QString &name) {
-        const QString folder = _dir.filePath(name);
-        {
-            platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
-            QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
-            QCoro::waitFor(store.setString(settings_keys::serverUrl, _server.baseUrl()));
-            QCoro::waitFor(store.setString(settings_keys::loggedInUser,
-                                           QStringLiteral(R"({"id":"user-tester","username":"tester"})")));
-        }
-        QCoro::waitFor(platform::Keychain().write(AuthRepository::tokenKey, _token));
-        _ui = std::make_unique<UiApp>(folder);
-        QVERIFY(_ui->start());
+        _ui = UiApp::startLoggedIn(_dir.filePath(name), _server.baseUrl(), _token);
+        QVERIFY(_ui);
     }
 
 private Q_SLOTS:
@@ -199,11 +171,7 @@ private Q_SLOTS:
 
     void notLoggedInShowsNoTree() {
         const QString folder = _dir.filePath(QStringLiteral("logged-out"));
-        {
-            platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
-            QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
-            QCoro::waitFor(store.setString(settings_keys::serverUrl, _server.baseUrl()));
-        }
+        UiApp::prepare(folder, {.serverUrl = _server.baseUrl()});
         _ui = std::make_unique<UiApp>(folder);
         QVERIFY(_ui->start());
         QTRY_COMPARE(stateText(), QStringLiteral("Please log in to view your library."));
@@ -228,14 +196,14 @@ private Q_SLOTS:
         QCOMPARE(picture(QStringLiteral("Rock")), QStringLiteral("default-folder.png"));
         QCOMPARE(picture(QStringLiteral("All Formats")), QStringLiteral("default-cover.png"));
         QCOMPARE(_server.requestCount(QStringLiteral("/api/images")), 0);
-        QCOMPARE(text(UiApp::itemIn(topItem(*_ui), QStringLiteral("appBarTitle"))),
+        QCOMPARE(text(UiApp::itemIn(_ui->topPage(), QStringLiteral("appBarTitle"))),
                  QStringLiteral("Library"));
-        QVERIFY(UiApp::itemIn(topItem(*_ui), QStringLiteral("appBarImage")));
-        QVERIFY(UiApp::itemIn(topItem(*_ui), QStringLiteral("libraryAddButton")));
-        QVERIFY(!UiApp::itemIn(topItem(*_ui), QStringLiteral("appBarLeading")));
+        QVERIFY(UiApp::itemIn(_ui->topPage(), QStringLiteral("appBarImage")));
+        QVERIFY(UiApp::itemIn(_ui->topPage(), QStringLiteral("libraryAddButton")));
+        QVERIFY(!UiApp::itemIn(_ui->topPage(), QStringLiteral("appBarLeading")));
         // Room for the mini player below the last row while nothing plays.
         QCOMPARE(_ui->item(QStringLiteral("libraryList"))->property("bottomMargin").toReal(), 80.0);
-        QVERIFY(UiApp::truncatedTexts(topItem(*_ui)).isEmpty());
+        QVERIFY(UiApp::truncatedTexts(_ui->topPage()).isEmpty());
         _ui->screenshot(QStringLiteral("library-root.png"));
         _ui->view().resize(720, 560);
         _ui->screenshot(QStringLiteral("library-root-min.png"));
@@ -247,9 +215,10 @@ private Q_SLOTS:
     void foldersOpenAsPages() {
         showLocation(QStringLiteral("/library"));
         tap(row(QStringLiteral("Rock")));
-        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library/folder-rock"));
+        QTRY_COMPARE(_ui->topLocation(), QStringLiteral("/library/folder-rock"));
         QTRY_COMPARE(rowTitles(), (QStringList{"Classics", "Loud"}));
-        QCOMPARE(text(UiApp::itemIn(topItem(*_ui), QStringLiteral("appBarTitle"))), QStringLiteral("Folder"));
+        QCOMPARE(text(UiApp::itemIn(_ui->topPage(), QStringLiteral("appBarTitle"))),
+                 QStringLiteral("Folder"));
         _ui->screenshot(QStringLiteral("library-folder.png"));
 
         // A deeper folder by keyboard: Tab to the row, then Enter.
@@ -266,18 +235,18 @@ private Q_SLOTS:
         _ui->key(Qt::Key_Up);
         QTRY_VERIFY(classics->hasActiveFocus());
         _ui->key(Qt::Key_Return);
-        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library/folder-classics"));
+        QTRY_COMPARE(_ui->topLocation(), QStringLiteral("/library/folder-classics"));
         QTRY_COMPARE(rowTitles(), QStringList{"Old Gold"});
 
         // The back control walks back up.
-        tap(UiApp::itemIn(topItem(*_ui), QStringLiteral("appBarLeading")));
-        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library/folder-rock"));
+        tap(UiApp::itemIn(_ui->topPage(), QStringLiteral("appBarLeading")));
+        QTRY_COMPARE(_ui->topLocation(), QStringLiteral("/library/folder-rock"));
         _ui->key(Qt::Key_Escape);
-        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library"));
+        QTRY_COMPARE(_ui->topLocation(), QStringLiteral("/library"));
 
         // A playlist opens its page.
         tap(row(QStringLiteral("All Formats")));
-        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library/playlist/pl-all-formats"));
+        QTRY_COMPARE(_ui->topLocation(), QStringLiteral("/library/playlist/pl-all-formats"));
     }
 
     void folderStates_data() {
@@ -322,7 +291,7 @@ private Q_SLOTS:
 
     void createInTheShownFolder() {
         showLocation(QStringLiteral("/library"));
-        tap(UiApp::itemIn(topItem(*_ui), QStringLiteral("libraryAddButton")));
+        tap(UiApp::itemIn(_ui->topPage(), QStringLiteral("libraryAddButton")));
         QTRY_VERIFY(opened(QStringLiteral("creationSheet")));
         _ui->screenshot(QStringLiteral("sheet-creation-choices.png"));
         tap(QStringLiteral("newPlaylistItem"));
@@ -353,7 +322,7 @@ private Q_SLOTS:
 
         // On a folder page the new folder goes into that folder.
         showLocation(QStringLiteral("/library/folder-rock"));
-        tap(UiApp::itemIn(topItem(*_ui), QStringLiteral("libraryAddButton")));
+        tap(UiApp::itemIn(_ui->topPage(), QStringLiteral("libraryAddButton")));
         QTRY_VERIFY(opened(QStringLiteral("creationSheet")));
         tap(QStringLiteral("newFolderItem"));
         QTRY_VERIFY(_ui->item(QStringLiteral("creationNameField")));
@@ -394,7 +363,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(opened(QStringLiteral("folderOptionsSheet")));
         // Still where it was: no page was opened by the press.
-        QCOMPARE(topLocation(*_ui), QStringLiteral("/library"));
+        QCOMPARE(_ui->topLocation(), QStringLiteral("/library"));
         QCOMPARE(text(_ui->item(QStringLiteral("renameFolderItem"))), QStringLiteral("Rename Folder"));
         QCOMPARE(text(_ui->item(QStringLiteral("moveFolderItem"))), QStringLiteral("Move to Folder"));
         QCOMPARE(text(_ui->item(QStringLiteral("deleteFolderItem"))), QStringLiteral("Delete Folder"));
@@ -406,7 +375,7 @@ private Q_SLOTS:
             _ui->key(Qt::Key_Escape);
         }
         waitClosed(QStringLiteral("folderOptionsSheet"));
-        QCOMPARE(topLocation(*_ui), QStringLiteral("/library"));
+        QCOMPARE(_ui->topLocation(), QStringLiteral("/library"));
     }
 
     void playlistSheetItems() {
@@ -428,7 +397,7 @@ private Q_SLOTS:
         _ui->waitFrames(3);
         QVERIFY(opened(QStringLiteral("playlistOptionsSheet")));
         QCOMPARE(_server.requestLog().size(), 0);
-        QCOMPARE(topLocation(*_ui), QStringLiteral("/library"));
+        QCOMPARE(_ui->topLocation(), QStringLiteral("/library"));
         _ui->key(Qt::Key_Escape);
         waitClosed(QStringLiteral("playlistOptionsSheet"));
     }
@@ -510,12 +479,12 @@ private Q_SLOTS:
         QTRY_VERIFY(opened(QStringLiteral("playlistOptionsSheet")));
         const QString playlistId = onServer(QStringLiteral("Long Drive"), false)->id;
         tap(QStringLiteral("movePlaylistItem"));
-        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/folder-picker?itemId=") + playlistId);
+        QTRY_COMPARE(_ui->topLocation(), QStringLiteral("/folder-picker?itemId=") + playlistId);
         waitClosed(QStringLiteral("playlistOptionsSheet"));
-        QCOMPARE(text(UiApp::itemIn(topItem(*_ui), QStringLiteral("appBarTitle"))),
+        QCOMPARE(text(UiApp::itemIn(_ui->topPage(), QStringLiteral("appBarTitle"))),
                  QStringLiteral("Select Folder"));
-        QVERIFY(!UiApp::itemIn(topItem(*_ui), QStringLiteral("libraryAddButton")));
-        QVERIFY(!UiApp::itemIn(topItem(*_ui), QStringLiteral("appBarImage")));
+        QVERIFY(!UiApp::itemIn(_ui->topPage(), QStringLiteral("libraryAddButton")));
+        QVERIFY(!UiApp::itemIn(_ui->topPage(), QStringLiteral("appBarImage")));
         QTRY_VERIFY(rowNamed(QStringLiteral("Rock")));
         _ui->screenshot(QStringLiteral("picker-folder.png"));
         // Playlists do nothing here, and no sheet opens.
@@ -523,15 +492,15 @@ private Q_SLOTS:
         pressAndHold(row(QStringLiteral("Rock")));
         _ui->waitFrames(3);
         QVERIFY(!_ui->object(QStringLiteral("folderOptionsSheet")));
-        QCOMPARE(topLocation(*_ui), QStringLiteral("/folder-picker?itemId=") + playlistId);
+        QCOMPARE(_ui->topLocation(), QStringLiteral("/folder-picker?itemId=") + playlistId);
         tap(row(QStringLiteral("Rock")));
-        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/folder-picker/folder-rock?itemId=") + playlistId);
+        QTRY_COMPARE(_ui->topLocation(), QStringLiteral("/folder-picker/folder-rock?itemId=") + playlistId);
         tap(row(QStringLiteral("Classics")));
-        QTRY_COMPARE(topLocation(*_ui),
+        QTRY_COMPARE(_ui->topLocation(),
                      QStringLiteral("/folder-picker/folder-classics?itemId=") + playlistId);
         tap(QStringLiteral("moveHereButton"));
         // Every picker page closes at once; the library page is back.
-        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library"));
+        QTRY_COMPARE(_ui->topLocation(), QStringLiteral("/library"));
         QVERIFY(_ui->router().windowPages().isEmpty());
         QTRY_COMPARE(onServer(QStringLiteral("Long Drive"), false)->parentId,
                      QStringLiteral("folder-classics"));
@@ -544,17 +513,17 @@ private Q_SLOTS:
         QTRY_VERIFY(opened(QStringLiteral("folderOptionsSheet")));
         const QString folderId = onServer(QStringLiteral("New Stuff"), true)->id;
         tap(QStringLiteral("moveFolderItem"));
-        QTRY_COMPARE(topLocation(*_ui),
+        QTRY_COMPARE(_ui->topLocation(),
                      QStringLiteral("/folder-picker?itemId=%1&isFolder=true").arg(folderId));
         // The query goes along into folders ("Empty Folder" is called "Vacuum" by now).
         tap(row(QStringLiteral("Vacuum")));
-        QTRY_COMPARE(topLocation(*_ui),
+        QTRY_COMPARE(_ui->topLocation(),
                      QStringLiteral("/folder-picker/folder-empty?itemId=%1&isFolder=true").arg(folderId));
         _ui->key(Qt::Key_Escape);
-        QTRY_COMPARE(topLocation(*_ui),
+        QTRY_COMPARE(_ui->topLocation(),
                      QStringLiteral("/folder-picker?itemId=%1&isFolder=true").arg(folderId));
         tap(QStringLiteral("moveHereButton"));
-        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library/folder-rock"));
+        QTRY_COMPARE(_ui->topLocation(), QStringLiteral("/library/folder-rock"));
         QTRY_COMPARE(onServer(QStringLiteral("New Stuff"), true)->parentId,
                      QStringLiteral("folder-root-tester"));
         QTRY_COMPARE(rowTitles(), (QStringList{"Classics", "Loud"}));
@@ -563,17 +532,17 @@ private Q_SLOTS:
     void songPickerAddsTheSong() {
         showLocation(QStringLiteral("/library/folder-rock"));
         _ui->router().push(QStringLiteral("/picker?songId=song-wav"));
-        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/picker?songId=song-wav"));
+        QTRY_COMPARE(_ui->topLocation(), QStringLiteral("/picker?songId=song-wav"));
         QTRY_VERIFY(rowNamed(QStringLiteral("Rock")));
-        QCOMPARE(text(UiApp::itemIn(topItem(*_ui), QStringLiteral("appBarTitle"))),
+        QCOMPARE(text(UiApp::itemIn(_ui->topPage(), QStringLiteral("appBarTitle"))),
                  QStringLiteral("Select Playlist"));
         QVERIFY(!_ui->item(QStringLiteral("moveHereButton")));
         _ui->screenshot(QStringLiteral("picker-song.png"));
         tap(row(QStringLiteral("Rock")));
-        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/picker/folder-rock?songId=song-wav"));
+        QTRY_COMPARE(_ui->topLocation(), QStringLiteral("/picker/folder-rock?songId=song-wav"));
         tap(row(QStringLiteral("Loud")));
         // Back where the flow started, at once; the song reaches the playlist in the background.
-        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library/folder-rock"));
+        QTRY_COMPARE(_ui->topLocation(), QStringLiteral("/library/folder-rock"));
         QVERIFY(_ui->router().windowPages().isEmpty());
         QTRY_VERIFY([&] {
             const QJsonObject tree = serverTree();
@@ -614,14 +583,14 @@ private Q_SLOTS:
         // A folder whose page is open below: that page then shows "Folder not found".
         _ui->router().go(QStringLiteral("/library/folder-rock"));
         _ui->router().push(QStringLiteral("/library/folder-classics"));
-        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library/folder-classics"));
+        QTRY_COMPARE(_ui->topLocation(), QStringLiteral("/library/folder-classics"));
         _ui->key(Qt::Key_Escape);
-        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library/folder-rock"));
+        QTRY_COMPARE(_ui->topLocation(), QStringLiteral("/library/folder-rock"));
         _ui->router().push(QStringLiteral("/library/folder-classics"));
-        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library/folder-classics"));
+        QTRY_COMPARE(_ui->topLocation(), QStringLiteral("/library/folder-classics"));
         QTRY_VERIFY(rowNamed(QStringLiteral("Old Gold")));
         _ui->key(Qt::Key_Escape);
-        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library/folder-rock"));
+        QTRY_COMPARE(_ui->topLocation(), QStringLiteral("/library/folder-rock"));
         pressAndHold(row(QStringLiteral("Classics")));
         QTRY_VERIFY(opened(QStringLiteral("folderOptionsSheet")));
         tap(QStringLiteral("deleteFolderItem"));
@@ -650,16 +619,16 @@ private Q_SLOTS:
         QVERIFY(end > 0);
         list->setProperty("contentY", end);
         _ui->router().push(QStringLiteral("/library/folder-rock"));
-        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library/folder-rock"));
+        QTRY_COMPARE(_ui->topLocation(), QStringLiteral("/library/folder-rock"));
 
         // The back control (Alt+Left) closes an open sheet, not the page below it.
         pressAndHold(row(QStringLiteral("Loud")));
         QTRY_VERIFY(opened(QStringLiteral("playlistOptionsSheet")));
         QTest::keyClick(&_ui->view(), Qt::Key_Left, Qt::AltModifier);
         waitClosed(QStringLiteral("playlistOptionsSheet"));
-        QCOMPARE(topLocation(*_ui), QStringLiteral("/library/folder-rock"));
+        QCOMPARE(_ui->topLocation(), QStringLiteral("/library/folder-rock"));
         QTest::keyClick(&_ui->view(), Qt::Key_Left, Qt::AltModifier);
-        QTRY_COMPARE(topLocation(*_ui), QStringLiteral("/library"));
+        QTRY_COMPARE(_ui->topLocation(), QStringLiteral("/library"));
         // The page popped back to is where it was left.
         QCOMPARE(list->property("contentY").toReal(), end);
         _ui->view().resize(1120, 780);
@@ -715,7 +684,7 @@ private Q_SLOTS:
         QTRY_VERIFY(onServer(QStringLiteral("Louder"), false));
         QTRY_COMPARE(_ui->app().playlistsCubit().kind(), PlaylistsState::Kind::Loaded);
         _ui->waitFrames(3);
-        QCOMPARE(topLocation(*_ui), QStringLiteral("/library"));
+        QCOMPARE(_ui->topLocation(), QStringLiteral("/library"));
     }
 
     void cleanupTestCase() { _ui.reset(); }

@@ -1,7 +1,7 @@
 // The player panel over the tab shell, in a real window, driven by the real player playing
 // generated tones on the test session's sound server.
-#include "../common/ui_harness.h"
 #include "platform/audio/audio_test_support.h"
+#include "support/ui_app.h"
 
 #include "app/service/api/artwork/artwork_repository.h"
 #include "app/service/music/music_player_cubit.h"
@@ -98,10 +98,7 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(_dir.isValid());
         _folder = _dir.filePath(QStringLiteral("app"));
-        {
-            platform::PreferencesStore store(_folder + QStringLiteral("/settings.json"));
-            QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
-        }
+        UiApp::prepare(_folder, {.termsAccepted = true});
         _tone = orvelle::test::makeTone(_dir.path(), QStringLiteral("tone.flac"), 200);
         QVERIFY(!_tone.isEmpty());
         _ui = std::make_unique<UiApp>(_folder);

@@ -1,7 +1,7 @@
 // The playlist page and its song tiles in a real window against the reference server: the rows in
 // the server's order, downloads with their progress ring, playing from disk into the session's
 // null sink, the tile's sheet, and the page following every change of the library.
-#include "../common/ui_harness.h"
+#include "support/ui_app.h"
 
 #include "app/messages/messenger.h"
 #include "app/model/remote_file.h"
@@ -210,17 +210,8 @@ private Q_SLOTS:
                      200);
         }
 
-        const QString folder = _dir.filePath(QStringLiteral("playlist"));
-        {
-            platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
-            QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
-            QCoro::waitFor(store.setString(settings_keys::serverUrl, _server.baseUrl()));
-            QCoro::waitFor(store.setString(settings_keys::loggedInUser,
-                                           QStringLiteral(R"({"id":"user-tester","username":"tester"})")));
-        }
-        QCoro::waitFor(platform::Keychain().write(AuthRepository::tokenKey, _token));
-        _ui = std::make_unique<UiApp>(folder);
-        QVERIFY(_ui->start());
+        _ui = UiApp::startLoggedIn(_dir.filePath(QStringLiteral("playlist")), _server.baseUrl(), _token);
+        QVERIFY(_ui);
     }
 
     void init() {

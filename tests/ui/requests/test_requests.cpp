@@ -1,6 +1,6 @@
 // The requests screen against the reference server, in a real window: its texts, the server's
 // announcement and categories, the submit button's rule, the outcome dialogs and the keys.
-#include "../common/ui_harness.h"
+#include "support/ui_app.h"
 
 #include "app/service/api/auth/auth_cubit.h"
 #include "app/service/api/requests/requests_cubit.h"
@@ -94,16 +94,10 @@ private Q_SLOTS:
         _seedInfo = _server.setConfig({}).value(QStringLiteral("info")).toObject();
         QVERIFY(!_seedInfo.isEmpty());
         const QString folder = _dir.filePath(QStringLiteral("requests"));
-        {
-            platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
-            QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
-            QCoro::waitFor(store.setString(settings_keys::serverUrl, _server.baseUrl()));
-        }
+        UiApp::prepare(folder, {.serverUrl = _server.baseUrl()});
         _ui = std::make_unique<UiApp>(folder);
         QVERIFY(_ui->start());
-        QCoro::waitFor(
-            _ui->app().authCubit().login(ReferenceServer::testUserName(), ReferenceServer::testPassword()));
-        QVERIFY(_ui->app().authCubit().isAuthenticated());
+        QVERIFY(_ui->logIn(ReferenceServer::testUserName(), ReferenceServer::testPassword()));
         serveInfo(_seedInfo);
         showRequests();
     }

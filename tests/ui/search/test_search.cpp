@@ -1,6 +1,6 @@
 // The search screen against the reference server, in a real window: its states, the found rows
 // with their covers, the way to the requests tab, the picker route and the desktop keys.
-#include "../common/ui_harness.h"
+#include "support/ui_app.h"
 
 #include "app/navigation/router.h"
 #include "app/service/api/auth/auth_cubit.h"
@@ -161,16 +161,10 @@ private Q_SLOTS:
         _token = _server.login(ReferenceServer::testUserName(), ReferenceServer::testPassword());
         QVERIFY(!_token.isEmpty());
         const QString folder = _dir.filePath(QStringLiteral("search"));
-        {
-            platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
-            QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
-            QCoro::waitFor(store.setString(settings_keys::serverUrl, _server.baseUrl()));
-        }
+        UiApp::prepare(folder, {.serverUrl = _server.baseUrl()});
         _ui = std::make_unique<UiApp>(folder);
         QVERIFY(_ui->start());
-        QCoro::waitFor(
-            _ui->app().authCubit().login(ReferenceServer::testUserName(), ReferenceServer::testPassword()));
-        QVERIFY(_ui->app().authCubit().isAuthenticated());
+        QVERIFY(_ui->logIn(ReferenceServer::testUserName(), ReferenceServer::testPassword()));
     }
 
     void init() { _server.clearFaults(); }

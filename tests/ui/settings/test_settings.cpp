@@ -1,5 +1,4 @@
 // The settings screen, its dialogs and the log-in against the reference server, in a real window.
-#include "../common/ui_harness.h"
 #include "app/messages/messenger.h"
 #include "app/service/api/auth/auth_cubit.h"
 #include "app/service/api/auth/auth_repository.h"
@@ -7,6 +6,7 @@
 #include "app/service/preferences/settings_cubit.h"
 #include "platform/keychain/keychain.h"
 #include "reference_server_process.h"
+#include "support/ui_app.h"
 
 #include <QTemporaryDir>
 
@@ -69,10 +69,7 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY2(_server.start(), qPrintable(_server.errorString()));
         const QString folder = _dir.filePath(QStringLiteral("settings"));
-        {
-            platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
-            QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
-        }
+        UiApp::prepare(folder, {.termsAccepted = true});
         _ui = std::make_unique<UiApp>(folder);
         QVERIFY(_ui->start());
         _ui->click(QStringLiteral("navDestination3"));
@@ -307,12 +304,7 @@ private Q_SLOTS:
         // A program whose stored login cannot be read.
         _ui.reset();
         const QString folder = _dir.filePath(QStringLiteral("unreadable-login"));
-        {
-            platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
-            QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
-            QCoro::waitFor(store.setString(settings_keys::serverUrl, _server.baseUrl()));
-            QCoro::waitFor(store.setString(settings_keys::loggedInUser, QStringLiteral("{nope")));
-        }
+        UiApp::prepare(folder, {.serverUrl = _server.baseUrl(), .storedLogin = QStringLiteral("{nope")});
         _ui = std::make_unique<UiApp>(folder);
         QVERIFY(_ui->start());
         _ui->click(QStringLiteral("navDestination3"));

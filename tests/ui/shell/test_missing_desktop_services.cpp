@@ -1,9 +1,9 @@
 // The program on a desktop without a session bus and without a reachable sound server: the
 // interface comes up all the same, the log says once what is missing, a song started without sound
 // says so in a snack bar, and once a sound server is there the next start is heard on it.
-#include "../common/ui_harness.h"
 #include "platform/audio/audio_test_support.h"
 #include "platform/audio/private_sound_server.h"
+#include "support/ui_app.h"
 
 #include "app/messages/messenger.h"
 #include "app/service/music/music_player_cubit.h"

@@ -1,5 +1,5 @@
 // The tab shell, the router's pages and the terms gate, in a real window.
-#include "../common/ui_harness.h"
+#include "support/ui_app.h"
 
 #include "app/service/preferences/settings_cubit.h"
 
@@ -10,28 +10,9 @@ using orvelle::test::UiApp;
 
 namespace {
 
-// The page on top of the window: the top window page, else the shown branch's top page.
-QQuickItem *topItem(const UiApp &ui) {
-    auto *windowStack = ui.item(QStringLiteral("windowStack"));
-    if (!windowStack)
-        return nullptr;
-    auto *top = windowStack->property("currentItem").value<QQuickItem *>();
-    if (top && top->objectName() == QLatin1String("eulaCheckWrapper")) {
-        auto *branch = ui.item(QStringLiteral("branch%1").arg(ui.router().currentBranch()));
-        auto *stack = branch ? branch->property("item").value<QQuickItem *>() : nullptr;
-        top = stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
-    }
-    return top;
-}
-
-QString topPage(const UiApp &ui) {
-    QQuickItem *top = topItem(ui);
+QString topPageName(const UiApp &ui) {
+    QQuickItem *top = ui.topPage();
     return top ? top->objectName() : QString();
-}
-
-QString topLocation(const UiApp &ui) {
-    QQuickItem *top = topItem(ui);
-    return top ? top->property("location").toString() : QString();
 }
 
 int branchDepth(const UiApp &ui, int branch) {
@@ -55,17 +36,17 @@ private Q_SLOTS:
         // The tab shell is laid out first; the terms come right after the first frame.
         QCOMPARE(ui.router().currentBranch(), 0);
         QCOMPARE(ui.router().branchPages(0).size(), 1);
-        QTRY_COMPARE(topPage(ui), QStringLiteral("eulaScreen"));
+        QTRY_COMPARE(topPageName(ui), QStringLiteral("eulaScreen"));
         QTRY_VERIFY(!ui.item(QStringLiteral("navBar")));
         ui.screenshot(QStringLiteral("terms.png"));
 
         // The back control does not close it.
         ui.key(Qt::Key_Escape);
         ui.key(Qt::Key_Back);
-        QCOMPARE(topPage(ui), QStringLiteral("eulaScreen"));
+        QCOMPARE(topPageName(ui), QStringLiteral("eulaScreen"));
 
         ui.click(QStringLiteral("eulaAcceptButton"));
-        QTRY_COMPARE(topPage(ui), QStringLiteral("libraryScreen"));
+        QTRY_COMPARE(topPageName(ui), QStringLiteral("libraryScreen"));
         QTRY_VERIFY(ui.item(QStringLiteral("navBar")));
         QTRY_VERIFY(ui.app().settingsCubit().hasAcceptedEula());
         ui.screenshot(QStringLiteral("library.png"));
@@ -76,62 +57,59 @@ private Q_SLOTS:
         {
             UiApp ui(folder);
             QVERIFY(ui.start());
-            QTRY_COMPARE(topPage(ui), QStringLiteral("eulaScreen"));
+            QTRY_COMPARE(topPageName(ui), QStringLiteral("eulaScreen"));
             ui.click(QStringLiteral("eulaAcceptButton"));
             QTRY_VERIFY(ui.app().settingsCubit().hasAcceptedEula());
         }
         UiApp ui(folder);
         QVERIFY(ui.start());
         ui.waitFrames(3);
-        QCOMPARE(topPage(ui), QStringLiteral("libraryScreen"));
+        QCOMPARE(topPageName(ui), QStringLiteral("libraryScreen"));
         QVERIFY(ui.router().windowPages().isEmpty());
     }
 
     void initTestCase() {
         // One started application for the tests below, its terms accepted beforehand.
         const QString folder = _dir.filePath(QStringLiteral("shell"));
-        {
-            platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
-            QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
-        }
+        UiApp::prepare(folder, {.termsAccepted = true});
         _ui = std::make_unique<UiApp>(folder);
     }
 
     void tabsKeepAndResetTheirStacks() {
         QVERIFY(_ui->start());
         UiApp &ui = *_ui;
-        QTRY_COMPARE(topPage(ui), QStringLiteral("libraryScreen"));
+        QTRY_COMPARE(topPageName(ui), QStringLiteral("libraryScreen"));
         ui.router().push(QStringLiteral("/library/f1"));
         ui.router().push(QStringLiteral("/library/playlist/p1"));
-        QTRY_COMPARE(topPage(ui), QStringLiteral("playlistScreen"));
+        QTRY_COMPARE(topPageName(ui), QStringLiteral("playlistScreen"));
         QCOMPARE(branchDepth(ui, 0), 3);
         // Branches are built when first shown.
         QVERIFY(!ui.object(QStringLiteral("branch1"))->property("item").value<QObject *>());
 
         ui.click(QStringLiteral("navDestination1"));
-        QTRY_COMPARE(topPage(ui), QStringLiteral("searchScreen"));
+        QTRY_COMPARE(topPageName(ui), QStringLiteral("searchScreen"));
         QCOMPARE(ui.router().currentBranch(), 1);
         ui.screenshot(QStringLiteral("search.png"));
 
         ui.click(QStringLiteral("navDestination2"));
-        QTRY_COMPARE(topPage(ui), QStringLiteral("requestsScreen"));
+        QTRY_COMPARE(topPageName(ui), QStringLiteral("requestsScreen"));
         ui.screenshot(QStringLiteral("requests.png"));
 
         // Back on Library: the pages pushed there are still there.
         ui.click(QStringLiteral("navDestination0"));
-        QTRY_COMPARE(topPage(ui), QStringLiteral("playlistScreen"));
+        QTRY_COMPARE(topPageName(ui), QStringLiteral("playlistScreen"));
         QCOMPARE(branchDepth(ui, 0), 3);
         ui.screenshot(QStringLiteral("playlist.png"));
 
         // Tapping the tab that is shown takes it back to its root.
         ui.click(QStringLiteral("navDestination0"));
-        QTRY_COMPARE(topPage(ui), QStringLiteral("libraryScreen"));
+        QTRY_COMPARE(topPageName(ui), QStringLiteral("libraryScreen"));
         QTRY_COMPARE(branchDepth(ui, 0), 1);
         QCOMPARE(ui.router().location(), QStringLiteral("/library"));
 
         // The keyboard reaches the tabs, and the focused one is marked.
         ui.click(QStringLiteral("navDestination3"));
-        QTRY_COMPARE(topPage(ui), QStringLiteral("settingsScreen"));
+        QTRY_COMPARE(topPageName(ui), QStringLiteral("settingsScreen"));
         // The keyboard reaches the tabs (a click does not focus them), the focused one is marked,
         // and Space selects it.
         QQuickItem *requestTab = ui.item(QStringLiteral("navDestination2"));
@@ -141,7 +119,7 @@ private Q_SLOTS:
         QVERIFY(requestTab->property("visualFocus").toBool());
         ui.screenshot(QStringLiteral("tab-focus.png"));
         ui.key(Qt::Key_Space);
-        QTRY_COMPARE(topPage(ui), QStringLiteral("requestsScreen"));
+        QTRY_COMPARE(topPageName(ui), QStringLiteral("requestsScreen"));
     }
 
     void routesShowTheirPages_data() {
@@ -220,13 +198,13 @@ private Q_SLOTS:
         QFETCH(bool, coversTabBar);
         UiApp &ui = *_ui;
         ui.router().go(QStringLiteral("/settings"));
-        QTRY_COMPARE(topPage(ui), QStringLiteral("settingsScreen"));
+        QTRY_COMPARE(topPageName(ui), QStringLiteral("settingsScreen"));
 
         ui.router().push(location);
-        QTRY_COMPARE(topLocation(ui), location);
-        QCOMPARE(topPage(ui), page);
+        QTRY_COMPARE(ui.topLocation(), location);
+        QCOMPARE(topPageName(ui), page);
         QTRY_COMPARE(ui.item(QStringLiteral("navBar")) == nullptr, coversTabBar);
-        QQuickItem *shown = topItem(ui);
+        QQuickItem *shown = ui.topPage();
         // Each parameter reaches the page as its own typed property.
         for (auto it = params.cbegin(); it != params.cend(); ++it)
             QCOMPARE(shown->property(qPrintable(it.key())), it.value());
@@ -248,7 +226,7 @@ private Q_SLOTS:
         if (coversTabBar) {
             // The back control closes a window page again.
             ui.key(Qt::Key_Escape);
-            QTRY_COMPARE(topPage(ui), QStringLiteral("settingsScreen"));
+            QTRY_COMPARE(topPageName(ui), QStringLiteral("settingsScreen"));
         }
     }
 
@@ -263,7 +241,7 @@ private Q_SLOTS:
         // A pushed picker page goes back; the first, a full-screen dialog, closes.
         QCOMPARE(ui.item(QStringLiteral("appBarLeading")) != nullptr, true);
         ui.router().popUntilName(QStringLiteral("picker_flow"));
-        QTRY_COMPARE(topPage(ui), QStringLiteral("searchScreen"));
+        QTRY_COMPARE(topPageName(ui), QStringLiteral("searchScreen"));
         QTRY_COMPARE(ui.item(QStringLiteral("windowStack"))->property("depth").toInt(), 1);
     }
 
@@ -271,13 +249,10 @@ private Q_SLOTS:
     // ever shown (its page does not exist until then).
     void findKeyOpensSearch() {
         const QString folder = _dir.filePath(QStringLiteral("find"));
-        {
-            platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
-            QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
-        }
+        UiApp::prepare(folder, {.termsAccepted = true});
         UiApp ui(folder);
         QVERIFY(ui.start());
-        QTRY_COMPARE(topPage(ui), QStringLiteral("libraryScreen"));
+        QTRY_COMPARE(topPageName(ui), QStringLiteral("libraryScreen"));
         QVERIFY(!ui.item(QStringLiteral("searchField")));
         QTest::keySequence(&ui.view(), QKeySequence::Find);
         QTRY_COMPARE(ui.router().currentBranch(), 1);
