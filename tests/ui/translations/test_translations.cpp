@@ -1,8 +1,8 @@
 // The interface in the user's language: the program's translator, chosen from LANG as the program
 // chooses it, shows the tab labels and the settings rows in German or French, Qt's own texts in
 // the same language, and nothing cut off by the longer words.
-#include "../common/ui_harness.h"
 #include "app/i18n/translations.h"
+#include "support/ui_app.h"
 
 #include <QTemporaryDir>
 

@@ -1,6 +1,6 @@
 // The program as a Wayland client (run_under_weston.sh starts a headless weston for it): with a
 // login stored by an earlier run, the window comes up on the compositor and shows the library.
-#include "../common/ui_harness.h"
+#include "support/ui_app.h"
 
 #include "app/service/api/auth/auth_repository.h"
 #include "platform/keychain/keychain.h"
