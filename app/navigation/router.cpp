@@ -17,7 +17,9 @@ constexpr int library = int(Branch::Library);
 // The branch of a page shown over the whole window.
 constexpr int overWindow = -1;
 
-// Each page kind's component, under the QML module's folder.
+// Each page kind's component, under the QML module's folder. A page that takes parameters gets them
+// from its routes' `params` (below, in matchChain), with a default in parameterDefaults for any a
+// route may leave out, and declares each as a required property; links to it come from link().
 constexpr std::pair<const char *, const char *> PageFiles[] = {
     {"LibraryScreen", "screens/library/LibraryScreen.qml"},
     {"PlaylistScreen", "screens/playlist/PlaylistScreen.qml"},
