@@ -141,6 +141,7 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     app->_downloadApi = std::make_unique<DownloadApi>(*app->_httpClient);
     app->_downloadRepository = std::make_unique<DownloadRepository>(*app->_downloadApi);
     app->_downloadCubit = std::make_unique<DownloadCubit>(*app->_downloadRepository);
+    detach(app->_downloadRepository->removeLeftovers());
     app->_searchCubit = std::make_unique<SearchCubit>(*app->_songsApi);
 
     // Library tree.

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -20,7 +22,10 @@
 #include <coroutine>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvelle::platform {
@@ -28,11 +33,9 @@ namespace orvelle::platform {
 namespace {
 
 constexpr int kMaxRedirects = 5;
-// How long an exchange may go without any progress before it fails as timed out.
-constexpr int kApiIdleLimitMs = 30 * 1000;
-constexpr int kDownloadIdleLimitMs = 60 * 1000;
-// The property a reply carries once the idle watch gave up on it.
-constexpr char kTimedOutProperty[] = "orvelleTimedOut";
+// The property a reply carries once one of the watches below gave up on it: the failure's text,
+// which would otherwise read "Cancelled".
+constexpr char kEndedProperty[] = "orvelleEndedBecause";
 constexpr qint64 kReadChunk = qint64(1) << 20;
 constexpr qsizetype kMaxErrorBody = 64 * 1024;
 
@@ -143,8 +146,9 @@ bool isAnswerError(QNetworkReply::NetworkError error) {
 }
 
 QString transportMessage(const QNetworkReply &reply) {
-    if (reply.property(kTimedOutProperty).toBool()) {
-        return QStringLiteral("Timed out");
+    const QString ended = reply.property(kEndedProperty).toString();
+    if (!ended.isEmpty()) {
+        return ended;
     }
     switch (reply.error()) {
     case QNetworkReply::ConnectionRefusedError:
@@ -266,20 +270,52 @@ private:
     QPointer<QNetworkReply> _reply;
 };
 
-// Writes the answer's body to `<target>.part` as it arrives. Only a 2xx answer's body reaches the
-// file; an error answer's body is kept (capped) for the exception. Destroyed without commit(), it
-// removes the temporary file.
+constexpr char kTemporarySuffix[] = ".part";
+
+// Takes the lock that tells a live download's temporary file from a dead one's; the kernel lets go
+// of it when the process dies, however it dies.
+bool tryLock(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// Whether the open file still has a name (a stale-file sweep may have removed it before the lock).
+bool stillLinked(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && info.st_nlink > 0;
+}
+
+// Writes the answer's body to `<target>.part` as it arrives, holding a lock on it. Only a 2xx
+// answer's body reaches the file; an error answer's body is kept (capped) for the exception.
+// Destroyed without commit(), it removes the temporary file.
 class DownloadSink {
 public:
-    DownloadSink(QString target, ProgressCallback onProgress)
+    DownloadSink(QString target, ProgressCallback onProgress, DownloadCheck check)
         : _target(std::move(target))
-        , _file(_target + QStringLiteral(".part"))
-        , _onProgress(std::move(onProgress)) {
+        , _file(_target + QLatin1String(kTemporarySuffix))
+        , _onProgress(std::move(onProgress))
+        , _check(std::move(check)) {
         if (QFileInfo(_target).isDir()) {
             throw HttpException(cannotWrite(QString::fromLocal8Bit(std::strerror(EISDIR))));
         }
-        // Truncate: a leftover from an interrupted run must not survive under the new bytes.
-        if (!_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        for (int attempt = 0;; ++attempt) {
+            // Not truncated before the lock is held: the file may be another live download's.
+            if (!_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+                throw HttpException(cannotWrite(_file.errorString()));
+            }
+            if (!tryLock(_file.handle())) {
+                _file.close();
+                throw HttpException(cannotWrite(QStringLiteral("another download is writing it")));
+            }
+            if (stillLinked(_file.handle())) {
+                break;
+            }
+            _file.close();
+            if (attempt == 2) {
+                throw HttpException(cannotWrite(QStringLiteral("the temporary file keeps vanishing")));
+            }
+        }
+        // A leftover from an interrupted run must not survive under the new bytes.
+        if (!_file.resize(0)) {
             throw HttpException(cannotWrite(_file.errorString()));
         }
         _buffer = std::make_unique<char[]>(kReadChunk);
@@ -288,9 +324,10 @@ public:
     DownloadSink &operator=(const DownloadSink &) = delete;
 
     ~DownloadSink() {
-        if (!_committed) {
+        if (!_committed && _file.isOpen()) {
+            // Removed while still locked, so no sweep or other download sees it half-gone.
+            ::unlink(QFile::encodeName(_file.fileName()).constData());
             _file.close();
-            QFile::remove(_file.fileName());
         }
     }
 
@@ -333,29 +370,46 @@ public:
     [[nodiscard]] const std::optional<QString> &writeError() const { return _writeError; }
     [[nodiscard]] const QByteArray &errorBody() const { return _errorBody; }
 
-    // Makes the complete file durable, then moves it into place in one step.
-    QCoro::Task<void> commit() {
+    // Makes the complete file durable, checks it, then moves it into place in one step. Resolves
+    // with the failure, if any.
+    QCoro::Task<std::optional<QString>> commit() {
         // A body shorter or longer than announced is a cut or re-sent transfer, never a complete file.
         if (_total >= 0 && _received != _total) {
-            throw HttpException(QStringLiteral("Connection closed"));
+            co_return QStringLiteral("Connection closed");
         }
-        // fsync can take seconds for a large file; keep it off the event loop.
+        // fsync can take seconds for a large file, and the check reads the file; keep both off the
+        // event loop. The work is made outside the co_await: g++ 12 destroyed a lambda with
+        // captures inside that expression twice (its QString freed under the file's feet).
         const int fd = _file.handle();
-        const int syncError = co_await QtConcurrent::run([fd] { return ::fsync(fd) == 0 ? 0 : errno; });
-        _file.close();
-        if (syncError != 0) {
-            throw HttpException(cannotWrite(QString::fromLocal8Bit(std::strerror(syncError))));
+        QFuture<Checked> work = QtConcurrent::run([fd, path = _file.fileName(), check = _check] {
+            if (::fsync(fd) != 0) {
+                return Checked{errno, std::nullopt};
+            }
+            return Checked{0, check ? check(path) : std::nullopt};
+        });
+        _checked = co_await work;
+        if (_checked.syncError != 0) {
+            co_return cannotWrite(QString::fromLocal8Bit(std::strerror(_checked.syncError)));
         }
-        const QByteArray from = QFile::encodeName(_file.fileName());
-        const QByteArray to = QFile::encodeName(_target);
-        if (::rename(from.constData(), to.constData()) != 0) {
-            throw HttpException(cannotWrite(QString::fromLocal8Bit(std::strerror(errno))));
+        if (_checked.refusal) {
+            co_return _checked.refusal;
+        }
+        if (::rename(QFile::encodeName(_file.fileName()).constData(),
+                     QFile::encodeName(_target).constData()) != 0) {
+            co_return cannotWrite(QString::fromLocal8Bit(std::strerror(errno)));
         }
         _committed = true;
+        _file.close();
+        co_return std::nullopt;
     }
 
 private:
     static constexpr qint64 kUnknown = -2;
+
+    struct Checked {
+        int syncError = 0;
+        std::optional<QString> refusal;
+    };
 
     QString cannotWrite(const QString &reason) const {
         return QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(_target), reason);
@@ -378,6 +432,8 @@ private:
     QString _target;
     QFile _file;
     ProgressCallback _onProgress;
+    DownloadCheck _check;
+    Checked _checked;
     std::unique_ptr<char[]> _buffer;
     QByteArray _errorBody;
     std::optional<QString> _writeError;
@@ -499,16 +555,29 @@ QNetworkReply *start(QNetworkAccessManager &nam, const Outgoing &out) {
     return nam.sendCustomRequest(request, out.method, out.body.value_or(QByteArray()));
 }
 
+// Ends the reply with `reason` as its failure, also when it finished meanwhile (its body was not
+// taken whole). The abort is queued: the callers may be inside one of the reply's own signals.
+void endReply(QNetworkReply *reply, const QString &reason) {
+    if (!reply->property(kEndedProperty).toString().isEmpty()) {
+        return;
+    }
+    reply->setProperty(kEndedProperty, reason);
+    if (!reply->isFinished()) {
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+}
+
+QString timedOut() {
+    return QStringLiteral("Timed out");
+}
+
 // Aborts the reply once `limitMs` pass without a byte going either way (or the answer's headers
-// arriving), and marks it so that the failure reads "Timed out" rather than "Cancelled".
+// arriving).
 void watchIdle(QNetworkReply *reply, int limitMs) {
     auto *timer = new QTimer(reply);
     timer->setSingleShot(true);
     timer->setInterval(limitMs);
-    QObject::connect(timer, &QTimer::timeout, reply, [reply] {
-        reply->setProperty(kTimedOutProperty, true);
-        reply->abort();
-    });
+    QObject::connect(timer, &QTimer::timeout, reply, [reply] { endReply(reply, timedOut()); });
     const auto restart = [timer] { timer->start(); };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, restart);
     QObject::connect(reply, &QNetworkReply::readyRead, timer, restart);
@@ -517,6 +586,116 @@ void watchIdle(QNetworkReply *reply, int limitMs) {
     QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
     timer->start();
 }
+
+// Aborts the reply when it is not finished by `deadline`, however steadily bytes arrive.
+void watchDeadline(QNetworkReply *reply, const QDeadlineTimer &deadline) {
+    if (deadline.isForever()) {
+        return;
+    }
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply] { endReply(reply, timedOut()); });
+    QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
+    timer->start(std::max<qint64>(0, deadline.remainingTime()));
+}
+
+// Aborts the reply when a whole window passes with fewer bytes than the lowest rate allows. The
+// windows start with the answer's headers (the wait for them is the idle watch's) and follow each
+// other rather than slide: a drip is caught within two windows, a steady transfer at the rate never.
+void watchRate(QNetworkReply *reply, qint64 minBytesPerSecond, int windowMs) {
+    if (minBytesPerSecond <= 0 || windowMs <= 0) {
+        return;
+    }
+    const qint64 needed = std::max<qint64>(1, minBytesPerSecond * windowMs / 1000);
+    auto received = std::make_shared<qint64>(0);
+    auto atWindowStart = std::make_shared<qint64>(0);
+    auto *timer = new QTimer(reply);
+    timer->setInterval(windowMs);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, timer,
+                     [received](qint64 bytes, qint64) { *received = bytes; });
+    QObject::connect(timer, &QTimer::timeout, reply, [reply, received, atWindowStart, needed] {
+        if (*received - *atWindowStart < needed) {
+            endReply(reply, QStringLiteral("Transfer too slow"));
+            return;
+        }
+        *atWindowStart = *received;
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, [timer] {
+        if (!timer->isActive()) {
+            timer->start();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
+}
+
+// The watches one kind of exchange puts on each of its replies.
+struct Watches {
+    int idleMs = 0;
+    QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever);
+    qint64 minBytesPerSecond = 0;
+    int rateWindowMs = 0;
+
+    void apply(QNetworkReply *reply) const {
+        watchIdle(reply, idleMs);
+        watchDeadline(reply, deadline);
+        watchRate(reply, minBytesPerSecond, rateWindowMs);
+    }
+};
+
+// Collects an API answer's body as it arrives, so that an answer past the cap is stopped at once
+// instead of being read whole. Error and redirect answers keep only their first bytes.
+class AnswerBody {
+public:
+    explicit AnswerBody(qint64 cap)
+        : _cap(cap) {}
+
+    void attach(QNetworkReply *reply) {
+        _bytes.clear();
+        reply->setReadBufferSize(kReadChunk);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, reply] {
+            if (isSuccess(*reply) && announcedLength(*reply) > _cap) {
+                endReply(reply, tooLarge());
+            }
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] { pump(reply); });
+    }
+
+    // Takes whatever is buffered; also called once the reply has finished.
+    void pump(QNetworkReply *reply) {
+        if (!reply->isOpen() || !reply->property(kEndedProperty).toString().isEmpty()) {
+            return;
+        }
+        const bool success = isSuccess(*reply);
+        while (reply->bytesAvailable() > 0) {
+            const QByteArray chunk = reply->read(kReadChunk);
+            if (chunk.isEmpty()) {
+                break;
+            }
+            if (!success) {
+                _bytes.append(chunk.left(std::max<qsizetype>(0, kMaxErrorBody - _bytes.size())));
+                continue;
+            }
+            if (_bytes.size() + chunk.size() > _cap) {
+                endReply(reply, tooLarge());
+                return;
+            }
+            _bytes.append(chunk);
+        }
+    }
+
+    [[nodiscard]] QByteArray take() { return std::exchange(_bytes, {}); }
+
+private:
+    static bool isSuccess(const QNetworkReply &reply) {
+        const int status = statusOf(reply).value_or(0);
+        return status >= 200 && status <= 299;
+    }
+    static QString tooLarge() { return QStringLiteral("Answer too large"); }
+
+    qint64 _cap;
+    QByteArray _bytes;
+};
 
 // Waits until the reply finishes. QCoro's own wait never resumes for a reply deleted before it
 // finished (its manager went with the client), which would strand the whole chain of callers and
@@ -548,16 +727,19 @@ private:
 };
 
 // Sends and follows same-origin redirects; resolves with the last reply, finished but not yet judged.
-// `attach` sees every reply as soon as it exists (streaming hooks). Each hop may stay idle for at
-// most `idleLimitMs`.
+// `attach` sees every reply as soon as it exists (streaming hooks). Every hop is watched; one
+// deadline covers them all.
 QCoro::Task<ReplyHandle> exchange(QPointer<QNetworkAccessManager> nam, Outgoing out,
-                                  std::function<void(QNetworkReply *)> attach, int idleLimitMs) {
+                                  std::function<void(QNetworkReply *)> attach, Watches watches) {
     for (int redirects = 0;; ++redirects) {
         if (!nam) {
             throw HttpException(QStringLiteral("Cancelled"));
         }
+        if (watches.deadline.hasExpired()) {
+            throw HttpException(timedOut());
+        }
         ReplyHandle reply(start(*nam, out));
-        watchIdle(reply.get(), idleLimitMs);
+        watches.apply(reply.get());
         if (attach) {
             attach(reply.get());
         }
@@ -591,6 +773,10 @@ QCoro::Task<ReplyHandle> exchange(QPointer<QNetworkAccessManager> nam, Outgoing 
 }
 
 void throwIfFailed(const QNetworkReply &reply, const QByteArray &body) {
+    const QString ended = reply.property(kEndedProperty).toString();
+    if (!ended.isEmpty()) {
+        throw HttpException(ended);
+    }
     const std::optional<int> status = statusOf(reply);
     const QNetworkReply::NetworkError error = reply.error();
     if (error != QNetworkReply::NoError && !(status && isAnswerError(error))) {
@@ -648,17 +834,28 @@ std::optional<QJsonValue> HttpException::jsonBody() const {
 
 HttpClient::HttpClient(QObject *parent)
     : QObject(parent)
-    , _nam(new QNetworkAccessManager(this))
-    , _apiIdleLimitMs(kApiIdleLimitMs)
-    , _downloadIdleLimitMs(kDownloadIdleLimitMs) {
+    , _nam(new QNetworkAccessManager(this)) {
     // Qt's own transfer time-out would end as "Cancelled"; watchIdle takes its place.
     _nam->setTransferTimeout(0);
-    // Only the tests set this, to shorten the limits; downloads keep twice the limit of API requests.
-    bool shortened = false;
-    const int testLimitMs = qEnvironmentVariableIntValue("ORVELLE_TEST_HTTP_IDLE_LIMIT_MS", &shortened);
-    if (shortened && testLimitMs > 0) {
-        _apiIdleLimitMs = testLimitMs;
-        _downloadIdleLimitMs = 2 * testLimitMs;
+    // Only the tests set these, to shorten the limits of a whole program; downloads keep twice the
+    // idle limit of API requests.
+    const auto fromEnvironment = [](const char *name) -> std::optional<qint64> {
+        bool ok = false;
+        const qint64 value = qEnvironmentVariable(name).toLongLong(&ok);
+        return ok && value > 0 ? std::optional(value) : std::nullopt;
+    };
+    if (const auto idleMs = fromEnvironment("ORVELLE_TEST_HTTP_IDLE_LIMIT_MS")) {
+        _limits.apiIdleMs = int(*idleMs);
+        _limits.downloadIdleMs = int(2 * *idleMs);
+    }
+    if (const auto deadlineMs = fromEnvironment("ORVELLE_TEST_HTTP_DEADLINE_MS")) {
+        _limits.apiDeadlineMs = int(*deadlineMs);
+    }
+    if (const auto windowMs = fromEnvironment("ORVELLE_TEST_HTTP_RATE_WINDOW_MS")) {
+        _limits.downloadRateWindowMs = int(*windowMs);
+    }
+    if (const auto maxBytes = fromEnvironment("ORVELLE_TEST_HTTP_MAX_ANSWER_BYTES")) {
+        _limits.maxAnswerBytes = *maxBytes;
     }
     _nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     _nam->setAutoDeleteReplies(false);
@@ -694,11 +891,18 @@ HttpRequest HttpClient::intercept(HttpRequest request) const {
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     // Taken before the first wait, so nothing of the client is touched after it.
     const QPointer<QNetworkAccessManager> nam = _nam;
-    const int idleLimitMs = _apiIdleLimitMs;
+    const HttpLimits limits = _limits;
     const Outgoing out = outgoing(co_await prepare(std::move(request)));
-    ReplyHandle reply = co_await exchange(nam, out, {}, idleLimitMs);
-    // An aborted reply (timed out) is closed and has nothing to read.
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+    Watches watches;
+    watches.idleMs = limits.apiIdleMs;
+    if (limits.apiDeadlineMs > 0) {
+        watches.deadline = QDeadlineTimer(limits.apiDeadlineMs, Qt::PreciseTimer);
+    }
+    AnswerBody collector(limits.maxAnswerBytes);
+    ReplyHandle reply = co_await exchange(
+        nam, out, [&collector](QNetworkReply *r) { collector.attach(r); }, watches);
+    collector.pump(reply.get());
+    const QByteArray body = collector.take();
     throwIfFailed(*reply.get(), body);
     // Qt at times finishes a reply without an error when the server closes the connection before the
     // announced end of the body (seen with 201 answers); a cut answer is never a complete one.
@@ -744,26 +948,52 @@ QCoro::Task<HttpResponse> HttpClient::deleteResource(const QString &path, std::o
 }
 
 QCoro::Task<HttpResponse> HttpClient::download(const QString &path, const QString &savePath,
-                                               ProgressCallback onProgress) {
+                                               ProgressCallback onProgress, DownloadCheck check) {
     HttpRequest request;
     request.path = path;
     // Copied before the first wait: the caller's strings need not outlive it.
     const QString target = savePath;
     const QPointer<QNetworkAccessManager> nam = _nam;
-    const int idleLimitMs = _downloadIdleLimitMs;
+    const HttpLimits limits = _limits;
     const Outgoing out = outgoing(co_await prepare(std::move(request)));
 
-    DownloadSink sink(target, std::move(onProgress));
+    DownloadSink sink(target, std::move(onProgress), std::move(check));
+    Watches watches;
+    watches.idleMs = limits.downloadIdleMs;
+    watches.minBytesPerSecond = limits.downloadMinBytesPerSecond;
+    watches.rateWindowMs = limits.downloadRateWindowMs;
     ReplyHandle reply = co_await exchange(
-        nam, out, [&sink](QNetworkReply *r) { sink.attach(r); }, idleLimitMs);
+        nam, out, [&sink](QNetworkReply *r) { sink.attach(r); }, watches);
     sink.pump(reply.get());
     if (sink.writeError()) {
         throw HttpException(*sink.writeError());
     }
     throwIfFailed(*reply.get(), sink.errorBody());
     HttpResponse response{*statusOf(*reply.get()), {}, reply->rawHeaderPairs()};
-    co_await sink.commit();
+    const std::optional<QString> failure = co_await sink.commit();
+    if (failure) {
+        throw HttpException(*failure);
+    }
     co_return response;
+}
+
+int HttpClient::removeStaleTemporaryFiles(const QString &directory) {
+    int removed = 0;
+    QDirIterator it(directory, {QStringLiteral("*") + QLatin1String(kTemporarySuffix)},
+                    QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        const QByteArray name = QFile::encodeName(it.next());
+        // O_NOFOLLOW: a link in the folder is not followed to lock or remove something elsewhere.
+        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        if (tryLock(fd) && stillLinked(fd) && ::unlink(name.constData()) == 0) {
+            ++removed;
+        }
+        ::close(fd);
+    }
+    return removed;
 }
 
 QString pathSegment(const QString &value) {

@@ -78,10 +78,30 @@ using RequestInterceptor = std::function<void(HttpRequest &request)>;
 // fails the request before anything is sent.
 using AsyncRequestInterceptor = std::function<QCoro::Task<void>(HttpRequest &request)>;
 
-// The one HTTP client of the program. A request fails with "Timed out" after 30 s without progress
-// (no byte sent or received), a download after 60 s without a byte; a slow but steady transfer
-// never times out. Redirects are followed only within the same origin (scheme, host and port), so
-// headers never travel to another server.
+// Checks a completed download before it is moved into place; runs on a worker thread. Returns why
+// the file is not wanted, or nothing when it is.
+using DownloadCheck = std::function<std::optional<QString>(const QString &path)>;
+
+// How long and how large an exchange may get. A server that drips a byte now and then keeps the idle
+// watch happy for ever, so every API request also has an overall deadline and every download a
+// lowest average rate.
+struct HttpLimits {
+    // No byte either way for this long: "Timed out".
+    int apiIdleMs = 30 * 1000;
+    int downloadIdleMs = 60 * 1000;
+    // An API request not answered in full this long after it was sent: "Timed out". 0: none.
+    int apiDeadlineMs = 60 * 1000;
+    // A download that receives fewer than rate × window bytes in any window of its transfer:
+    // "Transfer too slow". A rate of 0 turns the check off.
+    qint64 downloadMinBytesPerSecond = 1024;
+    int downloadRateWindowMs = 60 * 1000;
+    // An API answer's body beyond this many bytes: "Answer too large", read no further. Downloads
+    // go to disk and have no cap.
+    qint64 maxAnswerBytes = qint64(256) << 20;
+};
+
+// The one HTTP client of the program, with the limits above. Redirects are followed only within the
+// same origin (scheme, host and port), so headers never travel to another server.
 class HttpClient : public QObject {
     Q_OBJECT
 
@@ -105,11 +125,19 @@ public:
                                              std::optional<QJsonValue> body = std::nullopt);
 
     // Streams the answer's body to savePath without holding it in memory. The bytes go to a
-    // temporary file beside savePath that is renamed into place only when the transfer is complete;
-    // on any failure nothing is left at savePath (and the temporary file is removed). A stale
-    // temporary file from an earlier crash is overwritten. Resolves with the answer (empty body).
+    // temporary file beside savePath (locked while written, see removeStaleTemporaryFiles) that is
+    // renamed into place only when the transfer is complete and `check` accepts it; on any failure
+    // nothing is left at savePath (and the temporary file is removed). A stale temporary file from
+    // an earlier crash is overwritten. Resolves with the answer (empty body).
     QCoro::Task<HttpResponse> download(const QString &path, const QString &savePath,
-                                       ProgressCallback onProgress = {});
+                                       ProgressCallback onProgress = {}, DownloadCheck check = {});
+
+    // Removes the temporary files of downloads in `directory` that no live download holds (left by
+    // a killed program). Blocking file work: call it off the event loop. Returns how many went.
+    static int removeStaleTemporaryFiles(const QString &directory);
+
+    void setLimits(const HttpLimits &limits) { _limits = limits; }
+    [[nodiscard]] const HttpLimits &limits() const { return _limits; }
 
     // The full URL a request for `path` would go to, after the (synchronous) interceptors ran.
     [[nodiscard]] QUrl resolve(const QString &path);
@@ -123,8 +151,7 @@ private:
 
     QNetworkAccessManager *_nam;
     QString _baseUrl;
-    int _apiIdleLimitMs;
-    int _downloadIdleLimitMs;
+    HttpLimits _limits;
     std::vector<RequestInterceptor> _interceptors;
     std::vector<AsyncRequestInterceptor> _asyncInterceptors;
 };

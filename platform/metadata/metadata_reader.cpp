@@ -100,4 +100,8 @@ std::optional<std::chrono::milliseconds> MetadataReader::duration(const QString 
     throw MetadataException(QStringLiteral("Not a recognised audio file: %1").arg(path));
 }
 
+bool MetadataReader::holdsAudio(const QString &path) {
+    return QFileInfo(path).isFile() && durationFromDemuxer(path).has_value();
+}
+
 } // namespace orvelle::platform

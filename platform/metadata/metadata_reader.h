@@ -31,6 +31,9 @@ public:
     // Throws MetadataException when the file is missing, unreadable or recognised as audio by neither
     // reader.
     [[nodiscard]] static std::optional<std::chrono::milliseconds> duration(const QString &path);
+    // Whether the file holds an audio stream the player's decoder knows (what it starts from when
+    // a song plays). Reads the headers only; false for a missing or unreadable file.
+    [[nodiscard]] static bool holdsAudio(const QString &path);
 };
 
 } // namespace orvelle::platform

@@ -7,6 +7,8 @@ namespace orvelle::refserver {
 namespace {
 
 constexpr int maxDelayMs = 10 * 60 * 1000;
+// Padding is held in memory whole; this is far beyond any client's answer cap under test.
+constexpr qint64 maxPadBytes = qint64(1) << 30;
 
 QString globToRegex(const QString &glob) {
     QString re = QStringLiteral("^");
@@ -33,7 +35,8 @@ std::optional<FaultRule> FaultRule::fromJson(const QJsonObject &json, QString *e
         QStringLiteral("body"),       QStringLiteral("contentType"),   QStringLiteral("delayMs"),
         QStringLiteral("close"),      QStringLiteral("truncate"),      QStringLiteral("truncateAfter"),
         QStringLiteral("stallAfter"), QStringLiteral("malformedJson"), QStringLiteral("transfer"),
-        QStringLiteral("times")};
+        QStringLiteral("times"),      QStringLiteral("padBytes"),      QStringLiteral("dripBytes"),
+        QStringLiteral("dripEveryMs")};
     for (const QString &key : json.keys()) {
         if (!known.contains(key))
             return fail(QStringLiteral("unknown fault key \"%1\"").arg(key));
@@ -101,6 +104,25 @@ std::optional<FaultRule> FaultRule::fromJson(const QJsonObject &json, QString *e
     }
     rule.malformedJson = json.value(QLatin1String("malformedJson")).toBool(false);
 
+    const QJsonValue padBytes = json.value(QLatin1String("padBytes"));
+    if (!padBytes.isUndefined()) {
+        if (!padBytes.isDouble() || padBytes.toDouble() < 0 || padBytes.toDouble() > maxPadBytes)
+            return fail(QStringLiteral("\"padBytes\" must be a byte count up to %1").arg(maxPadBytes));
+        rule.padBytes = static_cast<qint64>(padBytes.toDouble());
+    }
+    const QJsonValue dripBytes = json.value(QLatin1String("dripBytes"));
+    const QJsonValue dripEveryMs = json.value(QLatin1String("dripEveryMs"));
+    if (dripBytes.isUndefined() != dripEveryMs.isUndefined())
+        return fail(QStringLiteral("\"dripBytes\" and \"dripEveryMs\" go together"));
+    if (!dripBytes.isUndefined()) {
+        if (!dripBytes.isDouble() || dripBytes.toDouble() < 1)
+            return fail(QStringLiteral("\"dripBytes\" must be at least 1"));
+        rule.dripBytes = static_cast<qint64>(dripBytes.toDouble());
+        rule.dripEveryMs = dripEveryMs.toInt(-1);
+        if (!dripEveryMs.isDouble() || rule.dripEveryMs < 1 || rule.dripEveryMs > maxDelayMs)
+            return fail(QStringLiteral("\"dripEveryMs\" must be between 1 and %1").arg(maxDelayMs));
+    }
+
     const QJsonValue transfer = json.value(QLatin1String("transfer"));
     if (!transfer.isUndefined()) {
         const QString t = transfer.toString();
@@ -127,7 +149,8 @@ std::optional<FaultRule> FaultRule::fromJson(const QJsonObject &json, QString *e
         rule.remaining = n == 0 ? -1 : n;
     }
     if (!rule.status && !rule.close && !rule.truncate && rule.truncateAfter < 0 && rule.stallAfter < 0 &&
-        !rule.malformedJson && rule.delayMs == 0 && !rule.transfer)
+        !rule.malformedJson && rule.delayMs == 0 && !rule.transfer && rule.padBytes == 0 &&
+        rule.dripBytes == 0)
         return fail(QStringLiteral("the fault does nothing"));
     return rule;
 }
@@ -202,6 +225,9 @@ void FaultInjector::shape(HttpResponse &response, const FaultRule &rule) {
     }
     if (rule.transfer)
         response.transfer = *rule.transfer;
+    response.padBytes = rule.padBytes;
+    response.dripBytes = rule.dripBytes;
+    response.dripEveryMs = rule.dripEveryMs;
     if (rule.stallAfter >= 0)
         response.stallAfter = rule.stallAfter;
     else if (rule.truncateAfter >= 0)

@@ -28,6 +28,9 @@ struct FaultRule {
     qint64 stallAfter = -1;
     bool malformedJson = false;
     std::optional<Transfer> transfer;
+    qint64 padBytes = 0;
+    qint64 dripBytes = 0;
+    int dripEveryMs = 0;
 
     int remaining = 1; // -1: until cleared
     int hits = 0;

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace orvelle::refserver {
 
@@ -309,19 +310,25 @@ void HttpConnection::send(HttpResponse response) {
         _closeAfterResponse = true;
     }
 
+    const bool dripped = response.dripBytes > 0 && response.dripEveryMs > 0;
     qint64 bodyLength = response.body.size();
     if (!response.filePath.isEmpty()) {
         auto file = std::make_unique<QFile>(response.filePath);
         if (!file->open(QIODevice::ReadOnly)) {
             response = HttpResponse::message(404, QStringLiteral("File is not available"));
             bodyLength = response.body.size();
-        } else if (response.transfer == Transfer::Gzip) {
+        } else if (response.transfer == Transfer::Gzip || response.padBytes > 0 || dripped) {
             response.body = file->readAll();
             response.filePath.clear();
+            bodyLength = response.body.size();
         } else {
             bodyLength = file->size();
             _file = std::move(file);
         }
+    }
+    if (response.padBytes > 0 && !_file) {
+        response.body.append(QByteArray(response.padBytes, ' '));
+        bodyLength = response.body.size();
     }
     if (response.transfer == Transfer::Gzip && !_file) {
         response.body = gzipCompress(response.body);
@@ -358,6 +365,17 @@ void HttpConnection::send(HttpResponse response) {
     }
     if (_file) {
         pumpFile();
+        return;
+    }
+    if (dripped) {
+        _dripping = response.body;
+        _dripBytes = response.dripBytes;
+        if (!_dripTimer) {
+            _dripTimer = new QTimer(this);
+            connect(_dripTimer, &QTimer::timeout, this, &HttpConnection::drip);
+        }
+        _dripTimer->start(response.dripEveryMs);
+        drip();
         return;
     }
     writeBody(response.body);
@@ -412,6 +430,21 @@ void HttpConnection::pumpFile() {
         if (_closing || _stalled)
             return;
     }
+}
+
+void HttpConnection::drip() {
+    if (_closing || _stalled) {
+        _dripTimer->stop();
+        return;
+    }
+    writeBody(_dripping.left(_dripBytes));
+    _dripping.remove(0, _dripBytes);
+    if (!_dripping.isEmpty() || _closing || _stalled)
+        return;
+    _dripTimer->stop();
+    if (_chunked)
+        _socket->write("0\r\n\r\n");
+    finishResponse();
 }
 
 void HttpConnection::finishResponse() {

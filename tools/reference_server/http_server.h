@@ -15,6 +15,7 @@
 #include <QFile>
 
 class QTcpServer;
+class QTimer;
 class QTcpSocket;
 
 namespace orvelle::refserver {
@@ -63,6 +64,9 @@ struct HttpResponse {
     qint64 truncateAfter = -1; // send only this many body bytes, then close
     qint64 stallAfter = -1;    // send only this many body bytes, then hold the connection open silently
     bool truncateHalf = false; // send the first half of the (encoded) body, then close
+    qint64 padBytes = 0;       // blanks appended to the body (before encoding)
+    qint64 dripBytes = 0;      // with dripEveryMs: the body goes out this many bytes at a time
+    int dripEveryMs = 0;
 
     void addHeader(const QByteArray &name, const QByteArray &value) {
         headers.append(qMakePair(name, value));
@@ -114,6 +118,7 @@ private:
     void failRequest(int status, const QString &message);
     void send(HttpResponse response);
     void pumpFile();
+    void drip();
     void finishResponse();
     void writeBody(const QByteArray &data);
     void closeConnection();
@@ -132,6 +137,9 @@ private:
     qint64 _bodyBudget = -1;     // bytes still allowed before a cut, or -1 for no cut
     bool _stallAtBudget = false; // at the cut the connection stays open instead of closing
     bool _stalled = false;       // nothing more is ever sent on this connection
+    QByteArray _dripping;        // what a dripped answer has still to send
+    qint64 _dripBytes = 0;
+    QTimer *_dripTimer = nullptr;
 };
 
 } // namespace orvelle::refserver

@@ -1,6 +1,7 @@
 // The program killed (SIGKILL) in the middle of a 100 MiB download and of settings writes, then
-// started again: a partial download never counts as downloaded, the settings file holds exactly
-// the content before or after the interrupted write, and the stored login survives.
+// started again: a partial download never counts as downloaded and its temporary file goes at the
+// next start (while a live download's stays), the settings file holds exactly the content before
+// or after the interrupted write, and the stored login survives.
 //
 // The program's own code runs in a child process: this executable started again with "--child".
 #include "integration/api/api_harness.h"
@@ -34,7 +35,8 @@ namespace {
 
 constexpr qint64 bigFileBytes = qint64(100) << 20;
 const QString bigFileId = QStringLiteral("file-big");
-const QString bigFileFormat = QStringLiteral("flac");
+// WAV: a header and then any bytes are audio, so random contents pass the download's audio check.
+const QString bigFileFormat = QStringLiteral("wav");
 
 RemoteFile bigFile() {
     RemoteFile f;
@@ -50,6 +52,32 @@ QByteArray sha256Of(const QString &path) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&f);
     return hash.result();
+}
+
+// A 16-bit stereo PCM WAV header for a file of `fileBytes` bytes in all.
+QByteArray wavHeader(qint64 fileBytes) {
+    QByteArray h;
+    const auto u32 = [&h](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            h.append(char((v >> (8 * i)) & 0xff));
+    };
+    const auto u16 = [&h](quint16 v) {
+        h.append(char(v & 0xff));
+        h.append(char(v >> 8));
+    };
+    h.append("RIFF");
+    u32(quint32(fileBytes - 8));
+    h.append("WAVEfmt ");
+    u32(16);
+    u16(1); // PCM
+    u16(2);
+    u32(44100);
+    u32(44100 * 4);
+    u16(4);
+    u16(16);
+    h.append("data");
+    u32(quint32(fileBytes - 44));
+    return h;
 }
 
 QByteArray fileBytes(const QString &path) {
@@ -100,6 +128,16 @@ int downloadChild(const QStringList &args) {
     std::printf("%s\n", qPrintable(cubit.kindName()));
     std::fflush(stdout);
     return cubit.kindName() == QLatin1String("DownloadLoaded") ? 0 : 1;
+}
+
+// Child: what start-up does with the download folder. Arguments: support folder.
+int sweepChild(const QStringList &args) {
+    setAppSupportDirectory(args.at(0) + QLatin1Char('/'));
+    platform::HttpClient http;
+    DownloadApi api(http);
+    DownloadRepository repository(api);
+    QCoro::waitFor(repository.removeLeftovers());
+    return 0;
 }
 
 // Child: settings writes one after the other, each acknowledged on standard output once done.
@@ -155,6 +193,14 @@ class TestKilledMidway : public QObject {
             {QStringLiteral("download"), _place.settingsFile, _place.keychainService, _support});
     }
 
+    // What a start does with the download folder, as a program of its own.
+    void sweep() {
+        const auto child = startChild({QStringLiteral("sweep"), _support});
+        QVERIFY(child->waitForFinished(30000));
+        QCOMPARE(child->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child->exitCode(), 0);
+    }
+
     // A download run to its end by a restarted program: the whole file, and nothing else, in place.
     void downloadToTheEnd() {
         const auto child = startDownload();
@@ -196,16 +242,20 @@ private Q_SLOTS:
         const QString media = _tmp.filePath(QStringLiteral("media"));
         QVERIFY(QDir().mkpath(media));
         {
-            QFile big(media + QStringLiteral("/big.flac"));
+            QFile big(media + QStringLiteral("/big.wav"));
             QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.write(wavHeader(bigFileBytes)) == 44);
             QByteArray chunk(1 << 20, Qt::Uninitialized);
             QRandomGenerator bytes(seed);
-            for (qint64 written = 0; written < bigFileBytes; written += chunk.size()) {
+            for (qint64 written = 44; written < bigFileBytes; written += chunk.size()) {
+                if (bigFileBytes - written < chunk.size())
+                    chunk.truncate(bigFileBytes - written);
                 bytes.fillRange(reinterpret_cast<quint32 *>(chunk.data()), chunk.size() / 4);
                 QCOMPARE(big.write(chunk), qint64(chunk.size()));
             }
         }
-        _bigHash = sha256Of(media + QStringLiteral("/big.flac"));
+        QCOMPARE(QFileInfo(media + QStringLiteral("/big.wav")).size(), bigFileBytes);
+        _bigHash = sha256Of(media + QStringLiteral("/big.wav"));
         QFile testSeed(ReferenceServer::fixturesDir() + QStringLiteral("/seed_test.json"));
         QVERIFY(testSeed.open(QIODevice::ReadOnly));
         QJsonObject seedJson = QJsonDocument::fromJson(testSeed.readAll()).object();
@@ -217,7 +267,7 @@ private Q_SLOTS:
                         {QStringLiteral("files"),
                          QJsonArray{QJsonObject{{QStringLiteral("id"), bigFileId},
                                                 {QStringLiteral("format"), bigFileFormat},
-                                                {QStringLiteral("path"), QStringLiteral("big.flac")}}}}});
+                                                {QStringLiteral("path"), QStringLiteral("big.wav")}}}}});
         seedJson.insert(QStringLiteral("songs"), songs);
         QFile seedFile(_tmp.filePath(QStringLiteral("seed.json")));
         QVERIFY(seedFile.open(QIODevice::WriteOnly));
@@ -266,10 +316,19 @@ private Q_SLOTS:
                 QFileInfo(part).size() == stallAt || child->state() == QProcess::NotRunning, 120000);
             QVERIFY2(child->state() == QProcess::Running, child->readAllStandardOutput().constData());
             QCOMPARE(QFileInfo(part).size(), stallAt);
+            // A start while the download is alive leaves its temporary file alone.
+            sweep();
+            QVERIFY(QFileInfo::exists(part));
+            QCOMPARE(child->state(), QProcess::Running);
             killChild(*child);
 
             QVERIFY(!bigFile().isDownloaded());
             QVERIFY(!QFileInfo::exists(bigFile().localPath()));
+            // The dead download's leftover goes at the next start.
+            QVERIFY(QFileInfo::exists(part));
+            sweep();
+            QCOMPARE(QDir(RemoteFile::getDownloadDirectory()).entryList(QDir::Files | QDir::Hidden),
+                     QStringList());
             QCOMPARE(fileBytes(_place.settingsFile), settingsBefore);
             checkLoginIntact();
             if (QTest::currentTestFailed())
@@ -373,6 +432,8 @@ int main(int argc, char **argv) {
             return downloadChild(args.mid(3));
         if (args.value(2) == QLatin1String("settings"))
             return settingsChild(args.mid(3));
+        if (args.value(2) == QLatin1String("sweep"))
+            return sweepChild(args.mid(3));
         return 2;
     }
     TestKilledMidway test;

@@ -49,6 +49,17 @@ struct StateLog {
     QList<std::shared_ptr<const DownloadState>> states;
 };
 
+// The download's failure as its text; empty when it succeeded. (QCoro's waitFor never returns from
+// a task that throws.)
+QCoro::Task<QString> failureOf(DownloadApi &api, RemoteFile file) {
+    try {
+        co_await api.downloadFile(file.id, file.localPath(), {});
+    } catch (const platform::HttpException &e) {
+        co_return e.message();
+    }
+    co_return QString();
+}
+
 } // namespace
 
 class TestDownload : public QObject {
@@ -82,6 +93,9 @@ private Q_SLOTS:
         setAppSupportDirectory(_support->path() + QLatin1Char('/'));
         _http = std::make_unique<platform::HttpClient>();
         _http->setBaseUrl(_server.baseUrl());
+        platform::HttpLimits limits;
+        limits.downloadRateWindowMs = 1000;
+        _http->setLimits(limits);
         const QByteArray header = "Bearer " + _token.toUtf8();
         _http->addInterceptor([header](platform::HttpRequest &r) { r.setHeader("Authorization", header); });
         _api = std::make_unique<DownloadApi>(*_http);
@@ -182,6 +196,41 @@ private Q_SLOTS:
             return o;
         }();
         QTest::newRow("connection closed") << "file-wav" << with(QStringLiteral("close"), true);
+        QTest::newRow("dripping") << "file-wav" << [&] {
+            QJsonObject o = with(QStringLiteral("dripBytes"), 1);
+            o.insert(QStringLiteral("dripEveryMs"), 200);
+            return o;
+        }();
+        QTest::newRow("web page") << "file-wav" << [&] {
+            QJsonObject o = with(QStringLiteral("status"), 200);
+            o.insert(QStringLiteral("body"), QStringLiteral("<html><body>Sign in</body></html>"));
+            o.insert(QStringLiteral("contentType"), QStringLiteral("text/html"));
+            return o;
+        }();
+        QTest::newRow("JSON answer") << "file-wav" << [&] {
+            QJsonObject o = with(QStringLiteral("status"), 200);
+            o.insert(QStringLiteral("body"), QJsonObject{{QStringLiteral("error"), QStringLiteral("quota")}});
+            return o;
+        }();
+    }
+
+    // What the download's failure says when the server answered 200 with something else than audio.
+    void nonAudioIsRefused_data() {
+        QTest::addColumn<QJsonValue>("body");
+        QTest::newRow("web page") << QJsonValue(QStringLiteral("<!DOCTYPE html><html></html>"));
+        QTest::newRow("JSON") << QJsonValue(QJsonObject{{QStringLiteral("message"), QStringLiteral("no")}});
+        QTest::newRow("empty") << QJsonValue(QString());
+    }
+
+    void nonAudioIsRefused() {
+        QFETCH(QJsonValue, body);
+        _server.injectFault({{QStringLiteral("path"), QStringLiteral("/api/songs/download/file-mp3-cbr")},
+                             {QStringLiteral("status"), 200},
+                             {QStringLiteral("body"), body}});
+        const RemoteFile file = remoteFile(QStringLiteral("file-mp3-cbr"), QStringLiteral("mp3"));
+        QVERIFY(QDir().mkpath(RemoteFile::getDownloadDirectory()));
+        QCOMPARE(QCoro::waitFor(failureOf(*_api, file)), QStringLiteral("The server did not send audio"));
+        QCOMPARE(downloadDirEntries(), QStringList());
     }
 
     void failuresLeaveNothing() {

@@ -48,7 +48,10 @@ enum class Fault {
     WrongShape,
     Malformed,
     CutShort,
-    Slow
+    Slow,
+    Drip,
+    Oversize,
+    WebPage
 };
 
 struct FaultClass {
@@ -67,12 +70,22 @@ const QList<FaultClass> faultClasses{
     {Fault::Malformed, "malformed JSON", {}},
     {Fault::CutShort, "body cut short", QStringLiteral("Connection closed")},
     {Fault::Slow, "slower than the time limit", QStringLiteral("Timed out")},
+    {Fault::Drip, "a byte now and then", QStringLiteral("Timed out")},
+    {Fault::Oversize, "answer beyond the cap", QStringLiteral("Answer too large")},
+    {Fault::WebPage, "web page with 200", {}},
 };
 
 // The client gives up after this long without a byte; the slow server waits longer than a download's
 // limit (twice this).
 constexpr int idleLimitMs = 1000;
 constexpr int slowDelayMs = 5000;
+// The dripping server sends a byte well within the idle limit, so only the request's deadline or a
+// download's lowest rate (1 KiB/s over the window) ends it.
+constexpr int deadlineMs = 2500;
+constexpr int rateWindowMs = 1500;
+constexpr int dripEveryMs = 300;
+// Answers are capped at this; the oversized ones carry twice as much.
+constexpr qint64 maxAnswerBytes = qint64(1) << 20;
 
 const QString user = QStringLiteral("/api/users/user-tester");
 
@@ -176,6 +189,9 @@ struct Endpoint {
     [[nodiscard]] QString expected(const FaultClass &f) const {
         if (special.contains(f.fault))
             return special.value(f.fault);
+        // A page where JSON was expected reads as any other broken JSON.
+        if (f.fault == Fault::WebPage && special.contains(Fault::Malformed))
+            return special.value(Fault::Malformed);
         return failed.contains(QStringLiteral("%1")) ? failed.arg(f.clientText) : failed;
     }
 };
@@ -321,7 +337,9 @@ QList<Endpoint> endpoints() {
             e.okStatus = 200;
             e.special = {{Fault::WrongShape, treeChanged},
                          {Fault::Malformed, treeChanged},
-                         {Fault::CutShort, treeChanged}};
+                         {Fault::CutShort, treeChanged},
+                         {Fault::Drip, treeChanged},
+                         {Fault::Oversize, treeChanged}};
         }
         list.append(e);
     }
@@ -382,8 +400,9 @@ QList<Endpoint> endpoints() {
                   {Fault::WrongShape, QStringLiteral("RequestsSuccess")},
                   {Fault::Malformed, QStringLiteral("RequestsSuccess")}}});
 
-    // The song file is taken as the server sends it; only a failed transfer is an error, and it
-    // leaves nothing in the download folder.
+    // The song file is kept when it is audio: a JSON body or a page is a failed download, as is a
+    // failed or dripping transfer, and leaves nothing in the download folder. A file is not capped
+    // (the padded one is the song with blanks after its end).
     list.append({QStringLiteral("song download"),
                  "GET",
                  QStringLiteral("/api/songs/download/file-flac"),
@@ -392,10 +411,10 @@ QList<Endpoint> endpoints() {
                  false,
                  downloadOutcome,
                  QStringLiteral("DownloadError, files: "),
-                 {{Fault::WrongShape, QStringLiteral("DownloadLoaded, downloaded, files: file-flac.flac")},
-                  {Fault::Malformed, QStringLiteral("DownloadLoaded, downloaded, files: file-flac.flac")}}});
+                 {{Fault::Oversize, QStringLiteral("DownloadLoaded, downloaded, files: file-flac.flac")}}});
 
-    // A cover that is not an image counts as none and is not kept.
+    // A cover that is not an image counts as none and is not kept; like a song file, a cover is a
+    // download and has no cap.
     list.append({QStringLiteral("cover (list)"),
                  "GET",
                  QStringLiteral("/api/images/covers/album-blue/lq"),
@@ -409,28 +428,31 @@ QList<Endpoint> endpoints() {
                      return cubit->kindName() + coverFiles();
                  },
                  QStringLiteral("ArtworkError, 0 cover files"),
-                 {}});
+                 {{Fault::Oversize, QStringLiteral("ArtworkVisible, 1 cover file")}}});
 
-    list.append({QStringLiteral("cover (player)"),
-                 "GET",
-                 QStringLiteral("/api/images/covers/album-blue/hq"),
-                 200,
-                 anObject,
-                 false,
-                 [](Rig &rig) {
-                     QString out;
-                     try {
-                         const Result<ArtworkData> r = waitValue(
-                             rig.artwork.getArtworkData(QStringLiteral("album-blue"), ArtQuality::hq));
-                         out = r.isOk() ? QStringLiteral("ok") : r.error().toString();
-                     } catch (const std::exception &e) {
-                         out = QStringLiteral("thrown: ") + QString::fromUtf8(e.what());
-                     }
-                     return out + coverFiles();
-                 },
-                 QStringLiteral("Exception: Failed to get artwork: %1, 0 cover files"),
-                 {{Fault::WrongShape, QStringLiteral("Exception: Failed to get artwork: …")},
-                  {Fault::Malformed, QStringLiteral("Exception: Failed to get artwork: …")}}});
+    list.append(
+        {QStringLiteral("cover (player)"),
+         "GET",
+         QStringLiteral("/api/images/covers/album-blue/hq"),
+         200,
+         anObject,
+         false,
+         [](Rig &rig) {
+             QString out;
+             try {
+                 const Result<ArtworkData> r =
+                     waitValue(rig.artwork.getArtworkData(QStringLiteral("album-blue"), ArtQuality::hq));
+                 out = r.isOk() ? QStringLiteral("ok") : r.error().toString();
+             } catch (const std::exception &e) {
+                 out = QStringLiteral("thrown: ") + QString::fromUtf8(e.what());
+             }
+             return out + coverFiles();
+         },
+         QStringLiteral("Exception: Failed to get artwork: %1, 0 cover files"),
+         {{Fault::WrongShape, QStringLiteral("Exception: Failed to get artwork: …")},
+          {Fault::Malformed, QStringLiteral("Exception: Failed to get artwork: …")},
+          {Fault::Drip, QStringLiteral("Exception: Failed to get artwork: Transfer too slow, 0 cover files")},
+          {Fault::Oversize, QStringLiteral("ok, 1 cover file")}}});
     return list;
 }
 
@@ -455,6 +477,9 @@ class TestApiFaults : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         qputenv("ORVELLE_TEST_HTTP_IDLE_LIMIT_MS", QByteArray::number(idleLimitMs));
+        qputenv("ORVELLE_TEST_HTTP_DEADLINE_MS", QByteArray::number(deadlineMs));
+        qputenv("ORVELLE_TEST_HTTP_RATE_WINDOW_MS", QByteArray::number(rateWindowMs));
+        qputenv("ORVELLE_TEST_HTTP_MAX_ANSWER_BYTES", QByteArray::number(maxAnswerBytes));
         QVERIFY(_tmp.isValid());
     }
 
@@ -523,6 +548,20 @@ private Q_SLOTS:
             break;
         case Fault::Slow:
             rule.insert(QStringLiteral("delayMs"), slowDelayMs);
+            break;
+        case Fault::Drip:
+            rule.insert(QStringLiteral("dripBytes"), 1);
+            rule.insert(QStringLiteral("dripEveryMs"), dripEveryMs);
+            break;
+        case Fault::Oversize:
+            rule.insert(QStringLiteral("padBytes"), double(2 * maxAnswerBytes));
+            break;
+        case Fault::WebPage:
+            rule.insert(QStringLiteral("status"), row.okStatus);
+            rule.insert(QStringLiteral("body"),
+                        QStringLiteral("<!DOCTYPE html><html><head><title>Sign in</title></head>"
+                                       "<body><form action=\"/login\"></form></body></html>"));
+            rule.insert(QStringLiteral("contentType"), QStringLiteral("text/html"));
             break;
         }
         if (fault.fault != Fault::Refused)

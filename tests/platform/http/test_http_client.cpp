@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -15,7 +16,10 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using orvelle::platform::HttpClient;
 using orvelle::platform::HttpException;
@@ -679,6 +683,123 @@ private Q_SLOTS:
                  qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!QFile::exists(target));
         QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+    }
+
+    // A server that keeps an exchange alive with a byte now and then, or sends without end: requests
+    // end at their deadline or their body cap, downloads below their lowest rate; a download is
+    // never capped and a steady one never ends early.
+    void endsDripsAndOversizedAnswers_data() {
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<QString>("failure"); // empty: succeeds
+
+        const QJsonObject drip{{"dripBytes", 1}, {"dripEveryMs", 200}};
+        QTest::newRow("request, dripping") << false << drip << "Timed out";
+        QTest::newRow("request, in time") << false << QJsonObject{{"delayMs", 300}} << "";
+        QTest::newRow("request, beyond the cap")
+            << false << QJsonObject{{"padBytes", 2 << 20}} << "Answer too large";
+        QTest::newRow("request, beyond the cap, no length")
+            << false << QJsonObject{{"padBytes", 2 << 20}, {"transfer", "chunked"}} << "Answer too large";
+        QTest::newRow("request, at the cap, no length")
+            << false << QJsonObject{{"padBytes", (1 << 20) - 200}, {"transfer", "chunked"}} << "";
+        QTest::newRow("download, dripping") << true << drip << "Transfer too slow";
+        QTest::newRow("download, slow but steady")
+            << true << QJsonObject{{"dripBytes", 16384}, {"dripEveryMs", 100}} << "";
+        QTest::newRow("download, larger than the cap") << true << QJsonObject{{"padBytes", 3 << 20}} << "";
+    }
+
+    void endsDripsAndOversizedAnswers() {
+        QFETCH(bool, download);
+        QFETCH(QJsonObject, fault);
+        QFETCH(QString, failure);
+        orvelle::test::ReferenceServer::Options options;
+        options.requireAuth = false;
+        orvelle::test::ReferenceServer server(options);
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        const QString path =
+            download ? QStringLiteral("/api/songs/download/file-wav") : QStringLiteral("/api/info");
+        fault.insert("path", path);
+        server.injectFault(fault);
+
+        HttpClient client;
+        client.setBaseUrl(server.baseUrl());
+        orvelle::platform::HttpLimits limits;
+        limits.apiIdleMs = 1000;
+        limits.downloadIdleMs = 1000;
+        limits.apiDeadlineMs = 1500;
+        limits.downloadRateWindowMs = 1000;
+        limits.maxAnswerBytes = 1 << 20;
+        client.setLimits(limits);
+        const QString target = _dir.filePath(QStringLiteral("dripped.wav"));
+        QFile::remove(target);
+
+        const auto failed = download ? failureOf(client.download(path, target)) : failureOf(client.get(path));
+        if (failure.isEmpty()) {
+            QVERIFY2(!failed, failed ? qPrintable(failed->message) : "");
+            if (download) {
+                const qint64 padded = fault.value("padBytes").toInteger();
+                QCOMPARE(QFileInfo(target).size(), 264644 + padded);
+            }
+            return;
+        }
+        QVERIFY(failed);
+        QCOMPARE(failed->message, failure);
+        QCOMPARE(failed->status, std::nullopt);
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+    }
+
+    // A finished download that its caller's check refuses is a failure with the check's reason and
+    // leaves nothing behind.
+    void refusedDownloadLeavesNothing() {
+        _server->setRoute("/page", CannedAnswer::json("<html></html>"));
+        const QString target = _dir.filePath("page.mp3");
+        QString checkedPath;
+        const auto failure =
+            failureOf(_client->download("page", target, {}, [&checkedPath](const QString &path) {
+                checkedPath = path;
+                return std::optional<QString>(QStringLiteral("Not audio"));
+            }));
+        QVERIFY(failure);
+        QCOMPARE(failure->message, QStringLiteral("Not audio"));
+        QCOMPARE(checkedPath, target + ".part");
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(!QFile::exists(target + ".part"));
+    }
+
+    // Temporary files are locked while written: a sweep removes only the unlocked ones, and a second
+    // download into a locked one fails instead of writing over it.
+    void removesOnlyStaleTemporaryFiles() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const auto make = [&dir](const QString &name) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("bytes");
+        };
+        make("dead.mp3.part");
+        make("live.flac.part");
+        make("done.ogg");
+        const QByteArray live = QFile::encodeName(dir.filePath("live.flac.part"));
+        const int fd = ::open(live.constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+
+        QCOMPARE(HttpClient::removeStaleTemporaryFiles(dir.path()), 1);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
+                 QStringList({"done.ogg", "live.flac.part"}));
+
+        _server->setRoute("/f", CannedAnswer::json("{}"));
+        const auto failure = failureOf(_client->download("f", dir.filePath("live.flac")));
+        QVERIFY(failure);
+        QCOMPARE(
+            failure->message,
+            QStringLiteral("Cannot write %1: another download is writing it").arg(dir.filePath("live.flac")));
+        QCOMPARE(readFile(dir.filePath("live.flac.part")), QByteArray("bytes"));
+
+        ::close(fd);
+        QCOMPARE(HttpClient::removeStaleTemporaryFiles(dir.path()), 1);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"done.ogg"}));
     }
 
     // A client that goes while a request or a download waits for its answer ends it as cancelled:

@@ -1,5 +1,9 @@
 #include "app/service/api/download/download_api.h"
 
+#include "platform/metadata/metadata_reader.h"
+
+#include <QCoreApplication>
+
 namespace orvelle {
 
 QString DownloadApi::apiURL(const QString &fileId) {
@@ -8,7 +12,14 @@ QString DownloadApi::apiURL(const QString &fileId) {
 
 QCoro::Task<void> DownloadApi::downloadFile(QString fileId, QString savePath,
                                             platform::ProgressCallback onProgress) {
-    co_await _http.download(apiURL(fileId), savePath, std::move(onProgress));
+    // A page or a JSON error answered with 200 would otherwise be kept as the song, shown as
+    // downloaded and never play.
+    const auto mustBeAudio = [](const QString &path) -> std::optional<QString> {
+        if (platform::MetadataReader::holdsAudio(path))
+            return std::nullopt;
+        return QCoreApplication::translate("DownloadApi", "The server did not send audio");
+    };
+    co_await _http.download(apiURL(fileId), savePath, std::move(onProgress), mustBeAudio);
 }
 
 } // namespace orvelle

@@ -17,7 +17,8 @@ public:
     [[nodiscard]] static QString apiURL(const QString &fileId);
 
     // Streams the file to `savePath`. The client writes beside it and renames into place only when
-    // the body is complete, so a failed transfer leaves nothing there. Throws platform::HttpException.
+    // the body is complete and holds audio, so a failed transfer leaves nothing there. Throws
+    // platform::HttpException.
     QCoro::Task<void> downloadFile(QString fileId, QString savePath, platform::ProgressCallback onProgress);
 
 private:

@@ -2,10 +2,14 @@
 
 #include "app/service/api/download/download_api.h"
 
+#include "app/util/logging.h"
+
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace orvelle {
 
@@ -25,6 +29,14 @@ QCoro::Task<Result<void>> DownloadRepository::downloadFile(RemoteFile file,
 
     co_await _api.downloadFile(file.id, file.localPath(), std::move(onProgress));
     co_return Result<void>::ok();
+}
+
+QCoro::Task<void> DownloadRepository::removeLeftovers() {
+    const QString directory = RemoteFile::getDownloadDirectory();
+    const int removed = co_await QtConcurrent::run(
+        [directory] { return platform::HttpClient::removeStaleTemporaryFiles(directory); });
+    if (removed > 0)
+        qCInfo(lcDownload, "Removed %d unfinished download(s) left from an earlier run", removed);
 }
 
 QCoro::Task<void> DownloadRepository::deleteFile(RemoteFile file) {

@@ -36,6 +36,9 @@ public:
     QCoro::Task<Result<void>> downloadFile(RemoteFile file, platform::ProgressCallback onProgress);
     // Removes the local copy when there is one; no copy is not a failure.
     QCoro::Task<void> deleteFile(RemoteFile file);
+    // Removes the temporary files that downloads of a killed or quit program left in the download
+    // folder; a live download's stays. Runs off the event loop.
+    QCoro::Task<void> removeLeftovers();
 
 private:
     DownloadApi &_api;
