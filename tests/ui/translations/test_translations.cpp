@@ -114,6 +114,29 @@ private Q_SLOTS:
         _ui->screenshot(QStringLiteral("settings-%1.png").arg(QLocale(_expected.language).name().left(2)));
     }
 
+    // Every tab's first page in the longer words, at the window's smallest size.
+    void noTextCutOff_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("library") << 0 << QStringLiteral("libraryScreen");
+        QTest::newRow("search") << 1 << QStringLiteral("searchScreen");
+        QTest::newRow("requests") << 2 << QStringLiteral("requestsScreen");
+        QTest::newRow("settings") << 3 << QStringLiteral("settingsScreen");
+    }
+
+    void noTextCutOff() {
+        QFETCH(int, tab);
+        QFETCH(QString, screen);
+        _ui->view().resize(QSize(720, 560)); // the program window's minimum size
+        _ui->click(QStringLiteral("navDestination%1").arg(tab));
+        QTRY_VERIFY(_ui->item(screen));
+        _ui->settle(_ui->item(screen));
+        _ui->waitFrames();
+        const QStringList cut = UiApp::truncatedTexts(_ui->view().contentItem());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
+        _ui->screenshot(QStringLiteral("%1-%2.png").arg(screen, QLocale(_expected.language).name().left(2)));
+    }
+
     // Qt's own texts follow the interface's language (the system's Qt translations).
     void qtTexts() { QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), _expected.qtCancel); }
 };
