@@ -103,6 +103,13 @@
     </message>
 </context>
 <context>
+    <name>DownloadApi</name>
+    <message>
+        <source>The server did not send audio</source>
+        <translation>Der Server hat keine Audiodaten gesendet</translation>
+    </message>
+</context>
+<context>
     <name>DownloadIndicator</name>
     <message>
         <source>Downloaded</source>
