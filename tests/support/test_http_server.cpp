@@ -1,5 +1,7 @@
 #include "support/test_http_server.h"
 
+#include "platform/http/reason_phrase.h"
+
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -12,42 +14,8 @@ namespace orvelle::test {
 namespace {
 
 QByteArray defaultReason(int status) {
-    switch (status) {
-    case 200:
-        return "OK";
-    case 201:
-        return "Created";
-    case 204:
-        return "No Content";
-    case 301:
-        return "Moved Permanently";
-    case 302:
-        return "Found";
-    case 303:
-        return "See Other";
-    case 304:
-        return "Not Modified";
-    case 307:
-        return "Temporary Redirect";
-    case 308:
-        return "Permanent Redirect";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 409:
-        return "Conflict";
-    case 500:
-        return "Internal Server Error";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Status";
-    }
+    const std::string_view phrase = platform::reasonPhrase(status);
+    return phrase.empty() ? QByteArray("Status") : QByteArray(phrase.data(), qsizetype(phrase.size()));
 }
 
 bool sameName(const QByteArray &a, const QByteArray &b) {

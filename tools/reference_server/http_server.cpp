@@ -1,6 +1,7 @@
 #include "http_server.h"
 
 #include "gzip.h"
+#include "platform/http/reason_phrase.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -17,48 +18,10 @@ constexpr qint64 fileChunkBytes = 64 * 1024;
 constexpr qint64 socketHighWater = 256 * 1024;
 
 QByteArray reasonPhrase(int status) {
-    switch (status) {
-    case 200:
-        return "OK";
-    case 201:
-        return "Created";
-    case 202:
-        return "Accepted";
-    case 204:
-        return "No Content";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 409:
-        return "Conflict";
-    case 411:
-        return "Length Required";
-    case 413:
-        return "Payload Too Large";
-    case 415:
-        return "Unsupported Media Type";
-    case 431:
-        return "Request Header Fields Too Large";
-    case 500:
-        return "Internal Server Error";
-    case 501:
-        return "Not Implemented";
-    case 502:
-        return "Bad Gateway";
-    case 503:
-        return "Service Unavailable";
-    case 504:
-        return "Gateway Timeout";
-    default:
-        return status >= 200 && status < 300 ? "Success" : "Status";
-    }
+    const std::string_view phrase = platform::reasonPhrase(status);
+    if (!phrase.empty())
+        return QByteArray(phrase.data(), qsizetype(phrase.size()));
+    return status >= 200 && status < 300 ? "Success" : "Status";
 }
 
 QString decodeComponent(QByteArray raw, bool plusIsBlank) {

@@ -15,6 +15,7 @@
 #include "platform/media_session/media_session_service.h"
 #include "platform/media_session/mpris_player.h"
 #include "platform/preferences/preferences_store.h"
+#include "support/mpris_client.h"
 
 #include <QCoroProcess>
 #include <QCoroTask>
@@ -32,37 +33,13 @@
 
 using namespace orvelle;
 using namespace std::chrono_literals;
+using orvelle::test::playerctl;
+using orvelle::test::runProcess;
 using std::chrono::milliseconds;
 
 namespace {
 
-const QString playerPath = QStringLiteral("/org/mpris/MediaPlayer2");
-const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 constexpr int waitMs = 15000;
-
-struct ProcessResult {
-    int exitCode = -1;
-    QString out;
-};
-
-QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments) {
-    QProcess process;
-    auto coro = qCoro(process);
-    ProcessResult result;
-    if (!co_await coro.start(program, arguments))
-        co_return result;
-    co_await coro.waitForFinished(60000);
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    co_return result;
-}
-
-// playerctl runs as a child process while this thread keeps serving the bus.
-ProcessResult playerctl(const QStringList &arguments) {
-    return QCoro::waitFor(
-        runProcess(QStringLiteral("playerctl"),
-                   QStringList{QStringLiteral("-p"), QStringLiteral("orvelle")} + arguments));
-}
 
 // QCoro::waitFor never returns from a task that throws, so failures are turned into a flag.
 QCoro::Task<bool> succeeds(QCoro::Task<void> task) {
@@ -73,66 +50,6 @@ QCoro::Task<bool> succeeds(QCoro::Task<void> task) {
         co_return false;
     }
 }
-
-QVariant unwrap(const QVariant &value) {
-    if (value.userType() == qMetaTypeId<QDBusArgument>())
-        return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
-    return value;
-}
-
-// A client on a connection of its own: reads properties, calls methods, records signals.
-class Client : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QVariantMap> changes;
-    QList<qlonglong> seeks;
-
-    explicit Client(QDBusConnection connection)
-        : _connection(std::move(connection)) {
-        _connection.connect(QString(), playerPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                            QStringLiteral("PropertiesChanged"), this,
-                            SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
-        _connection.connect(QString(), playerPath, playerInterface, QStringLiteral("Seeked"), this,
-                            SLOT(onSeeked(qlonglong)));
-    }
-
-    QVariantMap properties(const QString &service) {
-        auto call = QDBusMessage::createMethodCall(
-            service, playerPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
-        call << playerInterface;
-        QDBusReply<QVariantMap> reply = _connection.call(call, QDBus::BlockWithGui);
-        QVariantMap map = reply.value();
-        for (auto it = map.begin(); it != map.end(); ++it)
-            it.value() = unwrap(it.value());
-        return map;
-    }
-
-    void call(const QString &service, const QString &method) {
-        _connection.call(QDBusMessage::createMethodCall(service, playerPath, playerInterface, method),
-                         QDBus::BlockWithGui);
-    }
-
-    bool sawStatus(const QString &status) const {
-        return std::any_of(changes.cbegin(), changes.cend(), [&](const QVariantMap &m) {
-            return m.value(QStringLiteral("PlaybackStatus")).toString() == status;
-        });
-    }
-
-public Q_SLOTS:
-    void onPropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &) {
-        if (interface != playerInterface)
-            return;
-        QVariantMap map = changed;
-        for (auto it = map.begin(); it != map.end(); ++it)
-            it.value() = unwrap(it.value());
-        changes.append(map);
-    }
-    void onSeeked(qlonglong position) { seeks.append(position); }
-
-private:
-    QDBusConnection _connection;
-};
 
 } // namespace
 
@@ -149,7 +66,7 @@ private:
     std::unique_ptr<platform::AudioEngine> _engine;
     std::unique_ptr<MusicPlayerController> _controller;
     std::unique_ptr<platform::MediaSessionService> _session;
-    std::unique_ptr<Client> _client;
+    std::unique_ptr<test::MprisClient> _client;
     Song _long;
     Song _other;
     Song _noDuration;
@@ -219,7 +136,7 @@ private Q_SLOTS:
         _controller->attach(_engine.get(), std::make_shared<platform::PulseAudioSession>(output), nullptr);
         QVERIFY(QCoro::waitFor(succeeds(controller().init(*_artwork, *_settings))));
 
-        _client = std::make_unique<Client>(
+        _client = std::make_unique<test::MprisClient>(
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client")));
         _session = std::make_unique<platform::MediaSessionService>();
         platform::MediaSessionConfig config;

@@ -4,6 +4,7 @@
 #include "platform/database/database_service.h"
 #include "platform/media_session/media_session_service.h"
 #include "platform/media_session/mpris_player.h"
+#include "support/mpris_client.h"
 #include "support/test_http_server.h"
 
 #include <QBuffer>
@@ -22,13 +23,11 @@
 
 using namespace orvelle;
 using namespace orvelle::platform;
+using orvelle::test::playerctl;
+using orvelle::test::runProcess;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString playerPath = QStringLiteral("/org/mpris/MediaPlayer2");
-const QString rootInterface = QStringLiteral("org.mpris.MediaPlayer2");
-const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 
 // Stands in for the program: records every command and publishes whatever the test asks.
 class SubstituteHandler : public MediaSessionHandler {
@@ -84,94 +83,6 @@ MediaItem song(const QString &id, std::chrono::milliseconds duration) {
     return item;
 }
 
-struct ProcessResult {
-    int exitCode = -1;
-    QString out;
-};
-
-QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments) {
-    QProcess process;
-    auto coro = qCoro(process);
-    ProcessResult result;
-    if (!co_await coro.start(program, arguments))
-        co_return result;
-    co_await coro.waitForFinished();
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    co_return result;
-}
-
-// playerctl runs as a child process while this thread keeps serving the bus.
-ProcessResult playerctl(const QStringList &arguments) {
-    return QCoro::waitFor(
-        runProcess(QStringLiteral("playerctl"),
-                   QStringList{QStringLiteral("-p"), QStringLiteral("orvelle")} + arguments));
-}
-
-QVariant unwrap(const QVariant &value) {
-    if (value.userType() == qMetaTypeId<QDBusArgument>()) {
-        const auto arg = value.value<QDBusArgument>();
-        if (arg.currentType() == QDBusArgument::MapType)
-            return qdbus_cast<QVariantMap>(arg);
-    }
-    return value;
-}
-
-// Receives the player's signals on a connection of its own, like any client.
-class Observer : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QVariantMap> changes;
-    QList<qlonglong> seeks;
-
-    explicit Observer(QDBusConnection connection)
-        : _connection(std::move(connection)) {
-        _connection.connect(QString(), playerPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                            QStringLiteral("PropertiesChanged"), this,
-                            SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
-        _connection.connect(QString(), playerPath, playerInterface, QStringLiteral("Seeked"), this,
-                            SLOT(onSeeked(qlonglong)));
-    }
-
-    // Blocks only this test, with the event loop running, until the answer is there.
-    QVariantMap getAll(const QString &service, const QString &interface) {
-        auto call = QDBusMessage::createMethodCall(
-            service, playerPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
-        call << interface;
-        QDBusReply<QVariantMap> reply = _connection.call(call, QDBus::BlockWithGui);
-        QVariantMap map = reply.value();
-        for (auto it = map.begin(); it != map.end(); ++it)
-            it.value() = unwrap(it.value());
-        return map;
-    }
-
-    QDBusMessage call(const QString &service, const QString &method, const QVariantList &arguments) {
-        auto call = QDBusMessage::createMethodCall(service, playerPath, playerInterface, method);
-        call.setArguments(arguments);
-        return _connection.call(call, QDBus::BlockWithGui);
-    }
-
-    QDBusMessage callRoot(const QString &service, const QString &method) {
-        return _connection.call(QDBusMessage::createMethodCall(service, playerPath, rootInterface, method),
-                                QDBus::BlockWithGui);
-    }
-
-public Q_SLOTS:
-    void onPropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &) {
-        if (interface != playerInterface)
-            return;
-        QVariantMap map = changed;
-        for (auto it = map.begin(); it != map.end(); ++it)
-            it.value() = unwrap(it.value());
-        changes.append(map);
-    }
-    void onSeeked(qlonglong position) { seeks.append(position); }
-
-private:
-    QDBusConnection _connection;
-};
-
 } // namespace
 
 class TestMediaSession : public QObject {
@@ -180,7 +91,7 @@ class TestMediaSession : public QObject {
 private:
     std::unique_ptr<MediaSessionService> _service;
     SubstituteHandler *_handler = nullptr;
-    std::unique_ptr<Observer> _observer;
+    std::unique_ptr<test::MprisClient> _observer;
     QTemporaryDir _dir;
     int _raised = 0;
     int _quitRequests = 0;
@@ -210,14 +121,14 @@ private:
     // before the answer has reached the observer afterwards.
     void settle() {
         QCoreApplication::processEvents();
-        _observer->getAll(name(), playerInterface);
+        (void)_observer->properties(name());
         QCoreApplication::processEvents();
     }
 
 private Q_SLOTS:
     void init() {
         QVERIFY(_dir.isValid());
-        _observer = std::make_unique<Observer>(
+        _observer = std::make_unique<test::MprisClient>(
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("observer")));
         startService();
         QVERIFY(_service->isReady());
@@ -237,7 +148,7 @@ private Q_SLOTS:
                 .out,
             QString());
 
-        const auto root = _observer->getAll(name(), rootInterface);
+        const auto root = _observer->properties(name(), test::mprisRootInterface);
         QCOMPARE(root.value(QStringLiteral("Identity")).toString(), QStringLiteral("Orvelle"));
         QCOMPARE(root.value(QStringLiteral("DesktopEntry")).toString(),
                  QStringLiteral("net.quillmark.orvelle"));
@@ -245,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(root.value(QStringLiteral("CanQuit")).toBool(), true);
         QCOMPARE(root.value(QStringLiteral("HasTrackList")).toBool(), false);
 
-        const auto player = _observer->getAll(name(), playerInterface);
+        const auto player = _observer->properties(name());
         QCOMPARE(player.value(QStringLiteral("Metadata")).toMap(), QVariantMap());
         QCOMPARE(player.value(QStringLiteral("Position")).toLongLong(), 0);
         QCOMPARE(player.value(QStringLiteral("CanControl")).toBool(), true);
@@ -329,7 +240,7 @@ private Q_SLOTS:
                  QStringLiteral("'/net/quillmark/orvelle/track/ta_2F_C3_A4_201'|185250000|"
                                 "file:///tmp/cover-a/%C3%A4%201.png|Title of a/ä 1|Album|Artist|Playing"));
 
-        const auto player = _observer->getAll(name(), playerInterface);
+        const auto player = _observer->properties(name());
         const auto metadata = player.value(QStringLiteral("Metadata")).toMap();
         QCOMPARE(metadata.value(QStringLiteral("mpris:length")).userType(), QMetaType::LongLong);
         QCOMPARE(metadata.value(QStringLiteral("xesam:artist")).toStringList(),
@@ -433,8 +344,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!_observer->changes.isEmpty(), 10000);
         QCOMPARE(_observer->changes.takeFirst().value(QStringLiteral("PlaybackStatus")).toString(),
                  QStringLiteral("Paused"));
-        QCOMPARE(_observer->getAll(name(), playerInterface).value(QStringLiteral("Position")).toLongLong(),
-                 43000000);
+        QCOMPARE(_observer->properties(name()).value(QStringLiteral("Position")).toLongLong(), 43000000);
     }
 
     void secondInstanceTakesItsOwnName() {
@@ -479,7 +389,7 @@ private Q_SLOTS:
             item.artUri = QUrl(server.baseUrl() + QStringLiteral("/cover.png"));
             _handler->publishMediaItem(item);
             QString art;
-            QTRY_VERIFY_WITH_TIMEOUT(!(art = _observer->getAll(name(), playerInterface)
+            QTRY_VERIFY_WITH_TIMEOUT(!(art = _observer->properties(name())
                                                  .value(QStringLiteral("Metadata"))
                                                  .toMap()
                                                  .value(QStringLiteral("mpris:artUrl"))
@@ -501,8 +411,7 @@ private Q_SLOTS:
         _handler->publishMediaItem(broken);
         QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 2, 10000);
         settle();
-        const auto metadata =
-            _observer->getAll(name(), playerInterface).value(QStringLiteral("Metadata")).toMap();
+        const auto metadata = _observer->properties(name()).value(QStringLiteral("Metadata")).toMap();
         QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Title of broken"));
         QVERIFY(!metadata.contains(QStringLiteral("mpris:artUrl")));
     }
