@@ -104,9 +104,9 @@ int child(const QString &baseUrl) {
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
     finished.wait(30'000);
     const QJsonObject login = QJsonDocument::fromJson(reply->readAll()).object();
-    UiApp::prepare(folder, {.serverUrl = baseUrl,
-                            .storedLogin = UiApp::loginEntry(login[QStringLiteral("id")].toString(),
-                                                             login[QStringLiteral("token")].toString())});
+    UiApp::prepare(
+        folder, baseUrl,
+        UiApp::loginEntry(login[QStringLiteral("id")].toString(), login[QStringLiteral("token")].toString()));
     UiApp ui(folder);
     if (!ui.start() || !waitLoaded(ui)) {
         std::fprintf(stderr, "the library did not load\n");

@@ -68,9 +68,9 @@ std::unique_ptr<UiApp> startLoggedIn(const QString &folder, const QString &baseU
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
     finished.wait(30'000);
     const QJsonObject login = QJsonDocument::fromJson(reply->readAll()).object();
-    UiApp::prepare(folder, {.serverUrl = baseUrl,
-                            .storedLogin = UiApp::loginEntry(login[QStringLiteral("id")].toString(),
-                                                             login[QStringLiteral("token")].toString())});
+    UiApp::prepare(
+        folder, baseUrl,
+        UiApp::loginEntry(login[QStringLiteral("id")].toString(), login[QStringLiteral("token")].toString()));
     auto ui = std::make_unique<UiApp>(folder);
     if (!ui->start())
         return nullptr;

@@ -88,9 +88,9 @@ std::unique_ptr<UiApp> startLoggedIn(const QString &folder, Server &server) {
             server.call("POST", QStringLiteral("/api/users/login"),
                         QByteArrayLiteral(R"({"username":"tester","password":"orvelle-test-pass"})")))
             .object();
-    UiApp::prepare(folder, {.serverUrl = server.baseUrl,
-                            .storedLogin = UiApp::loginEntry(login[QStringLiteral("id")].toString(),
-                                                             login[QStringLiteral("token")].toString())});
+    UiApp::prepare(
+        folder, server.baseUrl,
+        UiApp::loginEntry(login[QStringLiteral("id")].toString(), login[QStringLiteral("token")].toString()));
     auto ui = std::make_unique<UiApp>(folder);
     if (!ui->start())
         return nullptr;

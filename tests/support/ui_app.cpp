@@ -15,16 +15,16 @@
 
 namespace orvelle::test {
 
-void UiApp::prepare(const QString &folder, const EarlierRun &run) {
+void UiApp::prepare(const QString &folder, const QString &serverUrl, const QString &storedLogin,
+                    const QString &token) {
     platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
-    if (run.termsAccepted)
-        QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
-    if (!run.serverUrl.isEmpty())
-        QCoro::waitFor(store.setString(settings_keys::serverUrl, run.serverUrl));
-    if (!run.storedLogin.isEmpty())
-        QCoro::waitFor(store.setString(settings_keys::loggedInUser, run.storedLogin));
-    if (!run.token.isEmpty())
-        QCoro::waitFor(platform::Keychain().write(AuthRepository::tokenKey, run.token));
+    QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
+    if (!serverUrl.isEmpty())
+        QCoro::waitFor(store.setString(settings_keys::serverUrl, serverUrl));
+    if (!storedLogin.isEmpty())
+        QCoro::waitFor(store.setString(settings_keys::loggedInUser, storedLogin));
+    if (!token.isEmpty())
+        QCoro::waitFor(platform::Keychain().write(AuthRepository::tokenKey, token));
 }
 
 QString UiApp::loginEntry(const QString &userId, const QString &token) {
@@ -35,7 +35,7 @@ QString UiApp::loginEntry(const QString &userId, const QString &token) {
 
 std::unique_ptr<UiApp> UiApp::startLoggedIn(const QString &folder, const QString &serverUrl,
                                             const QString &token, QSize size) {
-    prepare(folder, {.serverUrl = serverUrl, .storedLogin = loginEntry(), .token = token});
+    prepare(folder, serverUrl, loginEntry(), token);
     auto ui = std::make_unique<UiApp>(folder);
     if (!ui->start(size))
         return nullptr;

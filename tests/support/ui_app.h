@@ -31,14 +31,10 @@ class UiApp {
 public:
     static constexpr QSize desktopSize{1120, 780};
 
-    // What an earlier run left in a folder: settings, and the login token in the keyring.
-    struct EarlierRun {
-        bool termsAccepted = true;
-        QString serverUrl;   // none stored when empty
-        QString storedLogin; // the stored login entry as the program writes it; none when empty
-        QString token;       // put in the keyring when not empty
-    };
-    static void prepare(const QString &folder, const EarlierRun &run);
+    // What an earlier run left in a folder: the terms accepted and, when given, the server's address,
+    // the stored login entry as the program writes it, and the login token in the keyring.
+    static void prepare(const QString &folder, const QString &serverUrl = {}, const QString &storedLogin = {},
+                        const QString &token = {});
     // The test user's stored login entry; the token inside it when given (then no keyring is needed).
     [[nodiscard]] static QString loginEntry(const QString &userId = QStringLiteral("user-tester"),
                                             const QString &token = {});

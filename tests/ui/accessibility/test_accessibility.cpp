@@ -161,7 +161,7 @@ class TestAccessibility : public QObject {
         if (_ui)
             return true;
         const QString folder = _dir.filePath(QStringLiteral("app"));
-        UiApp::prepare(folder, {.serverUrl = _server.baseUrl()});
+        UiApp::prepare(folder, _server.baseUrl());
         _ui = std::make_unique<UiApp>(folder);
         return _ui->start() &&
                QTest::qWaitFor([this] { return _ui->item(QStringLiteral("navBar")) != nullptr; });

@@ -171,7 +171,7 @@ private Q_SLOTS:
 
     void notLoggedInShowsNoTree() {
         const QString folder = _dir.filePath(QStringLiteral("logged-out"));
-        UiApp::prepare(folder, {.serverUrl = _server.baseUrl()});
+        UiApp::prepare(folder, _server.baseUrl());
         _ui = std::make_unique<UiApp>(folder);
         QVERIFY(_ui->start());
         QTRY_COMPARE(stateText(), QStringLiteral("Please log in to view your library."));

@@ -98,7 +98,7 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(_dir.isValid());
         _folder = _dir.filePath(QStringLiteral("app"));
-        UiApp::prepare(_folder, {.termsAccepted = true});
+        UiApp::prepare(_folder);
         _tone = orvelle::test::makeTone(_dir.path(), QStringLiteral("tone.flac"), 200);
         QVERIFY(!_tone.isEmpty());
         _ui = std::make_unique<UiApp>(_folder);

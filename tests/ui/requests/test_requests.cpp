@@ -94,7 +94,7 @@ private Q_SLOTS:
         _seedInfo = _server.setConfig({}).value(QStringLiteral("info")).toObject();
         QVERIFY(!_seedInfo.isEmpty());
         const QString folder = _dir.filePath(QStringLiteral("requests"));
-        UiApp::prepare(folder, {.serverUrl = _server.baseUrl()});
+        UiApp::prepare(folder, _server.baseUrl());
         _ui = std::make_unique<UiApp>(folder);
         QVERIFY(_ui->start());
         QVERIFY(_ui->logIn(ReferenceServer::testUserName(), ReferenceServer::testPassword()));

@@ -161,7 +161,7 @@ private Q_SLOTS:
         _token = _server.login(ReferenceServer::testUserName(), ReferenceServer::testPassword());
         QVERIFY(!_token.isEmpty());
         const QString folder = _dir.filePath(QStringLiteral("search"));
-        UiApp::prepare(folder, {.serverUrl = _server.baseUrl()});
+        UiApp::prepare(folder, _server.baseUrl());
         _ui = std::make_unique<UiApp>(folder);
         QVERIFY(_ui->start());
         QVERIFY(_ui->logIn(ReferenceServer::testUserName(), ReferenceServer::testPassword()));

@@ -69,7 +69,7 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY2(_server.start(), qPrintable(_server.errorString()));
         const QString folder = _dir.filePath(QStringLiteral("settings"));
-        UiApp::prepare(folder, {.termsAccepted = true});
+        UiApp::prepare(folder);
         _ui = std::make_unique<UiApp>(folder);
         QVERIFY(_ui->start());
         _ui->click(QStringLiteral("navDestination3"));
@@ -304,7 +304,7 @@ private Q_SLOTS:
         // A program whose stored login cannot be read.
         _ui.reset();
         const QString folder = _dir.filePath(QStringLiteral("unreadable-login"));
-        UiApp::prepare(folder, {.serverUrl = _server.baseUrl(), .storedLogin = QStringLiteral("{nope")});
+        UiApp::prepare(folder, _server.baseUrl(), QStringLiteral("{nope"));
         _ui = std::make_unique<UiApp>(folder);
         QVERIFY(_ui->start());
         _ui->click(QStringLiteral("navDestination3"));

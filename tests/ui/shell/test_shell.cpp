@@ -71,7 +71,7 @@ private Q_SLOTS:
     void initTestCase() {
         // One started application for the tests below, its terms accepted beforehand.
         const QString folder = _dir.filePath(QStringLiteral("shell"));
-        UiApp::prepare(folder, {.termsAccepted = true});
+        UiApp::prepare(folder);
         _ui = std::make_unique<UiApp>(folder);
     }
 
@@ -249,7 +249,7 @@ private Q_SLOTS:
     // ever shown (its page does not exist until then).
     void findKeyOpensSearch() {
         const QString folder = _dir.filePath(QStringLiteral("find"));
-        UiApp::prepare(folder, {.termsAccepted = true});
+        UiApp::prepare(folder);
         UiApp ui(folder);
         QVERIFY(ui.start());
         QTRY_COMPARE(topPageName(ui), QStringLiteral("libraryScreen"));

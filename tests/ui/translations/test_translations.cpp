@@ -79,10 +79,7 @@ private Q_SLOTS:
         QCOMPARE(installTranslations(*QCoreApplication::instance()).language(), _expected.language);
 
         const QString folder = _dir.filePath(QStringLiteral("settings"));
-        {
-            platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
-            QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
-        }
+        UiApp::prepare(folder);
         _ui = std::make_unique<UiApp>(folder);
         QVERIFY(_ui->start());
     }

@@ -29,17 +29,10 @@ private Q_SLOTS:
     void storedLoginShowsTheLibrary() {
         const QString token = _server.login(ReferenceServer::testUserName(), ReferenceServer::testPassword());
         QVERIFY(!token.isEmpty());
-        const QString folder = _dir.filePath(QStringLiteral("wayland"));
-        {
-            platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
-            QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
-            QCoro::waitFor(store.setString(settings_keys::serverUrl, _server.baseUrl()));
-            QCoro::waitFor(store.setString(settings_keys::loggedInUser,
-                                           QStringLiteral(R"({"id":"user-tester","username":"tester"})")));
-        }
-        QCoro::waitFor(platform::Keychain().write(AuthRepository::tokenKey, token));
-        UiApp ui(folder);
-        QVERIFY(ui.start());
+        const std::unique_ptr<UiApp> started =
+            UiApp::startLoggedIn(_dir.filePath(QStringLiteral("wayland")), _server.baseUrl(), token);
+        QVERIFY(started);
+        UiApp &ui = *started;
         // The compositor has mapped the window: it is exposed, at the size asked for.
         QTRY_VERIFY(ui.view().isExposed());
         QCOMPARE(ui.view().size(), QSize(1120, 780));
