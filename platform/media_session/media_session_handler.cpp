@@ -43,6 +43,9 @@ QCoro::Task<void> MediaSessionHandler::seekForward(bool) {
 QCoro::Task<void> MediaSessionHandler::seekBackward(bool) {
     co_return;
 }
+QCoro::Task<void> MediaSessionHandler::setVolume(double) {
+    co_return;
+}
 QCoro::Task<void> MediaSessionHandler::onSessionDismissed() {
     co_return;
 }
@@ -77,6 +80,13 @@ void MediaSessionHandler::publishQueue(QList<MediaItem> queue) {
 void MediaSessionHandler::publishMediaItem(std::optional<MediaItem> item) {
     _mediaItem = std::move(item);
     Q_EMIT mediaItemChanged();
+}
+
+void MediaSessionHandler::publishVolume(double volume) {
+    if (volume == _volume)
+        return;
+    _volume = volume;
+    Q_EMIT volumeChanged();
 }
 
 } // namespace orvelle::platform

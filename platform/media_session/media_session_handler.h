@@ -25,6 +25,8 @@ public:
     [[nodiscard]] const PlaybackState &playbackState() const { return _playbackState; }
     [[nodiscard]] const QList<MediaItem> &queue() const { return _queue; }
     [[nodiscard]] const std::optional<MediaItem> &mediaItem() const { return _mediaItem; }
+    // What the program's volume is, 0…1, as heard (zero while muted).
+    [[nodiscard]] double volume() const { return _volume; }
 
     virtual QCoro::Task<void> play();
     virtual QCoro::Task<void> pause();
@@ -41,6 +43,8 @@ public:
     virtual QCoro::Task<void> seekBackward(bool begin);
     // Play/pause toggles on the published state; next and previous skip.
     virtual QCoro::Task<void> click(MediaButton button);
+    // The system asks for this volume, 0…1.
+    virtual QCoro::Task<void> setVolume(double volume);
     // The system took the session's controls away (the user dismissed them).
     virtual QCoro::Task<void> onSessionDismissed();
 
@@ -48,17 +52,21 @@ Q_SIGNALS:
     void playbackStateChanged();
     void queueChanged();
     void mediaItemChanged();
+    void volumeChanged();
 
 protected:
     // Each publication is a new value for the system, also when it equals the last one.
     void publishPlaybackState(PlaybackState state);
     void publishQueue(QList<MediaItem> queue);
     void publishMediaItem(std::optional<MediaItem> item);
+    // Only a change is announced.
+    void publishVolume(double volume);
 
 private:
     PlaybackState _playbackState;
     QList<MediaItem> _queue;
     std::optional<MediaItem> _mediaItem;
+    double _volume = 1.0;
 };
 
 } // namespace orvelle::platform

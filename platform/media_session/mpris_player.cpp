@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <stdexcept>
 
 namespace orvelle::platform {
@@ -101,6 +102,7 @@ MprisPlayer::MprisPlayer(MediaSessionHandler &handler, const MediaSessionConfig 
         }
         scheduleFlush();
     });
+    connect(&_handler, &MediaSessionHandler::volumeChanged, this, &MprisPlayer::scheduleFlush);
     connect(&_handler, &MediaSessionHandler::mediaItemChanged, this, [this] {
         if (const auto &item = _handler.mediaItem())
             resolveArt(item->artUri);
@@ -235,6 +237,10 @@ bool MprisPlayer::canSeek() const {
     return item && item->hasDuration() && _handler.playbackState().systemActions.contains(MediaAction::seek);
 }
 
+double MprisPlayer::volume() const {
+    return _handler.volume();
+}
+
 void MprisPlayer::play() {
     runCommand(_handler.play(), "Play");
 }
@@ -279,6 +285,12 @@ void MprisPlayer::setPosition(const QDBusObjectPath &trackId, qlonglong position
     runCommand(_handler.seek(*_requestedSeek), "SetPosition");
 }
 
+void MprisPlayer::setVolume(double volume) {
+    if (std::isnan(volume))
+        return;
+    runCommand(_handler.setVolume(std::clamp(volume, 0.0, 1.0)), "Volume");
+}
+
 void MprisPlayer::refuseOpenUri() {
     // Only songs from the user's own server are played; nothing is opened on a client's request.
     if (calledFromDBus())
@@ -301,6 +313,7 @@ QVariantMap MprisPlayer::playerProperties() const {
         {QStringLiteral("CanPlay"), canPlay()},
         {QStringLiteral("CanPause"), canPause()},
         {QStringLiteral("CanSeek"), canSeek()},
+        {QStringLiteral("Volume"), volume()},
     };
 }
 

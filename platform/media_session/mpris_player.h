@@ -61,6 +61,7 @@ public:
     [[nodiscard]] bool canPlay() const;
     [[nodiscard]] bool canPause() const;
     [[nodiscard]] bool canSeek() const;
+    [[nodiscard]] double volume() const;
 
     // Commands from the bus.
     void play();
@@ -71,6 +72,8 @@ public:
     void previous();
     void seekBy(qlonglong offsetUs);
     void setPosition(const QDBusObjectPath &trackId, qlonglong positionUs);
+    // Below zero counts as zero, above one as one.
+    void setVolume(double volume);
     // Answers the call being served with an error.
     void refuseOpenUri();
 
@@ -141,7 +144,7 @@ class PlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
     Q_PROPERTY(double Rate READ rate)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
-    Q_PROPERTY(double Volume READ volume)
+    Q_PROPERTY(double Volume READ volume WRITE setVolume)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(double MinimumRate READ fixedRate)
     Q_PROPERTY(double MaximumRate READ fixedRate)
@@ -160,8 +163,8 @@ public:
     // Playback speed cannot be changed from outside.
     [[nodiscard]] double fixedRate() const { return 1.0; }
     [[nodiscard]] QVariantMap metadata() const { return _player->metadata(); }
-    // The program has no volume of its own to offer; the system mixer has it.
-    [[nodiscard]] double volume() const { return 1.0; }
+    [[nodiscard]] double volume() const { return _player->volume(); }
+    void setVolume(double volume) { _player->setVolume(volume); }
     [[nodiscard]] qlonglong position() const { return _player->positionUs(); }
     [[nodiscard]] bool canGoNext() const { return _player->canGoNext(); }
     [[nodiscard]] bool canGoPrevious() const { return _player->canGoPrevious(); }

@@ -68,6 +68,8 @@ void PreferencesStore::load() {
         for (auto it = obj.begin(); it != obj.end(); ++it) {
             if (it->isString() || it->isBool())
                 _values.insert(it.key(), it->toVariant());
+            else if (it->isDouble())
+                _values.insert(it.key(), it->toDouble());
             else
                 qCWarning(lcPrefs) << "Ignoring setting" << it.key() << "of unsupported type";
         }
@@ -97,6 +99,18 @@ std::optional<bool> PreferencesStore::getBool(const QString &key) const {
     if (it == _values.cend() || it->typeId() != QMetaType::Bool)
         return std::nullopt;
     return it->toBool();
+}
+
+std::optional<double> PreferencesStore::getDouble(const QString &key) const {
+    const auto it = _values.constFind(key);
+    if (it == _values.cend() || it->typeId() != QMetaType::Double)
+        return std::nullopt;
+    return it->toDouble();
+}
+
+QCoro::Task<void> PreferencesStore::setDouble(const QString &key, double value) {
+    _values.insert(key, value);
+    return persist();
 }
 
 QCoro::Task<void> PreferencesStore::setString(const QString &key, const QString &value) {

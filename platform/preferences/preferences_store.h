@@ -19,7 +19,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Key-value preferences (texts and booleans) in one JSON file. Reads come from memory and see a
+// Key-value preferences (texts, booleans and numbers) in one JSON file. Reads come from memory and see a
 // written value at once; a write completes when the whole file has been atomically replaced on
 // disk, so a crash leaves either the old or the new file, never a torn one.
 class PreferencesStore : public QObject {
@@ -38,12 +38,14 @@ public:
     [[nodiscard]] bool contains(const QString &key) const { return _values.contains(key); }
     [[nodiscard]] std::optional<QString> getString(const QString &key) const;
     [[nodiscard]] std::optional<bool> getBool(const QString &key) const;
+    [[nodiscard]] std::optional<double> getDouble(const QString &key) const;
     [[nodiscard]] QStringList keys() const { return _values.keys(); }
 
     // Throw PreferencesWriteError when the file cannot be written; memory keeps the new value
     // regardless, as readers must see what was last issued.
     QCoro::Task<void> setString(const QString &key, const QString &value);
     QCoro::Task<void> setBool(const QString &key, bool value);
+    QCoro::Task<void> setDouble(const QString &key, double value);
     QCoro::Task<void> remove(const QString &key);
 
     // Where a corrupt file was moved at open, if it was.

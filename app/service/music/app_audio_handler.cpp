@@ -58,6 +58,7 @@ void AppAudioHandler::syncFromController(const ControllerState &state) {
         state.processingState() == ProcessingState::ready ? _controller.currentPosition() : state.position();
     playback.updateTime = PlaybackState::Clock::now();
     publishPlaybackState(std::move(playback));
+    publishVolume(state.muted() ? 0.0 : state.volume());
 }
 
 QCoro::Task<void> AppAudioHandler::play() {
@@ -149,6 +150,11 @@ void AppAudioHandler::continuousSeekStep() {
     const milliseconds target =
         std::clamp(playbackState().currentPosition() + step, milliseconds::zero(), itemDuration());
     detach(seek(target));
+}
+
+QCoro::Task<void> AppAudioHandler::setVolume(double volume) {
+    _controller.setVolume(volume);
+    co_return;
 }
 
 QCoro::Task<void> AppAudioHandler::onSessionDismissed() {

@@ -37,6 +37,7 @@ public:
     QCoro::Task<void> rewind() override;
     QCoro::Task<void> seekForward(bool begin) override;
     QCoro::Task<void> seekBackward(bool begin) override;
+    QCoro::Task<void> setVolume(double volume) override;
     QCoro::Task<void> onSessionDismissed() override;
 
     // Whether a held seek command is repeating.

@@ -18,19 +18,24 @@
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+#include <cmath>
+
 namespace orvelle {
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr double duckedVolume = 0.1;
+// A duck lowers the user's volume to this share of it.
+constexpr double duckedShare = 0.1;
 constexpr auto duckFade = 300ms;
 // How soon a sound that ran out is noticed.
 constexpr auto endCheckPeriod = 200ms;
 // How long a start waits for a cover that is not on disk yet. Past it the default cover stands in
 // and the real one replaces it when it arrives, so a slow server never holds up the sound.
 constexpr auto coverWaitLimit = 1s;
+constexpr auto volumeSaveDelay = 500ms;
 const QString defaultCoverAsset = QStringLiteral(":/Orvelle/assets/default-cover.png");
 
 // Keeps the cover's answer for a start that may have stopped waiting for it.
@@ -81,6 +86,10 @@ std::shared_ptr<const ControllerState> ControllerState::copyWith(Changes changes
         next->_artworkData = *changes.artworkData;
     if (changes.processingState)
         next->_processingState = *changes.processingState;
+    if (changes.volume)
+        next->_volume = *changes.volume;
+    if (changes.muted)
+        next->_muted = *changes.muted;
     return next;
 }
 
@@ -90,6 +99,9 @@ MusicPlayerController::MusicPlayerController() {
     qRegisterMetaType<ControllerStatePtr>();
     _endWatch.setInterval(endCheckPeriod);
     connect(&_endWatch, &QTimer::timeout, this, &MusicPlayerController::_checkForEnd);
+    _volumeSave.setSingleShot(true);
+    _volumeSave.setInterval(volumeSaveDelay);
+    connect(&_volumeSave, &QTimer::timeout, this, [this] { detach(_saveVolume()); });
 }
 
 MusicPlayerController::~MusicPlayerController() = default;
@@ -124,6 +136,9 @@ QCoro::Task<void> MusicPlayerController::init(ArtworkRepository &artworkReposito
                                               SettingsRepository &settingsRepository) {
     _artworkRepository = &artworkRepository;
     _settingsRepository = &settingsRepository;
+    if (const double volume = settingsRepository.volume(); volume != _state->volume())
+        _emitState(_state->copyWith({.volume = volume}));
+    _applyVolume(0ms);
     if (!_silent())
         co_await _ensureSession();
 }
@@ -191,17 +206,55 @@ QCoro::Task<std::shared_ptr<platform::AudioSession>> MusicPlayerController::_ens
 
 void MusicPlayerController::_handleInterruptions(platform::AudioSession &session) {
     connect(&session, &platform::AudioSession::becomingNoisy, this, [this] { detach(pause()); });
-    // Beginning and end of an interruption are handled alike; nothing ever raises the volume again
-    // or resumes on its own.
+    // A duck lowers the sound while it lasts; any other interruption pauses, at its beginning and
+    // at its end alike, and nothing resumes on its own.
     connect(&session, &platform::AudioSession::interruptionEvent, this,
-            [this](bool, platform::AudioInterruptionType type) {
+            [this](bool begin, platform::AudioInterruptionType type) {
                 if (type == platform::AudioInterruptionType::duck) {
-                    if (_engine)
-                        _engine->fadeGlobalVolume(duckedVolume, duckFade);
+                    _ducked = begin;
+                    _applyVolume(duckFade);
                 } else {
                     detach(pause());
                 }
             });
+}
+
+void MusicPlayerController::_applyVolume(std::chrono::milliseconds fade) {
+    if (!_engine)
+        return;
+    double heard = _state->muted() ? 0.0 : _state->volume();
+    if (_ducked)
+        heard *= duckedShare;
+    _engine->fadeGlobalVolume(heard, fade);
+}
+
+void MusicPlayerController::setVolume(double volume) {
+    if (std::isnan(volume))
+        return;
+    volume = std::clamp(volume, 0.0, 1.0);
+    if (volume == _state->volume() && !_state->muted())
+        return;
+    // Moving the volume is wanting to hear it.
+    _emitState(_state->copyWith({.volume = volume, .muted = false}));
+    _applyVolume(0ms);
+    _volumeSave.start();
+}
+
+void MusicPlayerController::setMuted(bool muted) {
+    if (muted == _state->muted())
+        return;
+    _emitState(_state->copyWith({.muted = muted}));
+    _applyVolume(0ms);
+}
+
+QCoro::Task<void> MusicPlayerController::_saveVolume() {
+    if (!_settingsRepository)
+        co_return;
+    try {
+        co_await _settingsRepository->setVolume(_state->volume());
+    } catch (const platform::PreferencesWriteError &e) {
+        qCWarning(lcPlayer, "Cannot save the volume: %s", e.what());
+    }
 }
 
 QCoro::Task<void> MusicPlayerController::playSong(Song song, QString fileId) {
@@ -354,6 +407,8 @@ QCoro::Task<void> MusicPlayerController::_startEntry(detail::QueueEntry entry, i
             _engine->disposeSource(source);
             co_return;
         }
+        // An engine connected only now has not heard the volume yet.
+        _applyVolume(0ms);
         _voice = _engine->play(source);
         _endWatch.start();
     } else {
@@ -482,6 +537,16 @@ QCoro::Task<void> MusicPlayerController::seek(std::chrono::milliseconds position
     }
     _engine->seek(*_voice, position);
     _emitState(_state->copyWith({.position = position}));
+}
+
+QCoro::Task<void> MusicPlayerController::next() {
+    if (_state->hasNext())
+        co_await playFromQueueIndex(_state->queueIndex() + 1);
+}
+
+QCoro::Task<void> MusicPlayerController::previous() {
+    if (_state->hasPrevious())
+        co_await playFromQueueIndex(_state->queueIndex() - 1);
 }
 
 QCoro::Task<void> MusicPlayerController::stop() {

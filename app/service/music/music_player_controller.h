@@ -49,6 +49,8 @@ public:
         std::optional<bool> isPlaying{};
         std::optional<ArtworkData> artworkData{};
         std::optional<platform::ProcessingState> processingState{};
+        std::optional<double> volume{};
+        std::optional<bool> muted{};
     };
 
     ControllerState() = default;
@@ -68,6 +70,13 @@ public:
     [[nodiscard]] bool isPlaying() const { return _isPlaying; }
     [[nodiscard]] const ArtworkData &artworkData() const { return _artworkData; }
     [[nodiscard]] platform::ProcessingState processingState() const { return _processingState; }
+    // Whether the queue has an entry before or after the current one; the one-song queue has
+    // neither.
+    [[nodiscard]] bool hasPrevious() const { return _queueIndex > 0 && _queueIndex < _queue.size(); }
+    [[nodiscard]] bool hasNext() const { return _queueIndex >= 0 && _queueIndex + 1 < _queue.size(); }
+    // The user's volume, 0…1, kept while muted; what is heard is zero while muted.
+    [[nodiscard]] double volume() const { return _volume; }
+    [[nodiscard]] bool muted() const { return _muted; }
 
 private:
     std::optional<Song> _currentSong;
@@ -78,6 +87,8 @@ private:
     bool _isPlaying = false;
     ArtworkData _artworkData = ArtworkData::empty();
     platform::ProcessingState _processingState = platform::ProcessingState::idle;
+    double _volume = 1.0;
+    bool _muted = false;
 };
 
 using ControllerStatePtr = std::shared_ptr<const ControllerState>;
@@ -148,6 +159,15 @@ public:
     QCoro::Task<void> togglePlayPause();
     QCoro::Task<void> seek(std::chrono::milliseconds position);
     QCoro::Task<void> stop();
+    // The entry after or before the current one, when there is one (ControllerState::hasNext,
+    // hasPrevious); nothing otherwise.
+    QCoro::Task<void> next();
+    QCoro::Task<void> previous();
+
+    // The user's volume, brought into 0…1, heard at once and saved shortly after the last change.
+    // A duck lowers what is heard from it and the end of the duck returns to it.
+    void setVolume(double volume);
+    void setMuted(bool muted);
 
     // Zero when nothing is loaded, the song's length once it played to its end, the engine's
     // position otherwise.
@@ -190,6 +210,9 @@ private:
     void _emitState(ControllerStatePtr state);
     [[nodiscard]] QList<platform::MediaItem> _queueItems() const;
     [[nodiscard]] bool _silent() const;
+    // Sets the engine to the user's volume, lowered while muted or ducked.
+    void _applyVolume(std::chrono::milliseconds fade);
+    QCoro::Task<void> _saveVolume();
 
     ControllerStatePtr _state = ControllerState::initial();
     QList<detail::QueueEntry> _queue;
@@ -205,6 +228,10 @@ private:
     std::uint64_t _latestRequest = 0;
     // Runs while a sound plays: the engine does not announce a sound that ran out.
     QTimer _endWatch;
+    // Another interruption of the duck type is under way.
+    bool _ducked = false;
+    // A slider's drag saves once, after it.
+    QTimer _volumeSave;
 };
 
 } // namespace orvelle

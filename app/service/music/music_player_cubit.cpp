@@ -25,6 +25,14 @@ QCoro::Task<void> MusicPlayerCubit::seek(std::chrono::milliseconds position) {
     return _controller.seek(position);
 }
 
+QCoro::Task<void> MusicPlayerCubit::previous() {
+    return _controller.previous();
+}
+
+QCoro::Task<void> MusicPlayerCubit::next() {
+    return _controller.next();
+}
+
 bool MusicPlayerCubit::isFileAvailableLocally(const RemoteFile &file) const {
     return _controller.isFileAvailableLocally(file);
 }
@@ -39,6 +47,14 @@ void MusicPlayerCubit::requestTogglePlayPause() {
 
 void MusicPlayerCubit::requestSeek(qint64 positionMs) {
     detach(seek(std::chrono::milliseconds(positionMs)));
+}
+
+void MusicPlayerCubit::requestPrevious() {
+    detach(previous());
+}
+
+void MusicPlayerCubit::requestNext() {
+    detach(next());
 }
 
 void MusicPlayerCubit::followPosition(PositionCubit &position) {

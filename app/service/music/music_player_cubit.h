@@ -68,6 +68,15 @@ class MusicPlayerCubit : public ORVELLE_STATE_HOLDER(ControllerState), public Qm
     // state's queue and changed in place, as the song lists are; these two then come from it.
     Q_PROPERTY(int queueIndex READ queueIndex NOTIFY stateChanged)
     Q_PROPERTY(int queueLength READ queueLength NOTIFY stateChanged)
+    // Whether previous and next have an entry to go to; both false with the one-song queue. What
+    // counts as one is the controller state's (hasPrevious, hasNext), so that the queue's rules
+    // change them there.
+    Q_PROPERTY(bool hasPrevious READ hasPrevious NOTIFY stateChanged)
+    Q_PROPERTY(bool hasNext READ hasNext NOTIFY stateChanged)
+
+    // The user's volume, 0…1, saved; muting keeps it and moving it unmutes.
+    Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY stateChanged)
+    Q_PROPERTY(bool muted READ muted WRITE setMuted NOTIFY stateChanged)
 
 public:
     explicit MusicPlayerCubit(MusicPlayerController &controller, QObject *parent = nullptr);
@@ -77,12 +86,17 @@ public:
     QCoro::Task<void> playSong(Song song, QString fileId);
     QCoro::Task<void> togglePlayPause();
     QCoro::Task<void> seek(std::chrono::milliseconds position);
+    QCoro::Task<void> previous();
+    QCoro::Task<void> next();
     [[nodiscard]] Q_INVOKABLE bool isFileAvailableLocally(const orvelle::RemoteFile &file) const;
 
     // For screens, which do not wait for the outcome; failures go to the log.
     Q_INVOKABLE void requestPlaySong(const orvelle::Song &song, const QString &fileId);
     Q_INVOKABLE void requestTogglePlayPause();
     Q_INVOKABLE void requestSeek(qint64 positionMs);
+    // Do nothing while hasPrevious or hasNext is false.
+    Q_INVOKABLE void requestPrevious();
+    Q_INVOKABLE void requestNext();
 
     // Called by the position holder built on this player; the live position follows it from then.
     void followPosition(PositionCubit &position);
@@ -120,6 +134,13 @@ public:
 
     [[nodiscard]] int queueIndex() const { return state()->queueIndex(); }
     [[nodiscard]] int queueLength() const { return int(state()->queue().size()); }
+    [[nodiscard]] bool hasPrevious() const { return state()->hasPrevious(); }
+    [[nodiscard]] bool hasNext() const { return state()->hasNext(); }
+
+    [[nodiscard]] double volume() const { return state()->volume(); }
+    [[nodiscard]] bool muted() const { return state()->muted(); }
+    void setVolume(double volume) { _controller.setVolume(volume); }
+    void setMuted(bool muted) { _controller.setMuted(muted); }
 
 Q_SIGNALS:
     void livePositionChanged();

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <algorithm>
+
 namespace orvelle {
 
 namespace settings_keys {
@@ -16,6 +18,9 @@ inline const QString hasAcceptedEula = QStringLiteral("has_accepted_eula");
 inline const QString discordRpcEnabled = QStringLiteral("discord_rpc_enabled");
 inline const QString dummySoundEnabled = QStringLiteral("dummy_sound_enabled");
 inline const QString loggedInUser = QStringLiteral("logged_in_user");
+inline const QString volume = QStringLiteral("volume");
+inline const QString songNotificationsEnabled = QStringLiteral("song_notifications_enabled");
+inline const QString continuousPlayEnabled = QStringLiteral("continuous_play_enabled");
 } // namespace settings_keys
 
 // The four user settings over the preferences store, each with its default when absent.
@@ -44,6 +49,27 @@ public:
     }
     [[nodiscard]] bool dummySoundEnabled() const {
         return _store.getBool(settings_keys::dummySoundEnabled).value_or(false);
+    }
+
+    // The player's volume, 0…1; a stored value outside that range is brought into it.
+    [[nodiscard]] double volume() const {
+        return std::clamp(_store.getDouble(settings_keys::volume).value_or(1.0), 0.0, 1.0);
+    }
+    [[nodiscard]] bool songNotificationsEnabled() const {
+        return _store.getBool(settings_keys::songNotificationsEnabled).value_or(true);
+    }
+    [[nodiscard]] bool continuousPlayEnabled() const {
+        return _store.getBool(settings_keys::continuousPlayEnabled).value_or(false);
+    }
+
+    QCoro::Task<void> setVolume(double value) {
+        return _store.setDouble(settings_keys::volume, std::clamp(value, 0.0, 1.0));
+    }
+    QCoro::Task<void> setSongNotificationsEnabled(bool value) {
+        return _store.setBool(settings_keys::songNotificationsEnabled, value);
+    }
+    QCoro::Task<void> setContinuousPlayEnabled(bool value) {
+        return _store.setBool(settings_keys::continuousPlayEnabled, value);
     }
 
     QCoro::Task<void> setServerURL(const QString &value) {

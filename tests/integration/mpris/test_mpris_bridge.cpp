@@ -311,6 +311,32 @@ private Q_SLOTS:
         QCOMPARE(controller().state()->mediaItem()->id, _long.id);
     }
 
+    // Volume is the player's own: a client sets it, the player's changes (muting too) reach the
+    // clients, and what is heard follows.
+    void volumeBothWays() {
+        start(_long);
+        QVERIFY(playerctl({QStringLiteral("volume"), QStringLiteral("0.4")}).exitCode == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(controller().state()->volume(), 0.4, waitMs);
+        QTRY_VERIFY(qAbs(_engine->globalVolume() - 0.4) < 1e-9);
+        QCOMPARE(playerctl({QStringLiteral("volume")}).out.toDouble(), 0.4);
+
+        _client->changes.clear();
+        controller().setVolume(0.7);
+        QTRY_VERIFY_WITH_TIMEOUT(!_client->changes.isEmpty() &&
+                                     _client->changes.last().value(QStringLiteral("Volume")).toDouble() ==
+                                         0.7,
+                                 waitMs);
+        QCOMPARE(playerctl({QStringLiteral("volume")}).out.toDouble(), 0.7);
+        controller().setMuted(true);
+        QTRY_COMPARE_WITH_TIMEOUT(_client->properties(name()).value(QStringLiteral("Volume")).toDouble(), 0.0,
+                                  waitMs);
+        // A client's volume unmutes; one out of range is brought into it.
+        QVERIFY(playerctl({QStringLiteral("volume"), QStringLiteral("1.5")}).exitCode == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(controller().state()->volume(), 1.0, waitMs);
+        QVERIFY(!controller().state()->muted());
+        QCOMPARE(playerctl({QStringLiteral("volume")}).out.toDouble(), 1.0);
+    }
+
     void positionAfterPauseAndResume() {
         start(_long);
         QTRY_VERIFY_WITH_TIMEOUT(controller().currentPosition() >= 1500ms, waitMs);

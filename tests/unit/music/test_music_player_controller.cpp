@@ -10,15 +10,20 @@
 #include <QProcess>
 #include <QSignalSpy>
 
+#include <functional>
+
 using namespace std::chrono_literals;
 using orvelle::ArtQuality;
 using orvelle::ArtworkData;
 using orvelle::ArtworkRepository;
 using orvelle::ControllerState;
+using orvelle::ControllerStatePtr;
 using orvelle::MusicPlayerController;
 using orvelle::PlayerException;
+using orvelle::SettingsRepository;
 using orvelle::Song;
 using orvelle::platform::AudioInterruptionType;
+using orvelle::platform::PreferencesStore;
 using orvelle::platform::ProcessingState;
 using orvelle::test::MonitorRecorder;
 using orvelle::test::PlayerRig;
@@ -517,8 +522,8 @@ private Q_SLOTS:
         QVERIFY(_world.engine->globalVolume() > 0.1);
         QTRY_COMPARE(_world.engine->globalVolume(), 0.1);
         Q_EMIT rig.session->interruptionEvent(false, AudioInterruptionType::duck);
-        QTest::qWait(350);
-        QCOMPARE(_world.engine->globalVolume(), 0.1); // stays down after the end
+        QVERIFY(_world.engine->globalVolume() < 1.0);
+        QTRY_COMPARE(_world.engine->globalVolume(), 1.0); // back at the user's volume
         QVERIFY(rig.controller->state()->isPlaying());
 
         Q_EMIT rig.session->interruptionEvent(true, AudioInterruptionType::pause);
@@ -534,6 +539,75 @@ private Q_SLOTS:
         wait(rig.controller->play());
         Q_EMIT rig.session->interruptionEvent(true, AudioInterruptionType::unknown);
         QTRY_VERIFY(!rig.controller->state()->isPlaying());
+    }
+
+    // The engine follows the user's volume, muting and a duck at a share of it; the duck's end
+    // returns to whatever the user's volume is by then.
+    void volumeMuteAndDuck() {
+        PlayerRig rig(_world);
+        QCOMPARE(rig.controller->state()->volume(), 1.0); // absent from the settings
+        wait(rig.controller->playSong(_a, QString()));
+        QTRY_VERIFY(rig.controller->currentPosition() > 100ms);
+
+        struct Step {
+            const char *what;
+            std::function<void()> act;
+            double heard;
+        };
+        const QList<Step> steps{
+            {"volume", [&] { rig.controller->setVolume(0.5); }, 0.5},
+            {"out of range", [&] { rig.controller->setVolume(7.0); }, 1.0},
+            {"volume again", [&] { rig.controller->setVolume(0.5); }, 0.5},
+            {"duck", [&] { Q_EMIT rig.session->interruptionEvent(true, AudioInterruptionType::duck); }, 0.05},
+            {"volume while ducked", [&] { rig.controller->setVolume(0.8); }, 0.08},
+            {"duck ends", [&] { Q_EMIT rig.session->interruptionEvent(false, AudioInterruptionType::duck); },
+             0.8},
+            {"mute", [&] { rig.controller->setMuted(true); }, 0.0},
+            {"duck while muted",
+             [&] { Q_EMIT rig.session->interruptionEvent(true, AudioInterruptionType::duck); }, 0.0},
+            {"duck ends while muted",
+             [&] { Q_EMIT rig.session->interruptionEvent(false, AudioInterruptionType::duck); }, 0.0},
+            {"unmute", [&] { rig.controller->setMuted(false); }, 0.8},
+            {"mute, then move the volume",
+             [&] {
+                 rig.controller->setMuted(true);
+                 rig.controller->setVolume(0.6);
+             },
+             0.6},
+        };
+        for (const Step &step : steps) {
+            step.act();
+            QTRY_VERIFY2(qAbs(_world.engine->globalVolume() - step.heard) < 1e-9, step.what);
+        }
+        QVERIFY(!rig.controller->state()->muted());
+        QCOMPARE(rig.controller->state()->volume(), 0.6);
+
+        // Saved once the changes stop, and read back by the next start.
+        QTRY_COMPARE(rig.settings.volume(), 0.6);
+        PreferencesStore reopened(rig.store.filePath());
+        QCOMPARE(SettingsRepository(reopened).volume(), 0.6);
+        auto again = MusicPlayerController::createDetached();
+        again->attach(_world.engine.get(), rig.session, &rig.discord);
+        SettingsRepository settings(reopened);
+        wait(again->init(*_world.artwork, settings));
+        QCOMPARE(again->state()->volume(), 0.6);
+        QTRY_VERIFY(qAbs(_world.engine->globalVolume() - 0.6) < 1e-9);
+        wait(rig.controller->stop());
+        _world.engine->setGlobalVolume(1.0);
+    }
+
+    // The one-song queue has no previous and no next entry; asking for them changes nothing.
+    void previousAndNextWithOneSong() {
+        PlayerRig rig(_world);
+        wait(rig.controller->playSong(_a, QString()));
+        settle();
+        QVERIFY(!rig.controller->state()->hasPrevious());
+        QVERIFY(!rig.controller->state()->hasNext());
+        const ControllerStatePtr before = rig.controller->state();
+        wait(rig.controller->next());
+        wait(rig.controller->previous());
+        QCOMPARE(rig.controller->state(), before);
+        QCOMPARE(rig.controller->state()->currentSong()->id, _a.id);
     }
 
     // The sound server's own cork request (module-role-cork, when a phone stream starts) pauses.
