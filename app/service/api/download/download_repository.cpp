@@ -32,9 +32,11 @@ QCoro::Task<Result<void>> DownloadRepository::downloadFile(RemoteFile file,
 }
 
 QCoro::Task<void> DownloadRepository::removeLeftovers() {
-    const QString directory = RemoteFile::getDownloadDirectory();
-    const int removed = co_await QtConcurrent::run(
-        [directory] { return platform::HttpClient::removeStaleTemporaryFiles(directory); });
+    // The work is made before the co_await: g++ 12 destroys a capturing lambda inside that
+    // expression twice.
+    QFuture<int> sweep = QtConcurrent::run(&platform::HttpClient::removeStaleTemporaryFiles,
+                                           RemoteFile::getDownloadDirectory());
+    const int removed = co_await sweep;
     if (removed > 0)
         qCInfo(lcDownload, "Removed %d unfinished download(s) left from an earlier run", removed);
 }
