@@ -60,6 +60,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "appBarTitle"
             Layout.fillWidth: true
             text: root.title

@@ -35,6 +35,7 @@ Dialog {
     }
 
     header: Text {
+        textFormat: Text.PlainText
         text: root.title
         visible: root.title.length > 0
         color: Theme.onSurface

@@ -39,6 +39,7 @@ TextField {
 
         Text {
             id: floatingLabel
+            textFormat: Text.PlainText
             x: 16
             y: root.floating ? 7 : (parent.height - height) / 2
             text: root.label

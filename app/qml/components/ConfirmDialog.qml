@@ -20,6 +20,7 @@ AppDialog {
     preferredWidth: 440
 
     Text {
+        textFormat: Text.PlainText
         objectName: "confirmMessage"
         anchors.left: parent.left
         anchors.right: parent.right
@@ -43,6 +44,7 @@ AppDialog {
             text: root.confirmText
             onClicked: root.confirmed()
             contentItem: Text {
+                textFormat: Text.PlainText
                 text: confirmButton.text
                 color: Theme.error
                 font.pixelSize: Theme.fontSizeLabel

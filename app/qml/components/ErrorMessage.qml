@@ -25,6 +25,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.maximumWidth: 480
             text: root.message
@@ -32,6 +33,10 @@ Item {
             font.pixelSize: Theme.bodyMediumSize
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            // A server's message may be any length: a few lines here, the whole in the log.
+            maximumLineCount: 6
+            elide: Text.ElideRight
+            onTruncatedChanged: if (truncated) console.info("Message shown cut:", text)
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

@@ -37,6 +37,7 @@ AbstractButton {
 
     contentItem: Text {
         id: label
+        textFormat: Text.PlainText
         text: root.text
         color: Theme.onPrimary
         font.pixelSize: Theme.fontSizeBody

@@ -60,6 +60,7 @@ AbstractButton {
                 Layout.fillWidth: true
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "rowTitle"
                     text: root.title
                     color: Theme.onSurface
@@ -82,6 +83,7 @@ AbstractButton {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "rowSubtitle"
                 Layout.fillWidth: true
                 visible: root.subtitle.length > 0

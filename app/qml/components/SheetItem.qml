@@ -48,6 +48,7 @@ AbstractButton {
         }
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.rightMargin: 16
             text: root.text

@@ -37,6 +37,7 @@ Item {
 
         Text {
             id: message
+            textFormat: Text.PlainText
             objectName: "snackBarText"
             anchors.left: parent.left
             anchors.right: parent.right
@@ -47,6 +48,9 @@ Item {
             color: Theme.surface
             font.pixelSize: Theme.fontSizeLabel
             wrapMode: Text.Wrap
+            maximumLineCount: 3
+            elide: Text.ElideRight
+            onTruncatedChanged: if (truncated) console.info("Message shown cut:", text)
         }
     }
 

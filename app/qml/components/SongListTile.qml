@@ -66,6 +66,7 @@ T.ItemDelegate {
             spacing: 2
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "songTitle"
                 Layout.fillWidth: true
                 text: root.title
@@ -76,6 +77,7 @@ T.ItemDelegate {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "songSubtitle"
                 Layout.fillWidth: true
                 visible: root.subtitle.length > 0

@@ -34,6 +34,7 @@ AbstractButton {
 
     contentItem: Text {
         id: label
+        textFormat: Text.PlainText
         text: root.text
         color: Theme.primary
         font.pixelSize: Theme.fontSizeLabel

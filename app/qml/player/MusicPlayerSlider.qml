@@ -115,6 +115,7 @@ Item {
 
         Text {
             id: positionText
+            textFormat: Text.PlainText
             objectName: "seekPosition"
             anchors.left: parent.left
             text: times.position
@@ -123,6 +124,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "seekDuration"
             anchors.right: parent.right
             text: times.total

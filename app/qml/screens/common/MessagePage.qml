@@ -8,6 +8,7 @@ AppPage {
     property string message
 
     Text {
+        textFormat: Text.PlainText
         objectName: "pageMessage"
         anchors.centerIn: parent
         width: Math.min(implicitWidth, parent.width - 48)

@@ -22,6 +22,7 @@ AppPage {
         }
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: qsTr("Nothing lives at this address.")
             color: Theme.onSurface
@@ -33,6 +34,7 @@ AppPage {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "pageMessage"
             Layout.fillWidth: true
             text: root.location

@@ -64,6 +64,7 @@ AbstractButton {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "rowTitle"
             Layout.fillWidth: true
             text: root.name

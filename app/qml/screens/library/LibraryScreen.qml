@@ -137,6 +137,7 @@ AppPage {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "libraryNotLoggedIn"
         anchors.centerIn: parent
         width: Math.min(implicitWidth, parent.width - 48)
@@ -160,6 +161,7 @@ AppPage {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "libraryError"
         anchors.centerIn: parent
         width: Math.min(implicitWidth, parent.width - 48)
@@ -174,6 +176,7 @@ AppPage {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "libraryFolderNotFound"
         anchors.centerIn: parent
         visible: root.authenticated && root.treeKind === PlaylistsState.Loaded && !folderModel.found
@@ -199,6 +202,7 @@ AppPage {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "libraryEmptyText"
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("Woah, such empty!")
@@ -314,6 +318,7 @@ AppPage {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     text: moveHere.text
                     color: Theme.onPrimary
                     font.pixelSize: Theme.fontSizeBody

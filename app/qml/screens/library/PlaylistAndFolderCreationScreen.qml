@@ -71,6 +71,7 @@ BottomSheet {
             spacing: 16
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "creationHeading"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 8

@@ -43,6 +43,7 @@ Item {
             spacing: 8
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "playlistHeaderName"
                 Layout.fillWidth: true
                 text: root.name
@@ -66,6 +67,7 @@ Item {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "playlistHeaderOwner"
                     text: qsTr("You")
                     color: Theme.bodyMediumColor

@@ -138,6 +138,7 @@ T.ItemDelegate {
             spacing: 2
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "songTileTitle"
                 Layout.fillWidth: true
                 text: root.song.title
@@ -148,6 +149,7 @@ T.ItemDelegate {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "songTileArtist"
                 Layout.fillWidth: true
                 visible: text.length > 0

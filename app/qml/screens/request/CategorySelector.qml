@@ -137,6 +137,7 @@ Rectangle {
 
                         Text {
                             id: label
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: segment.text
                             color: Theme.onSurface

@@ -65,6 +65,7 @@ AppPage {
             Item { Layout.preferredHeight: 20 }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "requestsHeading"
                 Layout.fillWidth: true
                 text: qsTr("Submit Music Requests")
@@ -77,6 +78,7 @@ AppPage {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "requestsIntro"
                 Layout.fillWidth: true
                 Layout.topMargin: 10
@@ -90,6 +92,7 @@ AppPage {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "requestsAnnouncement"
                 Layout.fillWidth: true
                 Layout.topMargin: 16
@@ -167,6 +170,7 @@ AppPage {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "requestCategoryLabel"
                 Layout.fillWidth: true
                 Layout.topMargin: 20
@@ -254,12 +258,18 @@ AppPage {
         onClosed: if (root.shown) messageField.forceActiveFocus()
 
         Text {
+            textFormat: Text.PlainText
             objectName: "requestOutcomeMessage"
             width: parent.width
             text: outcomeDialog.message
             color: Theme.bodyMediumColor
             font.pixelSize: Theme.bodyMediumSize
             wrapMode: Text.Wrap
+            // A refusal carries the server's own text, of any length: a few lines here, the whole
+            // in the log.
+            maximumLineCount: 6
+            elide: Text.ElideRight
+            onTruncatedChanged: if (truncated) console.info("Message shown cut:", text)
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

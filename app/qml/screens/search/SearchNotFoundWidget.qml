@@ -28,6 +28,7 @@ Rectangle {
         spacing: 0
 
         Text {
+            textFormat: Text.PlainText
             objectName: "searchNotFoundTitle"
             Layout.fillWidth: true
             text: qsTr("No results found :(")
@@ -39,6 +40,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "searchNotFoundHint"
             Layout.fillWidth: true
             Layout.topMargin: 4

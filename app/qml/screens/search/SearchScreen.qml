@@ -164,6 +164,7 @@ AppPage {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "searchStartText"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: qsTr("Start typing to search")

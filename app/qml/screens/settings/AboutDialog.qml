@@ -34,6 +34,7 @@ AppDialog {
                 spacing: 2
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "aboutName"
                     text: AppInfo.name
                     color: Theme.onSurface
@@ -43,6 +44,7 @@ AppDialog {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "aboutVersion"
                     text: qsTr("v%1").arg(AppInfo.version)
                     color: Theme.bodySmallColor
@@ -54,6 +56,7 @@ AppDialog {
         }
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: qsTr("A music player for your own music server.")
             color: Theme.bodyMediumColor

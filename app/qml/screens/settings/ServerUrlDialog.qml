@@ -52,6 +52,7 @@ AppDialog {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "serverUrlWarning"
             Layout.fillWidth: true
             visible: root.loggedIn

@@ -34,6 +34,7 @@ Item {
             spacing: 4
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "profileName"
                 Layout.fillWidth: true
                 text: AuthCubit.authenticated ? AuthCubit.username : qsTr("Anonymous")
@@ -46,6 +47,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: qsTr("Beta Tester")
                 color: Theme.secondary

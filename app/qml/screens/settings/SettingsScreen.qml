@@ -109,6 +109,7 @@ AppPage {
 
                     Text {
                         id: versionLabel
+                        textFormat: Text.PlainText
                         text: qsTr("Server version:")
                         color: Theme.onSurface
                         font.pixelSize: Theme.fontSizeBody
@@ -184,6 +185,7 @@ AppPage {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "tagline"
                 Layout.fillWidth: true
                 Layout.topMargin: 24

@@ -76,6 +76,7 @@ AppPage {
             Item { Layout.preferredHeight: 32 }
 
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: qsTr("Legal Disclaimer & Terms of Use")
                 color: Theme.onSurface
@@ -87,6 +88,7 @@ AppPage {
             }
 
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 text: qsTr("End-User License Agreement (EULA)")
@@ -112,6 +114,7 @@ AppPage {
                     spacing: 8
 
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: section.modelData.title
                         color: Theme.primary
@@ -123,6 +126,7 @@ AppPage {
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: section.modelData.body
                         color: Theme.bodyMediumColor
