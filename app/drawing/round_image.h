@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QQuickPaintedItem>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -9,6 +10,9 @@ namespace orvelle {
 
 // An image filling its box (cropped, centred) with rounded corners or as a circle. Drawn without
 // shaders, so it looks the same on every scene graph back end, at the screen's pixel density.
+// The file is decoded off the UI thread, at about the size it is shown (never above a fixed side),
+// so a cover of any size costs a few MiB at most; until then, and for a file that cannot be read,
+// the box stays empty.
 class RoundImage : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -17,7 +21,7 @@ class RoundImage : public QQuickPaintedItem {
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
     // Enlargement about the centre, the box keeping its size and corners (1 shows the whole crop).
     Q_PROPERTY(qreal zoom READ zoom WRITE setZoom NOTIFY zoomChanged)
-    Q_PROPERTY(bool loaded READ isLoaded NOTIFY sourceChanged)
+    Q_PROPERTY(bool loaded READ isLoaded NOTIFY loadedChanged)
 
 public:
     explicit RoundImage(QQuickItem *parent = nullptr);
@@ -32,14 +36,31 @@ public:
 
     void paint(QPainter *painter) override;
 
+    // The longest side an image is decoded at, whatever its size and the box's.
+    static constexpr int maxDecodedSide = 1024;
+
 Q_SIGNALS:
     void sourceChanged();
+    void loadedChanged();
     void radiusChanged();
     void zoomChanged();
 
+protected:
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
 private:
+    // The pixel size the box needs now (its size × pixel density × zoom, capped).
+    [[nodiscard]] QSize neededSize() const;
+    // Starts a decode when the needed size is known and larger than what there is or is coming.
+    void decodeIfNeeded();
+    void setImage(const QImage &image);
+
     QUrl _source;
+    QString _path;
     QImage _image;
+    QSize _requested;     // the size the shown or coming image was asked for
+    quint64 _decodes = 0; // a finished decode counts only if it is still the last one started
+    QPointer<QObject> _pending;
     qreal _radius = -1;
     qreal _zoom = 1;
 };
