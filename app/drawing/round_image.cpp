@@ -117,9 +117,9 @@ void RoundImage::decodeIfNeeded() {
 }
 
 void RoundImage::setImage(const QImage &image) {
-    const bool wasLoaded = !_image.isNull();
+    const QSize before = _image.size();
     _image = image;
-    if (wasLoaded != !_image.isNull())
+    if (before != _image.size())
         Q_EMIT loadedChanged();
     update();
 }

@@ -22,6 +22,8 @@ class RoundImage : public QQuickPaintedItem {
     // Enlargement about the centre, the box keeping its size and corners (1 shows the whole crop).
     Q_PROPERTY(qreal zoom READ zoom WRITE setZoom NOTIFY zoomChanged)
     Q_PROPERTY(bool loaded READ isLoaded NOTIFY loadedChanged)
+    // The pixel size the image was decoded at (empty until it is).
+    Q_PROPERTY(QSize decodedSize READ decodedSize NOTIFY loadedChanged)
 
 public:
     explicit RoundImage(QQuickItem *parent = nullptr);
@@ -33,6 +35,7 @@ public:
     [[nodiscard]] qreal zoom() const { return _zoom; }
     void setZoom(qreal zoom);
     [[nodiscard]] bool isLoaded() const { return !_image.isNull(); }
+    [[nodiscard]] QSize decodedSize() const { return _image.size(); }
 
     void paint(QPainter *painter) override;
 
