@@ -3,6 +3,7 @@
 // window; the real program is started too, under an X server, where the focus can be read from
 // outside.
 #include "platform/desktop/single_instance.h"
+#include "support/x_server.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -231,32 +232,9 @@ private Q_SLOTS:
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         QVERIFY2(!xvfb.isEmpty() && !xdotool.isEmpty(), "Xvfb and xdotool are needed (scripts/bootstrap)");
-        QProcess server;
-        QString display;
-        for (int n = 260 + int(QCoreApplication::applicationPid() % 200), tries = 0; tries < 20;
-             ++n, ++tries) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                continue;
-            server.start(xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                                QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                QStringLiteral("tcp")});
-            if (!server.waitForStarted())
-                break;
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-            (void)QTest::qWaitFor(
-                [&] { return server.state() != QProcess::Running || QFile::exists(socket); }, 5000);
-            if (server.state() == QProcess::Running && QFile::exists(socket)) {
-                display = QStringLiteral(":%1").arg(n);
-                break;
-            }
-            server.kill();
-            server.waitForFinished(1000);
-        }
+        const orvelle::test::XServer server(xvfb, 260 + int(QCoreApplication::applicationPid() % 200));
+        const QString display = server.display();
         QVERIFY2(!display.isEmpty(), "no X server could be started");
-        const auto stopServer = qScopeGuard([&server] {
-            server.terminate();
-            server.waitForFinished(5000);
-        });
 
         QTemporaryDir home;
         QProcessEnvironment xEnv = QProcessEnvironment::systemEnvironment();

@@ -7,6 +7,7 @@
 #include "app/service/api/auth/auth_cubit.h"
 #include "app/service/preferences/settings_cubit.h"
 #include "reference_server_process.h"
+#include "support/x_server.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -494,33 +495,9 @@ private Q_SLOTS:
         QVERIFY2(!xvfb.isEmpty() && !xprop.isEmpty() && !xdotool.isEmpty(),
                  "Xvfb, xprop and xdotool are needed (scripts/bootstrap installs them)");
 
-        // A free display: the first number without a lock file whose server comes up.
-        QProcess server;
-        QString display;
-        for (int n = 60 + int(QCoreApplication::applicationPid() % 200), tries = 0; tries < 20;
-             ++n, ++tries) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                continue;
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-            server.start(xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                                QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                QStringLiteral("tcp")});
-            if (!server.waitForStarted())
-                break;
-            for (int i = 0; i < 100 && server.state() == QProcess::Running && !QFile::exists(socket); ++i)
-                QTest::qWait(50);
-            if (server.state() == QProcess::Running && QFile::exists(socket)) {
-                display = QStringLiteral(":%1").arg(n);
-                break;
-            }
-            server.kill();
-            server.waitForFinished(1000);
-        }
+        const test::XServer server(xvfb, 60 + int(QCoreApplication::applicationPid() % 200));
+        const QString display = server.display();
         QVERIFY2(!display.isEmpty(), "no X server could be started");
-        const auto stopServer = qScopeGuard([&server] {
-            server.terminate();
-            server.waitForFinished(5000);
-        });
 
         // Its own settings, so the program starts as on a first run and leaves nothing behind.
         QTemporaryDir home;
