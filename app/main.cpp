@@ -31,6 +31,7 @@
 #include "app/service/music/music_player_controller.h"
 #include "app/service/music/music_player_cubit.h"
 #include "app/service/music/position_cubit.h"
+#include "app/service/offline/downloaded_songs.h"
 #include "app/service/preferences/settings_cubit.h"
 #include "app/service/preferences/settings_repository.h"
 #include "app/theme.h"
@@ -142,6 +143,20 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     app->_downloadRepository = std::make_unique<DownloadRepository>(*app->_downloadApi);
     app->_downloadCubit = std::make_unique<DownloadCubit>(*app->_downloadRepository);
     detach(app->_downloadRepository->removeLeftovers());
+    // The downloaded songs follow every file that comes or goes; the folder is read in the
+    // background, so start-up does not wait for it.
+    app->_downloadedSongs = std::make_unique<DownloadedSongs>(
+        support + QStringLiteral("downloaded_songs.json"), RemoteFile::getDownloadDirectory());
+    {
+        DownloadCubit *downloads = app->_downloadCubit.get();
+        DownloadedSongs *downloaded = app->_downloadedSongs.get();
+        QObject::connect(downloads, &DownloadCubit::stateChanged, downloaded, [downloads, downloaded] {
+            const DownloadState::Kind kind = downloads->kind();
+            if (kind == DownloadState::Kind::Loaded || kind == DownloadState::Kind::Deleted)
+                downloaded->fileChanged(downloads->fileId());
+        });
+        detach(downloaded->load());
+    }
     app->_searchCubit = std::make_unique<SearchCubit>(*app->_songsApi);
 
     // Library tree.
@@ -229,6 +244,7 @@ void Application::startInterface(QQmlEngine &engine, QQuickView &view) {
     QmlSingleton<ServerStatusCubit>::setQmlInstance(_serverStatusCubit.get());
     QmlSingleton<SearchCubit>::setQmlInstance(_searchCubit.get());
     QmlSingleton<DownloadCubit>::setQmlInstance(_downloadCubit.get());
+    QmlSingleton<DownloadedSongs>::setQmlInstance(_downloadedSongs.get());
     QmlSingleton<RequestsCubit>::setQmlInstance(_requestsCubit.get());
     QmlSingleton<MusicPlayerCubit>::setQmlInstance(_musicPlayerCubit.get());
     QmlSingleton<PositionCubit>::setQmlInstance(_positionCubit.get());

@@ -41,6 +41,7 @@ class SongsApi;
 class DownloadApi;
 class DownloadRepository;
 class DownloadCubit;
+class DownloadedSongs;
 class SearchCubit;
 class PlaylistsApi;
 class PlaylistsRepository;
@@ -86,6 +87,7 @@ public:
     [[nodiscard]] RequestsCubit &requestsCubit() const { return *_requestsCubit; }
     [[nodiscard]] DownloadRepository &downloadRepository() const { return *_downloadRepository; }
     [[nodiscard]] DownloadCubit &downloadCubit() const { return *_downloadCubit; }
+    [[nodiscard]] DownloadedSongs &downloadedSongs() const { return *_downloadedSongs; }
     [[nodiscard]] ArtworkRepository &artworkRepository() const { return *_artworkRepository; }
     [[nodiscard]] platform::DiscordRpc &discordRpc() const { return *_discordRpc; }
     [[nodiscard]] platform::AudioEngine &audioEngine() const { return *_audioEngine; }
@@ -118,6 +120,7 @@ private:
     std::unique_ptr<DownloadApi> _downloadApi;
     std::unique_ptr<DownloadRepository> _downloadRepository;
     std::unique_ptr<DownloadCubit> _downloadCubit;
+    std::unique_ptr<DownloadedSongs> _downloadedSongs;
     std::unique_ptr<SearchCubit> _searchCubit;
     std::unique_ptr<PlaylistsApi> _playlistsApi;
     std::unique_ptr<PlaylistsRepository> _playlistsRepository;

@@ -148,6 +148,37 @@
     </message>
 </context>
 <context>
+    <name>DownloadedSongsScreen</name>
+    <message>
+        <source>Removed from downloads</source>
+        <translation>Aus den Downloads entfernt</translation>
+    </message>
+    <message>
+        <source>Could not remove the file from the downloads.</source>
+        <translation>Die Datei konnte nicht aus den Downloads entfernt werden.</translation>
+    </message>
+    <message>
+        <source>Downloaded songs</source>
+        <translation>Heruntergeladene Titel</translation>
+    </message>
+    <message>
+        <source>No downloaded songs</source>
+        <translation>Keine heruntergeladenen Titel</translation>
+    </message>
+    <message>
+        <source>1 song, %1</source>
+        <translation>1 Titel, %1</translation>
+    </message>
+    <message>
+        <source>%1 songs, %2</source>
+        <translation>%1 Titel, %2</translation>
+    </message>
+    <message>
+        <source>Remove download</source>
+        <translation>Download entfernen</translation>
+    </message>
+</context>
+<context>
     <name>EulaScreen</name>
     <message>
         <source>1. Nature of the Service</source>
@@ -329,6 +360,18 @@
     <message>
         <source>Move Here</source>
         <translation>Hierher verschieben</translation>
+    </message>
+    <message>
+        <source>Downloaded songs</source>
+        <translation>Heruntergeladene Titel</translation>
+    </message>
+    <message>
+        <source>1 song on this computer</source>
+        <translation>1 Titel auf diesem Computer</translation>
+    </message>
+    <message>
+        <source>%1 songs on this computer</source>
+        <translation>%1 Titel auf diesem Computer</translation>
     </message>
 </context>
 <context>

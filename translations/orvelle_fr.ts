@@ -148,6 +148,37 @@
     </message>
 </context>
 <context>
+    <name>DownloadedSongsScreen</name>
+    <message>
+        <source>Removed from downloads</source>
+        <translation>Retiré des téléchargements</translation>
+    </message>
+    <message>
+        <source>Could not remove the file from the downloads.</source>
+        <translation>Impossible de retirer le fichier des téléchargements.</translation>
+    </message>
+    <message>
+        <source>Downloaded songs</source>
+        <translation>Titres téléchargés</translation>
+    </message>
+    <message>
+        <source>No downloaded songs</source>
+        <translation>Aucun titre téléchargé</translation>
+    </message>
+    <message>
+        <source>1 song, %1</source>
+        <translation>1 titre, %1</translation>
+    </message>
+    <message>
+        <source>%1 songs, %2</source>
+        <translation>%1 titres, %2</translation>
+    </message>
+    <message>
+        <source>Remove download</source>
+        <translation>Supprimer le téléchargement</translation>
+    </message>
+</context>
+<context>
     <name>EulaScreen</name>
     <message>
         <source>1. Nature of the Service</source>
@@ -329,6 +360,18 @@
     <message>
         <source>Move Here</source>
         <translation>Déplacer ici</translation>
+    </message>
+    <message>
+        <source>Downloaded songs</source>
+        <translation>Titres téléchargés</translation>
+    </message>
+    <message>
+        <source>1 song on this computer</source>
+        <translation>1 titre sur cet ordinateur</translation>
+    </message>
+    <message>
+        <source>%1 songs on this computer</source>
+        <translation>%1 titres sur cet ordinateur</translation>
     </message>
 </context>
 <context>

@@ -23,6 +23,7 @@ constexpr int overWindow = -1;
 constexpr std::pair<const char *, const char *> PageFiles[] = {
     {"LibraryScreen", "screens/library/LibraryScreen.qml"},
     {"PlaylistScreen", "screens/playlist/PlaylistScreen.qml"},
+    {"DownloadedSongsScreen", "screens/downloaded/DownloadedSongsScreen.qml"},
     {"SearchScreen", "screens/search/SearchScreen.qml"},
     {"RequestsScreen", "screens/request/RequestsScreen.qml"},
     {"SettingsScreen", "screens/settings/SettingsScreen.qml"},
@@ -171,6 +172,13 @@ std::vector<RouteMatch> Router::matchChain(const QString &location) {
                                     {QStringLiteral("mode"), QStringLiteral("normal")}},
                                    library, location)};
             }
+        } else if (s.size() == 1 && first == QLatin1String("downloaded")) {
+            // Beside the library rather than under it, where any name is a folder's id.
+            const RouteMatch root = make(
+                LibraryScreen,
+                {{QStringLiteral("folderId"), QString()}, {QStringLiteral("mode"), QStringLiteral("normal")}},
+                library, parent(QStringLiteral("/library")));
+            return {root, make(QStringLiteral("DownloadedSongsScreen"), {}, library, location)};
         } else if (s.size() == 1 && first == QLatin1String("search")) {
             return {make(QStringLiteral("SearchScreen"), {}, int(Branch::Search), location)};
         } else if (s.size() == 1 && first == QLatin1String("requests")) {

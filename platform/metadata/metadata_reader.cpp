@@ -5,6 +5,7 @@
 
 #include <taglib/audioproperties.h>
 #include <taglib/fileref.h>
+#include <taglib/tag.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -102,6 +103,18 @@ std::optional<std::chrono::milliseconds> MetadataReader::duration(const QString 
 
 bool MetadataReader::holdsAudio(const QString &path) {
     return QFileInfo(path).isFile() && durationFromDemuxer(path).has_value();
+}
+
+MetadataReader::Tags MetadataReader::tags(const QString &path) {
+    const QByteArray encoded = QFile::encodeName(path);
+    const TagLib::FileRef ref(encoded.constData(), false);
+    if (ref.isNull() || !ref.tag())
+        return {};
+    const TagLib::Tag *tag = ref.tag();
+    const auto text = [](const TagLib::String &s) {
+        return QString::fromStdString(s.to8Bit(true)).trimmed();
+    };
+    return {text(tag->title()), text(tag->artist()), text(tag->album())};
 }
 
 } // namespace orvelle::platform

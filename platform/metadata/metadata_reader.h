@@ -34,6 +34,15 @@ public:
     // Whether the file holds an audio stream the player's decoder knows (what it starts from when
     // a song plays). Reads the headers only; false for a missing or unreadable file.
     [[nodiscard]] static bool holdsAudio(const QString &path);
+
+    // The title, artist and album a file's tags name; empty texts where it names none, all empty
+    // for a file TagLib cannot read. Never throws.
+    struct Tags {
+        QString title;
+        QString artist;
+        QString album;
+    };
+    [[nodiscard]] static Tags tags(const QString &path);
 };
 
 } // namespace orvelle::platform

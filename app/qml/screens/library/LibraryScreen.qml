@@ -23,6 +23,9 @@ AppPage {
     readonly property bool isPicker: root.mode === "songPicker" || root.isFolderPicker
     readonly property bool authenticated: AuthCubit.authenticated
     readonly property int treeKind: PlaylistsCubit.kind
+    // The row of the downloaded songs heads the library's root once a song is on disk.
+    readonly property bool showsDownloads: root.mode === "normal" && root.folderId.length === 0
+                                           && DownloadedSongs.count > 0
     // The sheet shown over this page, if any.
     property var sheet: null
     // Work that finishes later (a sheet closing) goes on only while the page exists.
@@ -213,10 +216,25 @@ AppPage {
         }
     }
 
+    LibraryRowWidget {
+        id: downloadsRow
+        objectName: "downloadedSongsRow"
+        visible: root.showsDownloads
+        y: 8
+        width: Math.min(root.width - 16, 960)
+        x: Math.round((root.width - width) / 2)
+        name: qsTr("Downloaded songs")
+        Accessible.description: DownloadedSongs.count === 1 ? qsTr("1 song on this computer")
+                                                            : qsTr("%1 songs on this computer").arg(DownloadedSongs.count)
+        Keys.onDownPressed: list.focusRow(0)
+        onClicked: Router.push(Router.link(["downloaded"]))
+    }
+
     ListView {
         id: list
         objectName: "libraryList"
         anchors.fill: parent
+        anchors.topMargin: downloadsRow.visible ? downloadsRow.height + 8 : 0
         // Hidden, not destroyed, while the tree reloads: the rows and the position stay.
         visible: root.authenticated && root.treeKind === PlaylistsState.Loaded && folderModel.found
                  && folderModel.count > 0
@@ -257,7 +275,12 @@ AppPage {
             x: Math.round((list.width - width) / 2)
             onActiveFocusChanged: if (row.activeFocus) list.currentIndex = row.index
             Keys.onDownPressed: list.focusRow(row.index + 1)
-            Keys.onUpPressed: list.focusRow(row.index - 1)
+            Keys.onUpPressed: {
+                if (row.index === 0 && downloadsRow.visible)
+                    downloadsRow.forceActiveFocus(Qt.TabFocusReason);
+                else
+                    list.focusRow(row.index - 1);
+            }
             onClicked: {
                 if (row.isFolder)
                     root.openFolder(row.itemId);

@@ -92,6 +92,25 @@ AppPage {
         }
     }
 
+    // A finished download of one of this page's songs is recorded with its song and this playlist,
+    // so the downloaded songs list it as the server named it.
+    Connections {
+        target: DownloadCubit
+        function onStateChanged() {
+            if (DownloadCubit.kind !== DownloadState.Loaded || root.cubit === null
+                    || root.cubit.kind !== PlaylistState.Loaded)
+                return;
+            const songs = root.cubit.playlist.songs;
+            for (let i = 0; i < songs.length; ++i) {
+                const files = songs[i].songFiles;
+                if (files.length > 0 && files[0].id === DownloadCubit.fileId) {
+                    DownloadedSongs.requestRecord(songs[i], root.playlistId);
+                    return;
+                }
+            }
+        }
+    }
+
     // Every new library tree may have changed this playlist: its name, its songs, its existence.
     Connections {
         target: PlaylistsCubit

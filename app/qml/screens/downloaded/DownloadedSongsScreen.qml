@@ -1,0 +1,205 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Orvelle
+
+// Every song whose file is on disk, whatever the server's state: a tap plays it, the bin removes
+// its file. The header gives the count and the total size.
+AppPage {
+    id: root
+
+    // Work that finishes later (a removal) goes on only while the page exists.
+    property var lifetime: ({ "alive": true })
+
+    function play(song) {
+        if (song.songFiles.length === 0)
+            return;
+        MusicPlayerCubit.requestPlaySong(song, song.songFiles[0].id);
+    }
+
+    function remove(song) {
+        if (song.songFiles.length === 0)
+            return;
+        const file = song.songFiles[0];
+        const fileId = file.id;
+        const lifetime = root.lifetime;
+        DownloadCubit.requestDelete(file, () => {
+            if (!lifetime.alive)
+                return;
+            if (DownloadCubit.kind === DownloadState.Deleted && DownloadCubit.fileId === fileId)
+                Messenger.showSnackBar(qsTr("Removed from downloads"));
+            else
+                Messenger.showSnackBar(qsTr("Could not remove the file from the downloads."));
+        });
+    }
+
+    objectName: "downloadedSongsScreen"
+    title: qsTr("Downloaded songs")
+    iconName: "download"
+
+    Component.onCompleted: DownloadedSongs.requestRefresh()
+    Component.onDestruction: root.lifetime.alive = false
+
+    Text {
+        textFormat: Text.PlainText
+        objectName: "downloadedSongsEmpty"
+        anchors.centerIn: parent
+        visible: DownloadedSongs.count === 0
+        text: qsTr("No downloaded songs")
+        color: Theme.bodyMediumColor
+        font.pixelSize: Theme.bodyMediumSize
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    Text {
+        textFormat: Text.PlainText
+        id: total
+        objectName: "downloadedSongsTotal"
+        visible: DownloadedSongs.count > 0
+        y: 16
+        x: Math.max(16, Math.round((root.width - 960) / 2) + 16)
+        text: DownloadedSongs.count === 1 ? qsTr("1 song, %1").arg(DownloadedSongs.totalText)
+                                          : qsTr("%1 songs, %2").arg(DownloadedSongs.count).arg(DownloadedSongs.totalText)
+        color: Theme.bodyMediumColor
+        font.pixelSize: Theme.bodyMediumSize
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    ListView {
+        id: list
+        objectName: "downloadedSongsList"
+        anchors.fill: parent
+        anchors.topMargin: total.y + total.height + 8
+        visible: DownloadedSongs.count > 0
+        clip: true
+        model: DownloadedSongs.songs
+        topMargin: 8
+        // Room below the last row for the mini player once a song has been started.
+        bottomMargin: MusicPlayerCubit.hasSong ? 100 : 8
+        currentIndex: -1
+        keyNavigationEnabled: false
+        boundsBehavior: Flickable.StopAtBounds
+        reuseItems: true
+        Accessible.role: Accessible.List
+        Accessible.name: root.title
+
+        ScrollBar.vertical: ScrollBar {}
+
+        function focusRow(index) {
+            if (index < 0 || index >= list.count)
+                return;
+            list.positionViewAtIndex(index, ListView.Contain);
+            const target = list.itemAtIndex(index);
+            if (target !== null)
+                target.forceActiveFocus(Qt.TabFocusReason);
+        }
+
+        delegate: T.ItemDelegate {
+            id: row
+
+            required property int index
+            required property var song
+            required property string title
+            required property string artist
+            required property string album
+            required property string sizeText
+
+            readonly property string details: [row.artist, row.album].filter(t => t.length > 0).join(" · ")
+
+            objectName: "downloadedSong" + row.index
+            width: Math.min(list.width - 16, 960)
+            x: Math.round((list.width - width) / 2)
+            implicitHeight: 64
+            focusPolicy: Qt.StrongFocus
+            hoverEnabled: true
+            padding: 0
+            Accessible.role: Accessible.ListItem
+            Accessible.name: row.title
+            Accessible.description: row.details.length > 0 ? row.details + ", " + row.sizeText : row.sizeText
+            Accessible.onPressAction: root.play(row.song)
+            onActiveFocusChanged: if (row.activeFocus) list.currentIndex = row.index
+            onClicked: root.play(row.song)
+            Keys.onReturnPressed: root.play(row.song)
+            Keys.onEnterPressed: root.play(row.song)
+            Keys.onDeletePressed: root.remove(row.song)
+            Keys.onDownPressed: list.focusRow(row.index + 1)
+            Keys.onUpPressed: list.focusRow(row.index - 1)
+
+            background: Rectangle {
+                radius: Theme.listTileRadius
+                color: "transparent"
+
+                StateLayer {
+                    radius: Theme.listTileRadius
+                    hovered: row.hovered && !removeButton.hovered
+                    pressed: row.down
+                }
+
+                FocusRing {
+                    radius: Theme.listTileRadius - 2
+                    inset: 2
+                    shown: row.visualFocus
+                }
+            }
+
+            contentItem: RowLayout {
+                spacing: 16
+
+                LibraryLeadingIcon {
+                    Layout.leftMargin: 8
+                    albumId: row.song.albumId
+                    isFolder: false
+                }
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+
+                    Text {
+                        objectName: "downloadedSongTitle"
+                        Layout.fillWidth: true
+                        text: row.title
+                        textFormat: Text.PlainText
+                        color: Theme.onSurface
+                        font.pixelSize: Theme.fontSizeBody
+                        font.weight: Font.DemiBold
+                        elide: Text.ElideRight
+                    }
+
+                    Text {
+                        objectName: "downloadedSongDetails"
+                        Layout.fillWidth: true
+                        visible: text.length > 0
+                        text: row.details
+                        textFormat: Text.PlainText
+                        color: Theme.bodySmallColor
+                        font.pixelSize: Theme.bodySmallSize
+                        elide: Text.ElideRight
+                    }
+                }
+
+                Text {
+                    textFormat: Text.PlainText
+                    objectName: "downloadedSongSize"
+                    text: row.sizeText
+                    color: Theme.bodySmallColor
+                    font.pixelSize: Theme.bodySmallSize
+                }
+
+                IconButton {
+                    id: removeButton
+                    objectName: "downloadedSongRemove"
+                    Layout.rightMargin: 8
+                    iconName: "delete"
+                    iconColor: Theme.onSurfaceVariant
+                    text: qsTr("Remove download")
+                    onClicked: root.remove(row.song)
+                }
+            }
+        }
+    }
+}
