@@ -32,10 +32,10 @@ QCoro::Task<Result<void>> DownloadRepository::downloadFile(RemoteFile file,
 }
 
 QCoro::Task<void> DownloadRepository::removeLeftovers() {
-    // The work is made before the co_await: g++ 12 destroys a capturing lambda inside that
-    // expression twice.
-    QFuture<int> sweep = QtConcurrent::run(&platform::HttpClient::removeStaleTemporaryFiles,
-                                           RemoteFile::getDownloadDirectory());
+    // The work is made before the co_await, and its argument is a named value: g++ 12 destroys
+    // a capturing lambda inside that expression, and a temporary argument here, twice.
+    const QString directory = RemoteFile::getDownloadDirectory();
+    QFuture<int> sweep = QtConcurrent::run(&platform::HttpClient::removeStaleTemporaryFiles, directory);
     const int removed = co_await sweep;
     if (removed > 0)
         qCInfo(lcDownload, "Removed %d unfinished download(s) left from an earlier run", removed);
