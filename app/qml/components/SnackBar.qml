@@ -50,7 +50,7 @@ Item {
             wrapMode: Text.Wrap
             maximumLineCount: 3
             elide: Text.ElideRight
-            onTruncatedChanged: if (truncated) console.info("Message shown cut:", text)
+            onTextChanged: if (text.length > 0) console.info("Message shown:", text)
         }
     }
 

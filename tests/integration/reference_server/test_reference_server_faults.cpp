@@ -2,6 +2,7 @@
 
 #include "reference_server_process.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -67,6 +68,7 @@ private Q_SLOTS:
     void injectedAnswers();
     void connectionFaults();
     void delayedAnswerDoesNotHoldOthersBack();
+    void paddedAndDrippedAnswers();
     void faultRulesAreChecked_data();
     void faultRulesAreChecked();
     void controlEndpointsIgnoreFaults();
@@ -234,6 +236,35 @@ void TestReferenceServerFaults::delayedAnswerDoesNotHoldOthersBack() {
     QCOMPARE(_server->request("GET", "/api/info", {}, _token).status, 200);
 }
 
+void TestReferenceServerFaults::paddedAndDrippedAnswers() {
+    // Padding: blanks after the real body, counted in the announced length; JSON stays valid.
+    const QByteArray info = _server->request("GET", "/api/info", {}, _token).body;
+    _server->injectFault({{"path", "/api/info"}, {"padBytes", 100000}});
+    const ServerReply padded = _server->request("GET", "/api/info", {}, _token);
+    QVERIFY(padded.complete);
+    QCOMPARE(padded.body, info + QByteArray(100000, ' '));
+    QCOMPARE(padded.header("content-length").toLongLong(), info.size() + 100000);
+    QVERIFY(QJsonDocument::fromJson(padded.body).isObject());
+
+    // A file the same way.
+    const QByteArray whole = fixture("audio/melody.flac");
+    _server->injectFault({{"path", "/api/songs/download/*"}, {"padBytes", 10}});
+    QCOMPARE(_server->request("GET", "/api/songs/download/file-flac", {}, _token).body,
+             whole + QByteArray(10, ' '));
+
+    // A drip: the whole file, announced in full, one slice every so often.
+    _server->injectFault({{"path", "/api/songs/download/*"}, {"dripBytes", 30000}, {"dripEveryMs", 100}});
+    QElapsedTimer clock;
+    clock.start();
+    const ServerReply dripped = _server->request("GET", "/api/songs/download/file-flac", {}, _token);
+    QVERIFY(dripped.complete);
+    QCOMPARE(dripped.header("content-length").toLongLong(), whole.size());
+    QCOMPARE(dripped.body, whole);
+    const qint64 slices = (whole.size() + 29999) / 30000;
+    // Qt's coarse timers may fire up to 5 % early.
+    QVERIFY2(clock.elapsed() >= (slices - 1) * 100 * 95 / 100, qPrintable(QString::number(clock.elapsed())));
+}
+
 void TestReferenceServerFaults::faultRulesAreChecked_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("not an object") << QByteArray("[1]");
@@ -245,6 +276,9 @@ void TestReferenceServerFaults::faultRulesAreChecked_data() {
     QTest::newRow("body without status") << toJson({{"path", "/x"}, {"body", "x"}});
     QTest::newRow("does nothing") << toJson({{"path", "/x"}});
     QTest::newRow("unknown transfer") << toJson({{"path", "/x"}, {"transfer", "carrier pigeon"}});
+    QTest::newRow("negative padding") << toJson({{"path", "/x"}, {"padBytes", -1}});
+    QTest::newRow("drip without a pace") << toJson({{"path", "/x"}, {"dripBytes", 10}});
+    QTest::newRow("drip of nothing") << toJson({{"path", "/x"}, {"dripBytes", 0}, {"dripEveryMs", 10}});
 }
 
 void TestReferenceServerFaults::faultRulesAreChecked() {

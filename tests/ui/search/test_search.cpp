@@ -229,7 +229,8 @@ private Q_SLOTS:
                 QCOMPARE(cover->property("source").toUrl(),
                          QUrl(QStringLiteral("qrc:/Orvelle/assets/default-cover.png")));
             }
-            QVERIFY(cover->property("loaded").toBool());
+            // Decoded off the UI thread, so it lands a little later.
+            QTRY_VERIFY(cover->property("loaded").toBool());
             QCOMPARE(cover->property("radius").toReal(), 8.0);
         }
         QCOMPARE(text(field()), query);

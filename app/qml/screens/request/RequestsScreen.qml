@@ -269,7 +269,7 @@ AppPage {
             // in the log.
             maximumLineCount: 6
             elide: Text.ElideRight
-            onTruncatedChanged: if (truncated) console.info("Message shown cut:", text)
+            onTextChanged: if (text.length > 0) console.info("Message shown:", text)
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
