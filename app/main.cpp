@@ -6,6 +6,7 @@
 #include "app/messages/messenger.h"
 #include "app/navigation/router.h"
 #include "app/presence/discord_presence.h"
+#include "app/presence/song_notifier.h"
 #include "app/service/api/artwork/artwork_api.h"
 #include "app/service/api/artwork/artwork_repository.h"
 #include "app/service/api/auth/auth_api.h"
@@ -40,6 +41,7 @@
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/audio_session.h"
 #include "platform/audio/pulse_output.h"
+#include "platform/desktop/desktop_notifications.h"
 #include "platform/discord/discord_rpc.h"
 #include "platform/http/http_client.h"
 #include "platform/keychain/keychain.h"
@@ -83,6 +85,7 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     app->_keychain = require<platform::Keychain>(services, "keychain");
     app->_audioSession = require<platform::AudioSession>(services, "audio session");
     app->_mediaSession = require<platform::MediaSessionService>(services, "media session");
+    app->_notifications = services.get<platform::DesktopNotifications>();
 
     // The app support directory, always with a trailing slash, created before anything uses it.
     QString support = paths->applicationSupportDirectory();
@@ -231,6 +234,8 @@ void Application::startInterface(QQmlEngine &engine, QQuickView &view) {
     QObject::connect(&MusicPlayerController::instance(), &MusicPlayerController::soundUnavailable, messenger,
                      [messenger](const QString &text) { messenger->showSnackBar(text); });
     _discordPresence = std::make_unique<DiscordPresence>(_discordRpc.get());
+    _songNotifier = std::make_unique<SongNotifier>(MusicPlayerController::instance(), *_settingsRepository,
+                                                   _notifications.get(), [&view] { return view.isActive(); });
     Theme::installFonts();
 
     // The service scope: three services, then nine state holders, then the shell's own objects.

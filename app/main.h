@@ -22,6 +22,7 @@ class MediaSessionService;
 class AudioEngine;
 class AudioSession;
 class DiscordRpc;
+class DesktopNotifications;
 struct HttpRequest;
 } // namespace platform
 
@@ -32,6 +33,7 @@ class Theme;
 class AppInfo;
 class Messenger;
 class DiscordPresence;
+class SongNotifier;
 class AuthApi;
 class AuthRepository;
 class AuthCubit;
@@ -110,6 +112,9 @@ private:
     std::unique_ptr<AppInfo> _appInfo;
     std::unique_ptr<Messenger> _messenger;
     std::unique_ptr<DiscordPresence> _discordPresence;
+    // Absent when the host registered no notification client.
+    std::shared_ptr<platform::DesktopNotifications> _notifications;
+    std::unique_ptr<SongNotifier> _songNotifier;
     std::shared_ptr<platform::Keychain> _keychain;
     std::unique_ptr<AuthApi> _authApi;
     std::unique_ptr<AuthRepository> _authRepository;

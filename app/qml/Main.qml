@@ -57,6 +57,28 @@ FocusScope {
         }
     }
 
+    // The player's keys, wherever the focus is, unless what has it takes the key itself: Space
+    // where no text field or button uses it, the media keys, Ctrl+Left and Ctrl+Right.
+    Keys.onPressed: event => {
+        if (!MusicPlayerCubit.hasSong)
+            return;
+        const ctrl = event.modifiers === Qt.ControlModifier;
+        if ((event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier)
+                || event.key === Qt.Key_MediaPlay || event.key === Qt.Key_MediaTogglePlayPause) {
+            MusicPlayerCubit.requestTogglePlayPause();
+        } else if (event.key === Qt.Key_MediaPause) {
+            if (MusicPlayerCubit.isPlaying)
+                MusicPlayerCubit.requestTogglePlayPause();
+        } else if (event.key === Qt.Key_MediaNext || (ctrl && event.key === Qt.Key_Right)) {
+            MusicPlayerCubit.requestNext();
+        } else if (event.key === Qt.Key_MediaPrevious || (ctrl && event.key === Qt.Key_Left)) {
+            MusicPlayerCubit.requestPrevious();
+        } else {
+            return;
+        }
+        event.accepted = true;
+    }
+
     // The back control: Escape, the Back key and the mouse's back button.
     Keys.onEscapePressed: Router.pop()
     Keys.onBackPressed: Router.pop()

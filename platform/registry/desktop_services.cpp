@@ -3,6 +3,7 @@
 #include "platform/audio/audio_session.h"
 #include "platform/audio/pulse_output.h"
 #include "platform/database/database_service.h"
+#include "platform/desktop/desktop_notifications.h"
 #include "platform/keychain/keychain.h"
 #include "platform/media_session/media_session_service.h"
 #include "platform/paths/path_provider.h"
@@ -33,6 +34,10 @@ void registerDesktopServices(ServiceRegistry &registry, const DesktopServiceOpti
                                                : options.preferencesFile));
     registry.registerService<DatabaseService>(QStringLiteral("database"), database);
     registry.registerService<Keychain>(QStringLiteral("keychain"), std::make_shared<Keychain>());
+    registry.registerService<DesktopNotifications>(
+        QStringLiteral("notifications"),
+        std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus(), QStringLiteral("Orvelle"),
+                                               QStringLiteral("net.quillmark.orvelle")));
 }
 
 } // namespace orvelle::platform

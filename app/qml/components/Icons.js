@@ -83,6 +83,15 @@ const paths = {
                   + "M19 12a1 1 0 1 1-2 0a1 1 0 1 1 2 0Z",
     "cloud_outline": "M7 19a4.5 4.5 0 0 1-.6-8.96A6 6 0 0 1 18 9.6a4.7 4.7 0 0 1-.5 9.4Z",
     "remove_circle_outline": "M21 12a9 9 0 1 1-18 0a9 9 0 1 1 18 0Z M8 12h8",
+    "skip_previous": "M6 6v12 M18 6.5L9.5 12l8.5 5.5Z",
+    "skip_next": "M18 6v12 M6 6.5l8.5 5.5L6 17.5Z",
+    "shuffle": "M3 7h3c5 0 7 10 12 10h3 M3 17h3c2 0 3.4-1.4 4.4-3.3 M13.6 10.3C14.6 8.4 16 7 18 7h3 "
+               + "M18.5 4.5L21 7l-2.5 2.5 M18.5 14.5L21 17l-2.5 2.5",
+    "repeat": "M4 12V9a2 2 0 0 1 2-2h13 M16.5 4.5L19 7l-2.5 2.5 M20 12v3a2 2 0 0 1-2 2H5 M7.5 19.5L5 17l2.5-2.5",
+    "repeat_one": "M4 12V9a2 2 0 0 1 2-2h13 M16.5 4.5L19 7l-2.5 2.5 M20 12v3a2 2 0 0 1-2 2H5 "
+                  + "M7.5 19.5L5 17l2.5-2.5 M11 11l1.2-1v4.5",
+    "volume_up": "M4 9.5h3.5L12 6v12l-4.5-3.5H4Z M15.5 9.5a3.5 3.5 0 0 1 0 5 M18 7a7 7 0 0 1 0 10",
+    "volume_off": "M4 9.5h3.5L12 6v12l-4.5-3.5H4Z M15.5 9.5l5 5 M20.5 9.5l-5 5",
     // Solid shapes, drawn filled.
     "play_solid": "M8 5v14l11-7Z",
     "pause_solid": "M6 5h4v14H6Z M14 5h4v14h-4Z"

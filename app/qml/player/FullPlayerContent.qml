@@ -2,8 +2,10 @@ import QtQuick
 import QtQuick.Layouts
 import Orvelle
 
-// The expanded player: a close button, the record, the title and artist and the seek bar, on the
-// card's own background. The bar, texts and seek bar form one layer; the record draws itself.
+// The expanded player: a close button, the record, the title and artist, the seek bar, the
+// transport row and the volume, on the card's own background. The bar, texts and controls form
+// one layer; the record draws itself. It opens with play/pause focused, and Space that no control
+// takes plays or pauses.
 FocusScope {
     id: root
 
@@ -24,6 +26,13 @@ FocusScope {
 
     signal close
 
+    // The full player opens on play/pause, whichever of its controls was clicked last time.
+    function takeFocus() {
+        transport.focusPlayPause();
+    }
+
+    Keys.onSpacePressed: MusicPlayerCubit.requestTogglePlayPause()
+
     Item {
         id: topBar
         anchors.left: parent.left
@@ -40,7 +49,6 @@ FocusScope {
             iconName: "close"
             iconColor: Theme.playerOnCover
             text: qsTr("Close player")
-            focus: true
             onClicked: root.close()
         }
     }
@@ -76,7 +84,7 @@ FocusScope {
         id: details
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 40
+        anchors.bottomMargin: 24
         width: Math.min(parent.width - 48, 600)
         spacing: 0
 
@@ -112,6 +120,23 @@ FocusScope {
             objectName: "seekBar"
             Layout.fillWidth: true
             Layout.topMargin: 12
+            color: root.lightMutedColor
+        }
+
+        TransportControls {
+            id: transport
+            objectName: "transportRow"
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            focus: true
+        }
+
+        VolumeControl {
+            objectName: "volumeControl"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: false
+            Layout.preferredWidth: Math.min(details.width, 280)
+            Layout.topMargin: 4
             color: root.lightMutedColor
         }
     }

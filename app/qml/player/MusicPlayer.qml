@@ -157,9 +157,9 @@ Item {
         property: "expandValue"
     }
 
-    // A collapse gives the keyboard back to the page; an expansion takes it to the close button.
+    // A collapse gives the keyboard back to the page; an expansion takes it to play/pause.
     onExpandedChanged: if (expanded)
-        fullContent.forceActiveFocus()
+        fullContent.takeFocus()
     onCollapsedChanged: {
         if (!collapsed)
             return;

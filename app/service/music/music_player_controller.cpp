@@ -90,6 +90,10 @@ std::shared_ptr<const ControllerState> ControllerState::copyWith(Changes changes
         next->_volume = *changes.volume;
     if (changes.muted)
         next->_muted = *changes.muted;
+    if (changes.shuffle)
+        next->_shuffle = *changes.shuffle;
+    if (changes.repeatMode)
+        next->_repeatMode = *changes.repeatMode;
     return next;
 }
 
@@ -245,6 +249,16 @@ void MusicPlayerController::setMuted(bool muted) {
         return;
     _emitState(_state->copyWith({.muted = muted}));
     _applyVolume(0ms);
+}
+
+void MusicPlayerController::setShuffle(bool shuffle) {
+    if (shuffle != _state->shuffle())
+        _emitState(_state->copyWith({.shuffle = shuffle}));
+}
+
+void MusicPlayerController::setRepeatMode(platform::RepeatMode mode) {
+    if (mode != _state->repeatMode())
+        _emitState(_state->copyWith({.repeatMode = mode}));
 }
 
 QCoro::Task<void> MusicPlayerController::_saveVolume() {

@@ -51,6 +51,8 @@ public:
         std::optional<platform::ProcessingState> processingState{};
         std::optional<double> volume{};
         std::optional<bool> muted{};
+        std::optional<bool> shuffle{};
+        std::optional<platform::RepeatMode> repeatMode{};
     };
 
     ControllerState() = default;
@@ -77,6 +79,9 @@ public:
     // The user's volume, 0…1, kept while muted; what is heard is zero while muted.
     [[nodiscard]] double volume() const { return _volume; }
     [[nodiscard]] bool muted() const { return _muted; }
+    // The order and the end of the queue as the user chose them; the one-song queue has neither.
+    [[nodiscard]] bool shuffle() const { return _shuffle; }
+    [[nodiscard]] platform::RepeatMode repeatMode() const { return _repeatMode; }
 
 private:
     std::optional<Song> _currentSong;
@@ -89,6 +94,8 @@ private:
     platform::ProcessingState _processingState = platform::ProcessingState::idle;
     double _volume = 1.0;
     bool _muted = false;
+    bool _shuffle = false;
+    platform::RepeatMode _repeatMode = platform::RepeatMode::none;
 };
 
 using ControllerStatePtr = std::shared_ptr<const ControllerState>;
@@ -168,6 +175,9 @@ public:
     // A duck lowers what is heard from it and the end of the duck returns to it.
     void setVolume(double volume);
     void setMuted(bool muted);
+    // Kept in the state for the queue's order and end; the one-song queue plays the same with any.
+    void setShuffle(bool shuffle);
+    void setRepeatMode(platform::RepeatMode mode);
 
     // Zero when nothing is loaded, the song's length once it played to its end, the engine's
     // position otherwise.

@@ -85,6 +85,28 @@ QString MusicPlayerCubit::livePositionText() const {
     return PlayerRules::formatDuration(std::chrono::milliseconds(livePositionMs()));
 }
 
+QString MusicPlayerCubit::repeatMode() const {
+    switch (state()->repeatMode()) {
+    case platform::RepeatMode::one:
+        return QStringLiteral("one");
+    case platform::RepeatMode::all:
+    case platform::RepeatMode::group:
+        return QStringLiteral("all");
+    case platform::RepeatMode::none:
+        break;
+    }
+    return QStringLiteral("off");
+}
+
+void MusicPlayerCubit::setRepeatMode(const QString &mode) {
+    if (mode == QLatin1String("off"))
+        _controller.setRepeatMode(platform::RepeatMode::none);
+    else if (mode == QLatin1String("all"))
+        _controller.setRepeatMode(platform::RepeatMode::all);
+    else if (mode == QLatin1String("one"))
+        _controller.setRepeatMode(platform::RepeatMode::one);
+}
+
 QString MusicPlayerCubit::processingState() const {
     switch (state()->processingState()) {
     case platform::ProcessingState::idle:

@@ -77,6 +77,9 @@ class MusicPlayerCubit : public ORVELLE_STATE_HOLDER(ControllerState), public Qm
     // The user's volume, 0…1, saved; muting keeps it and moving it unmutes.
     Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY stateChanged)
     Q_PROPERTY(bool muted READ muted WRITE setMuted NOTIFY stateChanged)
+    // The queue's order and end: shuffled or not; repeat "off", "all" or "one".
+    Q_PROPERTY(bool shuffle READ shuffle WRITE setShuffle NOTIFY stateChanged)
+    Q_PROPERTY(QString repeatMode READ repeatMode WRITE setRepeatMode NOTIFY stateChanged)
 
 public:
     explicit MusicPlayerCubit(MusicPlayerController &controller, QObject *parent = nullptr);
@@ -141,6 +144,11 @@ public:
     [[nodiscard]] bool muted() const { return state()->muted(); }
     void setVolume(double volume) { _controller.setVolume(volume); }
     void setMuted(bool muted) { _controller.setMuted(muted); }
+    [[nodiscard]] bool shuffle() const { return state()->shuffle(); }
+    void setShuffle(bool shuffle) { _controller.setShuffle(shuffle); }
+    [[nodiscard]] QString repeatMode() const;
+    // Other texts are ignored.
+    void setRepeatMode(const QString &mode);
 
 Q_SIGNALS:
     void livePositionChanged();

@@ -5,9 +5,10 @@
 namespace orvelle {
 
 SettingsCubit::SettingsCubit(SettingsRepository &repository, QObject *parent)
-    : StateHolder(std::make_shared<const SettingsState>(repository.serverURL(), repository.hasAcceptedEula(),
-                                                        repository.discordRPCEnabled(),
-                                                        repository.dummySoundEnabled()),
+    : StateHolder(std::make_shared<const SettingsState>(
+                      repository.serverURL(), repository.hasAcceptedEula(), repository.discordRPCEnabled(),
+                      repository.dummySoundEnabled(), repository.songNotificationsEnabled(),
+                      repository.continuousPlayEnabled()),
                   parent)
     , _repository(repository) {}
 
@@ -31,6 +32,16 @@ QCoro::Task<void> SettingsCubit::setDummySoundEnabled(bool value) {
     emitState(state()->copyWith(std::nullopt, std::nullopt, std::nullopt, value));
 }
 
+QCoro::Task<void> SettingsCubit::setSongNotificationsEnabled(bool value) {
+    co_await _repository.setSongNotificationsEnabled(value);
+    emitState(state()->copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, value));
+}
+
+QCoro::Task<void> SettingsCubit::setContinuousPlayEnabled(bool value) {
+    co_await _repository.setContinuousPlayEnabled(value);
+    emitState(state()->copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, value));
+}
+
 void SettingsCubit::requestServerURL(const QString &value) {
     detach(setServerURL(value));
 }
@@ -42,6 +53,12 @@ void SettingsCubit::requestDiscordRPCEnabled(bool value) {
 }
 void SettingsCubit::requestDummySoundEnabled(bool value) {
     detach(setDummySoundEnabled(value));
+}
+void SettingsCubit::requestSongNotificationsEnabled(bool value) {
+    detach(setSongNotificationsEnabled(value));
+}
+void SettingsCubit::requestContinuousPlayEnabled(bool value) {
+    detach(setContinuousPlayEnabled(value));
 }
 
 } // namespace orvelle

@@ -18,6 +18,9 @@ class SettingsCubit : public ORVELLE_STATE_HOLDER(SettingsState), public QmlSing
     Q_PROPERTY(bool hasAcceptedEula READ hasAcceptedEula NOTIFY stateChanged)
     Q_PROPERTY(bool discordRPCEnabled READ discordRPCEnabled NOTIFY stateChanged)
     Q_PROPERTY(bool dummySoundEnabled READ dummySoundEnabled NOTIFY stateChanged)
+    Q_PROPERTY(bool songNotificationsEnabled READ songNotificationsEnabled NOTIFY stateChanged)
+    // "Continue with the next song"; off, the queue holds the one song started.
+    Q_PROPERTY(bool continuousPlayEnabled READ continuousPlayEnabled NOTIFY stateChanged)
 
 public:
     explicit SettingsCubit(SettingsRepository &repository, QObject *parent = nullptr);
@@ -26,18 +29,24 @@ public:
     [[nodiscard]] bool hasAcceptedEula() const { return state()->hasAcceptedEula(); }
     [[nodiscard]] bool discordRPCEnabled() const { return state()->discordRPCEnabled(); }
     [[nodiscard]] bool dummySoundEnabled() const { return state()->dummySoundEnabled(); }
+    [[nodiscard]] bool songNotificationsEnabled() const { return state()->songNotificationsEnabled(); }
+    [[nodiscard]] bool continuousPlayEnabled() const { return state()->continuousPlayEnabled(); }
 
     // Each persists first and emits afterwards; a failed write emits nothing and is rethrown.
     QCoro::Task<void> setServerURL(QString value);
     QCoro::Task<void> setHasAcceptedEula(bool value);
     QCoro::Task<void> setDiscordRPCEnabled(bool value);
     QCoro::Task<void> setDummySoundEnabled(bool value);
+    QCoro::Task<void> setSongNotificationsEnabled(bool value);
+    QCoro::Task<void> setContinuousPlayEnabled(bool value);
 
     // For screens, which do not wait for the outcome.
     Q_INVOKABLE void requestServerURL(const QString &value);
     Q_INVOKABLE void requestHasAcceptedEula(bool value);
     Q_INVOKABLE void requestDiscordRPCEnabled(bool value);
     Q_INVOKABLE void requestDummySoundEnabled(bool value);
+    Q_INVOKABLE void requestSongNotificationsEnabled(bool value);
+    Q_INVOKABLE void requestContinuousPlayEnabled(bool value);
 
 private:
     SettingsRepository &_repository;

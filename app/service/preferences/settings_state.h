@@ -7,28 +7,37 @@
 
 namespace orvelle {
 
-// Snapshot of the four user settings. No equality: every new snapshot is a change.
+// Snapshot of the user settings. No equality: every new snapshot is a change.
 class SettingsState {
 public:
-    SettingsState(QString serverURL, bool hasAcceptedEula, bool discordRPCEnabled, bool dummySoundEnabled)
+    SettingsState(QString serverURL, bool hasAcceptedEula, bool discordRPCEnabled, bool dummySoundEnabled,
+                  bool songNotificationsEnabled = true, bool continuousPlayEnabled = false)
         : _serverURL(std::move(serverURL))
         , _hasAcceptedEula(hasAcceptedEula)
         , _discordRPCEnabled(discordRPCEnabled)
-        , _dummySoundEnabled(dummySoundEnabled) {}
+        , _dummySoundEnabled(dummySoundEnabled)
+        , _songNotificationsEnabled(songNotificationsEnabled)
+        , _continuousPlayEnabled(continuousPlayEnabled) {}
 
     [[nodiscard]] const QString &serverURL() const { return _serverURL; }
     [[nodiscard]] bool hasAcceptedEula() const { return _hasAcceptedEula; }
     [[nodiscard]] bool discordRPCEnabled() const { return _discordRPCEnabled; }
     [[nodiscard]] bool dummySoundEnabled() const { return _dummySoundEnabled; }
+    [[nodiscard]] bool songNotificationsEnabled() const { return _songNotificationsEnabled; }
+    [[nodiscard]] bool continuousPlayEnabled() const { return _continuousPlayEnabled; }
 
     [[nodiscard]] std::shared_ptr<const SettingsState>
     copyWith(std::optional<QString> serverURL = std::nullopt,
              std::optional<bool> hasAcceptedEula = std::nullopt,
              std::optional<bool> discordRPCEnabled = std::nullopt,
-             std::optional<bool> dummySoundEnabled = std::nullopt) const {
+             std::optional<bool> dummySoundEnabled = std::nullopt,
+             std::optional<bool> songNotificationsEnabled = std::nullopt,
+             std::optional<bool> continuousPlayEnabled = std::nullopt) const {
         return std::make_shared<const SettingsState>(
             serverURL.value_or(_serverURL), hasAcceptedEula.value_or(_hasAcceptedEula),
-            discordRPCEnabled.value_or(_discordRPCEnabled), dummySoundEnabled.value_or(_dummySoundEnabled));
+            discordRPCEnabled.value_or(_discordRPCEnabled), dummySoundEnabled.value_or(_dummySoundEnabled),
+            songNotificationsEnabled.value_or(_songNotificationsEnabled),
+            continuousPlayEnabled.value_or(_continuousPlayEnabled));
     }
 
 private:
@@ -36,6 +45,8 @@ private:
     bool _hasAcceptedEula;
     bool _discordRPCEnabled;
     bool _dummySoundEnabled;
+    bool _songNotificationsEnabled;
+    bool _continuousPlayEnabled;
 };
 
 } // namespace orvelle

@@ -6,7 +6,9 @@
 #include "app/service/api/artwork/artwork_repository.h"
 #include "app/service/music/music_player_cubit.h"
 #include "app/service/music/position_cubit.h"
+#include "app/service/preferences/settings_cubit.h"
 #include "app/service/preferences/settings_repository.h"
+#include "platform/audio/audio_engine.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -230,7 +232,7 @@ private Q_SLOTS:
         card()->forceActiveFocus(Qt::TabFocusReason);
         _ui->key(Qt::Key_Return);
         waitExpanded();
-        QTRY_VERIFY(_ui->item(QStringLiteral("playerCloseButton"))->hasActiveFocus());
+        QTRY_VERIFY(_ui->item(QStringLiteral("fullPlayPauseButton"))->hasActiveFocus());
         // The tabs under the full player are hidden: Tab does not reach them.
         auto *branches = qobject_cast<QQuickItem *>(_ui->object(QStringLiteral("branches")));
         auto *navBar = qobject_cast<QQuickItem *>(_ui->object(QStringLiteral("navBar")));
@@ -389,6 +391,228 @@ private Q_SLOTS:
         _ui->screenshot(QStringLiteral("player-mini-1920.png"));
         _ui->view().resize(720, 560);
         QTRY_COMPARE(card()->width(), 700.0);
+    }
+
+    // The full player opens on play/pause, so Space there pauses and plays again and the player
+    // stays open. The transport row's buttons are named; previous and next are off with one song;
+    // shuffle and repeat are there only while play-through is on.
+    void transportRow() {
+        QVERIFY(player().isPlaying());
+        card()->forceActiveFocus(Qt::TabFocusReason);
+        _ui->key(Qt::Key_Return);
+        waitExpanded();
+        QQuickItem *playPause = _ui->item(QStringLiteral("fullPlayPauseButton"));
+        QTRY_VERIFY(playPause->hasActiveFocus());
+        QCOMPARE(accessibleName(playPause), QStringLiteral("Pause"));
+        _ui->key(Qt::Key_Space);
+        QTRY_VERIFY(!player().isPlaying());
+        QTRY_COMPARE(accessibleName(playPause), QStringLiteral("Play"));
+        QVERIFY(panel()->property("expanded").toBool());
+        _ui->key(Qt::Key_Space);
+        QTRY_VERIFY(player().isPlaying());
+        _ui->click(playPause);
+        QTRY_VERIFY(!player().isPlaying());
+        _ui->click(playPause);
+        QTRY_VERIFY(player().isPlaying());
+
+        struct Named {
+            const char *name;
+            const char *label;
+            bool enabled;
+        };
+        for (const Named &b : {Named{"previousButton", "Previous", false}, Named{"nextButton", "Next", false},
+                               Named{"muteButton", "Mute", true}, Named{"volumeSlider", "Volume", true}}) {
+            QQuickItem *item = _ui->item(QString::fromLatin1(b.name));
+            QVERIFY2(item, b.name);
+            QCOMPARE(accessibleName(item), QString::fromLatin1(b.label));
+            QCOMPARE(item->isEnabled(), b.enabled);
+            QCOMPARE(item->property("focusPolicy").toInt(), int(Qt::StrongFocus));
+        }
+        QVERIFY(!_ui->item(QStringLiteral("shuffleButton")));
+        QVERIFY(!_ui->item(QStringLiteral("repeatButton")));
+        _ui->screenshot(QStringLiteral("player-transport.png"));
+
+        orvelle::test::wait(_ui->app().settingsCubit().setContinuousPlayEnabled(true));
+        QTRY_VERIFY(_ui->item(QStringLiteral("shuffleButton")));
+        QQuickItem *shuffle = _ui->item(QStringLiteral("shuffleButton"));
+        QQuickItem *repeat = _ui->item(QStringLiteral("repeatButton"));
+        QCOMPARE(accessibleName(shuffle), QStringLiteral("Shuffle"));
+        const auto checked = [](QObject *o) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(o);
+            return iface && iface->state().checked;
+        };
+        QVERIFY(!checked(shuffle));
+        _ui->click(shuffle);
+        QTRY_VERIFY(player().shuffle());
+        QTRY_VERIFY(checked(shuffle));
+        // Repeat goes round off, all, one.
+        QCOMPARE(accessibleName(repeat), QStringLiteral("Repeat off"));
+        for (const auto &[mode, label] :
+             {std::pair{"all", "Repeat all"}, {"one", "Repeat one"}, {"off", "Repeat off"}}) {
+            _ui->click(repeat);
+            QTRY_COMPARE(player().repeatMode(), QString::fromLatin1(mode));
+            QTRY_COMPARE(accessibleName(repeat), QString::fromLatin1(label));
+        }
+        _ui->screenshot(QStringLiteral("player-transport-play-through.png"));
+        _ui->click(shuffle);
+        QTRY_VERIFY(!player().shuffle());
+        orvelle::test::wait(_ui->app().settingsCubit().setContinuousPlayEnabled(false));
+        QTRY_VERIFY(!_ui->item(QStringLiteral("shuffleButton")));
+    }
+
+    // The volume: the slider's keys step it, the mute button silences without losing it, the
+    // level is what the sound is played at and is saved.
+    void volume() {
+        QVERIFY(panel()->property("expanded").toBool());
+        QCOMPARE(player().volume(), 1.0);
+        QQuickItem *slider = _ui->item(QStringLiteral("volumeSlider"));
+        slider->forceActiveFocus(Qt::TabFocusReason);
+        _ui->key(Qt::Key_Left);
+        _ui->key(Qt::Key_Left);
+        QTRY_COMPARE(player().volume(), 0.9);
+        platform::AudioEngine *engine = player().controller().engine();
+        QVERIFY(engine);
+        QTRY_VERIFY(qAbs(engine->globalVolume() - 0.9) < 1e-9);
+        QTRY_COMPARE(_ui->store().getDouble(settings_keys::volume).value_or(-1), 0.9);
+        // Space on the slider, which does not use it, plays or pauses.
+        _ui->key(Qt::Key_Space);
+        QTRY_VERIFY(!player().isPlaying());
+        _ui->key(Qt::Key_Space);
+        QTRY_VERIFY(player().isPlaying());
+
+        QQuickItem *mute = _ui->item(QStringLiteral("muteButton"));
+        _ui->click(mute);
+        QTRY_VERIFY(player().muted());
+        QTRY_COMPARE(accessibleName(mute), QStringLiteral("Unmute"));
+        QTRY_VERIFY(engine->globalVolume() == 0.0);
+        QCOMPARE(player().volume(), 0.9);
+        QCOMPARE(slider->property("value").toReal(), 0.0);
+        _ui->screenshot(QStringLiteral("player-muted.png"));
+        _ui->click(mute);
+        QTRY_VERIFY(!player().muted());
+        QTRY_VERIFY(qAbs(engine->globalVolume() - 0.9) < 1e-9);
+        QTRY_COMPARE(slider->property("value").toReal(), 0.9);
+        // Moving the slider while muted unmutes at the slider's place.
+        _ui->click(mute);
+        QTRY_VERIFY(player().muted());
+        slider->forceActiveFocus(Qt::TabFocusReason);
+        _ui->key(Qt::Key_Right);
+        QTRY_VERIFY(!player().muted());
+        QCOMPARE(player().volume(), 0.05);
+        player().setVolume(1.0);
+        QTRY_COMPARE(_ui->store().getDouble(settings_keys::volume).value_or(-1), 1.0);
+        _ui->item(QStringLiteral("playerCloseButton"))->forceActiveFocus(Qt::TabFocusReason);
+        _ui->key(Qt::Key_Escape);
+        waitCollapsed();
+    }
+
+    // Wherever the focus is, Space (unless a text field or a button takes it), the media keys and
+    // Ctrl+Left/Right work the player; previous and next go through a queue of two.
+    void playerKeys() {
+        auto *root = qobject_cast<QQuickItem *>(_ui->object(QStringLiteral("root")));
+        QVERIFY(root);
+        // The focus on the window's frame, not on a control: the card, which had it, takes Space.
+        card()->setFocus(false);
+        root->forceActiveFocus();
+        QQuickItem *focused = _ui->view().activeFocusItem();
+        QVERIFY(focused);
+        QVERIFY2(!focused->inherits("QQuickAbstractButton") && !focused->inherits("QQuickTextInput"),
+                 qPrintable(focused->objectName()));
+        QVERIFY(player().isPlaying());
+        // Sent as the window gets them: QTest has no text for the media keys.
+        const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+            const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString();
+            QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+            QCoreApplication::sendEvent(&_ui->view(), &down);
+            QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+            QCoreApplication::sendEvent(&_ui->view(), &up);
+        };
+        press(Qt::Key_Space);
+        QTRY_VERIFY(!player().isPlaying());
+        press(Qt::Key_Space);
+        QTRY_VERIFY(player().isPlaying());
+        for (const Qt::Key key : {Qt::Key_MediaTogglePlayPause, Qt::Key_MediaPlay}) {
+            press(key);
+            QTRY_VERIFY(!player().isPlaying());
+            press(key);
+            QTRY_VERIFY(player().isPlaying());
+        }
+        press(Qt::Key_MediaPause);
+        QTRY_VERIFY(!player().isPlaying());
+        press(Qt::Key_MediaPause);
+        QTest::qWait(100);
+        QVERIFY(!player().isPlaying());
+        press(Qt::Key_MediaPlay);
+        QTRY_VERIFY(player().isPlaying());
+
+        // With one song, next and previous change nothing.
+        const QString first = player().mediaId();
+        press(Qt::Key_Right, Qt::ControlModifier);
+        press(Qt::Key_MediaNext);
+        QTest::qWait(100);
+        QCOMPARE(player().mediaId(), first);
+        QCOMPARE(player().queueIndex(), 0);
+
+        // A second entry, as the desktop's media session adds one.
+        const Song other = makeSong(QStringLiteral("other"), QStringLiteral("Other Tone"),
+                                    QStringLiteral("Somebody"), _tone);
+        platform::MediaItem item;
+        item.id = other.id;
+        item.title = other.title;
+        item.extras = {{QStringLiteral("localPath"), other.songFiles.first().localPath()}};
+        orvelle::test::wait(player().controller().registerExternalQueueItem(item));
+        QTRY_VERIFY(player().hasNext());
+        QVERIFY(!player().hasPrevious());
+        struct Move {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int index;
+        };
+        for (const Move &m :
+             {Move{Qt::Key_Right, Qt::ControlModifier, 1}, Move{Qt::Key_Left, Qt::ControlModifier, 0},
+              Move{Qt::Key_MediaNext, {}, 1}, Move{Qt::Key_MediaPrevious, {}, 0}}) {
+            press(m.key, m.modifiers);
+            QTRY_COMPARE(player().queueIndex(), m.index);
+            QTRY_COMPARE(player().mediaId(), m.index == 1 ? other.id : first);
+            QTRY_VERIFY(player().isPlaying());
+        }
+        // The buttons do the same.
+        card()->forceActiveFocus(Qt::TabFocusReason);
+        _ui->key(Qt::Key_Return);
+        waitExpanded();
+        QTRY_VERIFY(_ui->item(QStringLiteral("nextButton"))->isEnabled());
+        QVERIFY(!_ui->item(QStringLiteral("previousButton"))->isEnabled());
+        _ui->click(QStringLiteral("nextButton"));
+        QTRY_COMPARE(player().queueIndex(), 1);
+        QTRY_VERIFY(_ui->item(QStringLiteral("previousButton"))->isEnabled());
+        QVERIFY(!_ui->item(QStringLiteral("nextButton"))->isEnabled());
+        _ui->click(QStringLiteral("previousButton"));
+        QTRY_COMPARE(player().queueIndex(), 0);
+        _ui->item(QStringLiteral("playerCloseButton"))->forceActiveFocus(Qt::TabFocusReason);
+        _ui->key(Qt::Key_Escape);
+        waitCollapsed();
+
+        // In a text field Space is typed, and Ctrl+Left moves the cursor.
+        _ui->click(QStringLiteral("navDestination1"));
+        QTRY_VERIFY(_ui->item(QStringLiteral("searchField")));
+        QQuickItem *field = _ui->item(QStringLiteral("searchField"));
+        field->forceActiveFocus();
+        QTRY_VERIFY(field->hasActiveFocus());
+        _ui->type(QStringLiteral("a"));
+        press(Qt::Key_Space);
+        _ui->type(QStringLiteral("b"));
+        press(Qt::Key_Left, Qt::ControlModifier);
+        QTest::qWait(100);
+        QVERIFY(player().isPlaying());
+        QCOMPARE(player().queueIndex(), 0);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("a b"));
+        // Media keys work there too.
+        press(Qt::Key_MediaTogglePlayPause);
+        QTRY_VERIFY(!player().isPlaying());
+        press(Qt::Key_MediaTogglePlayPause);
+        QTRY_VERIFY(player().isPlaying());
+        _ui->click(QStringLiteral("navDestination0"));
+        QTRY_VERIFY(_ui->item(QStringLiteral("libraryScreen")));
     }
 
     // A panel made while a song is current shows the mini player at once.

@@ -291,6 +291,46 @@ private Q_SLOTS:
         QTRY_VERIFY(!_ui->item(QStringLiteral("aboutVersion")));
     }
 
+    // "Song notifications": on while absent from the settings, and the switch writes it.
+    void songNotificationsSwitch() {
+        QVERIFY(!_ui->store().contains(settings_keys::songNotificationsEnabled));
+        QQuickItem *toggle = _ui->item(QStringLiteral("songNotificationsSwitch"));
+        QVERIFY(toggle);
+        QVERIFY(toggle->property("checked").toBool());
+        _ui->click(toggle);
+        QTRY_COMPARE(_ui->store().getBool(settings_keys::songNotificationsEnabled),
+                     std::optional<bool>(false));
+        QTRY_VERIFY(!toggle->property("checked").toBool());
+        QVERIFY(!_ui->app().settingsCubit().songNotificationsEnabled());
+        _ui->click(UiApp::itemIn(row(QStringLiteral("songNotificationsRow")), QStringLiteral("rowTitle")));
+        QTRY_COMPARE(_ui->store().getBool(settings_keys::songNotificationsEnabled),
+                     std::optional<bool>(true));
+        QTRY_VERIFY(toggle->property("checked").toBool());
+    }
+
+    // The About dialog lists the keyboard shortcuts, each key beside what it does.
+    void aboutListsTheShortcuts() {
+        _ui->click(QStringLiteral("aboutRow"));
+        QTRY_VERIFY(_ui->item(QStringLiteral("shortcutList")));
+        QStringList cells;
+        for (QQuickItem *child : _ui->item(QStringLiteral("shortcutList"))->childItems()) {
+            if (child->isVisible() && !child->property("text").toString().isEmpty())
+                cells.append(child->property("text").toString());
+        }
+        QCOMPARE(cells.size() % 2, 0);
+        for (const auto &[key, action] : {std::pair{"Space", "Play or pause"},
+                                          {"Ctrl+Right", "Next song"},
+                                          {"Ctrl+Left", "Previous song"}}) {
+            const qsizetype at = cells.indexOf(QString::fromLatin1(key));
+            QVERIFY2(at >= 0 && at % 2 == 0, key);
+            QCOMPARE(cells.at(at + 1), QString::fromLatin1(action));
+        }
+        QCOMPARE(UiApp::truncatedTexts(_ui->view().contentItem()), QStringList());
+        _ui->screenshot(QStringLiteral("about-shortcuts.png"));
+        _ui->click(QStringLiteral("aboutClose"));
+        QTRY_VERIFY(!_ui->item(QStringLiteral("shortcutList")));
+    }
+
     void smallestWindowCutsNoText() {
         // The host's minimum window size.
         _ui->view().resize(720, 560);

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Orvelle
 
-// The program's name, version and a line about it.
+// The program's name, version, a line about it and its keyboard shortcuts.
 AppDialog {
     id: root
 
@@ -64,6 +64,53 @@ AppDialog {
             wrapMode: Text.Wrap
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+        }
+
+        Text {
+            Layout.fillWidth: true
+            text: qsTr("Keyboard shortcuts")
+            color: Theme.onSurface
+            font.pixelSize: Theme.fontSizeLabel
+            font.bold: true
+            textFormat: Text.PlainText
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+
+        GridLayout {
+            objectName: "shortcutList"
+            Layout.fillWidth: true
+            columns: 2
+            columnSpacing: 16
+            rowSpacing: 6
+
+            Repeater {
+                // The key, then what it does.
+                model: [
+                    qsTr("Space"), qsTr("Play or pause"),
+                    qsTr("Ctrl+Right"), qsTr("Next song"),
+                    qsTr("Ctrl+Left"), qsTr("Previous song"),
+                    qsTr("Media keys"), qsTr("Play, pause, next and previous"),
+                    qsTr("Ctrl+F"), qsTr("Search"),
+                    qsTr("Esc"), qsTr("Back, or close the player"),
+                    qsTr("Ctrl+Q"), qsTr("Quit")
+                ]
+
+                Text {
+                    required property string modelData
+                    required property int index
+
+                    Layout.fillWidth: index % 2 === 1
+                    text: modelData
+                    color: index % 2 === 0 ? Theme.onSurface : Theme.bodyMediumColor
+                    font.pixelSize: Theme.bodySmallSize
+                    font.bold: index % 2 === 0
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
         }
     }
 

@@ -184,6 +184,25 @@ AppPage {
                 onClicked: aboutDialog.open()
             }
 
+            ListRow {
+                id: notificationsRow
+                objectName: "songNotificationsRow"
+                Layout.fillWidth: true
+                title: qsTr("Song notifications")
+                chevron: false
+                switchable: true
+                onClicked: SettingsCubit.requestSongNotificationsEnabled(!SettingsCubit.songNotificationsEnabled)
+                trailing: AppSwitch {
+                    objectName: "songNotificationsSwitch"
+                    text: notificationsRow.title
+                    checked: SettingsCubit.songNotificationsEnabled
+                    onToggled: {
+                        SettingsCubit.requestSongNotificationsEnabled(checked);
+                        checked = Qt.binding(() => SettingsCubit.songNotificationsEnabled);
+                    }
+                }
+            }
+
             Text {
                 textFormat: Text.PlainText
                 objectName: "tagline"
