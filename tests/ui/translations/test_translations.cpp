@@ -1,6 +1,8 @@
-// The interface in the user's language: the program's translator, chosen from LANG as the program
-// chooses it, shows the tab labels and the settings rows in German or French, Qt's own texts in
-// the same language, and nothing cut off by the longer words.
+// The interface in the user's language: the program's translator, chosen from the environment as
+// the program chooses it, shows the tab labels and the settings rows in German or French, Qt's own
+// texts in the same language, and nothing cut off by the longer words; a user who puts English
+// first gets the English texts. The test's registration sets the environment and names the
+// language it must lead to (ORVELLE_TEST_LANGUAGE).
 #include "app/i18n/translations.h"
 #include "support/ui_app.h"
 
@@ -23,7 +25,21 @@ struct Expected {
 };
 
 Expected expectedFor(const QByteArray &lang) {
-    if (lang.startsWith("de"))
+    if (lang == "en")
+        return {QLocale::English,
+                {QStringLiteral("Library"), QStringLiteral("Search"), QStringLiteral("Request"),
+                 QStringLiteral("Settings")},
+                {{QStringLiteral("loginRow"), QStringLiteral("Log in")},
+                 {QStringLiteral("serverRow"), QStringLiteral("Home server URL")},
+                 {QStringLiteral("discordRow"), QStringLiteral("Enable Discord RPC")},
+                 {QStringLiteral("soundRow"), QStringLiteral("Don't play sound")},
+                 {QStringLiteral("legalRow"), QStringLiteral("Show legal")},
+                 {QStringLiteral("aboutRow"), QStringLiteral("About")}},
+                QStringLiteral("⚠️ Not logged in"),
+                QStringLiteral("⚠️ Not set"),
+                QStringLiteral("Disconnected"),
+                QStringLiteral("Cancel")};
+    if (lang == "de")
         return {QLocale::German,
                 {QStringLiteral("Bibliothek"), QStringLiteral("Suche"), QStringLiteral("Wünsche"),
                  QStringLiteral("Einstellungen")},
@@ -37,7 +53,7 @@ Expected expectedFor(const QByteArray &lang) {
                 QStringLiteral("⚠️ Nicht festgelegt"),
                 QStringLiteral("Nicht verbunden"),
                 QStringLiteral("Abbrechen")};
-    if (lang.startsWith("fr"))
+    if (lang == "fr")
         return {QLocale::French,
                 {QStringLiteral("Bibliothèque"), QStringLiteral("Recherche"), QStringLiteral("Demandes"),
                  QStringLiteral("Paramètres")},
@@ -65,7 +81,7 @@ class TestTranslations : public QObject {
 
     QTemporaryDir _dir;
     std::unique_ptr<UiApp> _ui;
-    Expected _expected = expectedFor(qgetenv("LANG"));
+    Expected _expected = expectedFor(qgetenv("ORVELLE_TEST_LANGUAGE"));
 
     [[nodiscard]] QString rowText(const QString &row, const QString &part) const {
         return text(UiApp::itemIn(_ui->item(row), part));
@@ -74,7 +90,7 @@ class TestTranslations : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY2(_expected.language != QLocale::AnyLanguage,
-                 "LANG names no language this test knows (the test sets it)");
+                 "ORVELLE_TEST_LANGUAGE names no language this test knows (its registration sets it)");
         // What the program does before its interface loads.
         QCOMPARE(installTranslations(*QCoreApplication::instance()).language(), _expected.language);
 
