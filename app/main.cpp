@@ -233,6 +233,8 @@ void Application::startInterface(QQmlEngine &engine, QQuickView &view) {
     Messenger *messenger = _messenger.get();
     QObject::connect(&MusicPlayerController::instance(), &MusicPlayerController::soundUnavailable, messenger,
                      [messenger](const QString &text) { messenger->showSnackBar(text); });
+    QObject::connect(&MusicPlayerController::instance(), &MusicPlayerController::songSkipped, messenger,
+                     [messenger](const QString &text) { messenger->showSnackBar(text); });
     _discordPresence = std::make_unique<DiscordPresence>(_discordRpc.get());
     _songNotifier = std::make_unique<SongNotifier>(MusicPlayerController::instance(), *_settingsRepository,
                                                    _notifications.get(), [&view] { return view.isActive(); });

@@ -43,6 +43,12 @@ QCoro::Task<void> MediaSessionHandler::seekForward(bool) {
 QCoro::Task<void> MediaSessionHandler::seekBackward(bool) {
     co_return;
 }
+QCoro::Task<void> MediaSessionHandler::setShuffleMode(ShuffleMode) {
+    co_return;
+}
+QCoro::Task<void> MediaSessionHandler::setRepeatMode(RepeatMode) {
+    co_return;
+}
 QCoro::Task<void> MediaSessionHandler::setVolume(double) {
     co_return;
 }

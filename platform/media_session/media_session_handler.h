@@ -45,6 +45,8 @@ public:
     virtual QCoro::Task<void> click(MediaButton button);
     // The system asks for this volume, 0…1.
     virtual QCoro::Task<void> setVolume(double volume);
+    virtual QCoro::Task<void> setShuffleMode(ShuffleMode mode);
+    virtual QCoro::Task<void> setRepeatMode(RepeatMode mode);
     // The system took the session's controls away (the user dismissed them).
     virtual QCoro::Task<void> onSessionDismissed();
 

@@ -209,8 +209,9 @@ double MprisPlayer::rate() const {
 bool MprisPlayer::canGoNext() const {
     const auto &state = _handler.playbackState();
     const auto size = _handler.queue().size();
+    const bool wraps = state.repeatMode == RepeatMode::all && size > 1;
     return state.hasControl(MediaAction::skipToNext) && state.queueIndex && *state.queueIndex >= 0 &&
-           *state.queueIndex + 1 < size;
+           *state.queueIndex < size && (*state.queueIndex + 1 < size || wraps);
 }
 
 bool MprisPlayer::canGoPrevious() const {
@@ -291,6 +292,38 @@ void MprisPlayer::setVolume(double volume) {
     runCommand(_handler.setVolume(std::clamp(volume, 0.0, 1.0)), "Volume");
 }
 
+bool MprisPlayer::shuffle() const {
+    return _handler.playbackState().shuffleMode != ShuffleMode::none;
+}
+
+QString MprisPlayer::loopStatus() const {
+    switch (_handler.playbackState().repeatMode) {
+    case RepeatMode::one:
+        return QStringLiteral("Track");
+    case RepeatMode::all:
+    case RepeatMode::group:
+        return QStringLiteral("Playlist");
+    case RepeatMode::none:
+        break;
+    }
+    return QStringLiteral("None");
+}
+
+void MprisPlayer::setShuffle(bool shuffle) {
+    runCommand(_handler.setShuffleMode(shuffle ? ShuffleMode::all : ShuffleMode::none), "Shuffle");
+}
+
+void MprisPlayer::setLoopStatus(const QString &status) {
+    if (status == QLatin1String("None"))
+        runCommand(_handler.setRepeatMode(RepeatMode::none), "LoopStatus");
+    else if (status == QLatin1String("Track"))
+        runCommand(_handler.setRepeatMode(RepeatMode::one), "LoopStatus");
+    else if (status == QLatin1String("Playlist"))
+        runCommand(_handler.setRepeatMode(RepeatMode::all), "LoopStatus");
+    else if (calledFromDBus())
+        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("LoopStatus is None, Track or Playlist"));
+}
+
 void MprisPlayer::refuseOpenUri() {
     // Only songs from the user's own server are played; nothing is opened on a client's request.
     if (calledFromDBus())
@@ -314,6 +347,8 @@ QVariantMap MprisPlayer::playerProperties() const {
         {QStringLiteral("CanPause"), canPause()},
         {QStringLiteral("CanSeek"), canSeek()},
         {QStringLiteral("Volume"), volume()},
+        {QStringLiteral("Shuffle"), shuffle()},
+        {QStringLiteral("LoopStatus"), loopStatus()},
     };
 }
 

@@ -62,6 +62,9 @@ public:
     [[nodiscard]] bool canPause() const;
     [[nodiscard]] bool canSeek() const;
     [[nodiscard]] double volume() const;
+    [[nodiscard]] bool shuffle() const;
+    // "None", "Track" or "Playlist".
+    [[nodiscard]] QString loopStatus() const;
 
     // Commands from the bus.
     void play();
@@ -74,6 +77,9 @@ public:
     void setPosition(const QDBusObjectPath &trackId, qlonglong positionUs);
     // Below zero counts as zero, above one as one.
     void setVolume(double volume);
+    void setShuffle(bool shuffle);
+    // Other texts are refused.
+    void setLoopStatus(const QString &status);
     // Answers the call being served with an error.
     void refuseOpenUri();
 
@@ -145,6 +151,8 @@ class PlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(double Rate READ rate)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(double Volume READ volume WRITE setVolume)
+    Q_PROPERTY(bool Shuffle READ shuffle WRITE setShuffle)
+    Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(double MinimumRate READ fixedRate)
     Q_PROPERTY(double MaximumRate READ fixedRate)
@@ -165,6 +173,10 @@ public:
     [[nodiscard]] QVariantMap metadata() const { return _player->metadata(); }
     [[nodiscard]] double volume() const { return _player->volume(); }
     void setVolume(double volume) { _player->setVolume(volume); }
+    [[nodiscard]] bool shuffle() const { return _player->shuffle(); }
+    void setShuffle(bool shuffle) { _player->setShuffle(shuffle); }
+    [[nodiscard]] QString loopStatus() const { return _player->loopStatus(); }
+    void setLoopStatus(const QString &status) { _player->setLoopStatus(status); }
     [[nodiscard]] qlonglong position() const { return _player->positionUs(); }
     [[nodiscard]] bool canGoNext() const { return _player->canGoNext(); }
     [[nodiscard]] bool canGoPrevious() const { return _player->canGoPrevious(); }

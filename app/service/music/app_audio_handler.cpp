@@ -52,6 +52,8 @@ void AppAudioHandler::syncFromController(const ControllerState &state) {
     playback.playing = state.isPlaying();
     if (state.queueIndex() >= 0)
         playback.queueIndex = state.queueIndex();
+    playback.repeatMode = state.repeatMode();
+    playback.shuffleMode = state.shuffle() ? platform::ShuffleMode::all : platform::ShuffleMode::none;
     // The controller's position is only the last start or seek; while a song is loaded the engine's
     // live position is what the listener hears, paused or not.
     playback.updatePosition =
@@ -90,14 +92,15 @@ bool AppAudioHandler::queueIndexInside() const {
     return index && *index >= 0 && *index < queue().size();
 }
 
+// As the player's buttons: the queue's end and the restart of a song are the controller's rules.
 QCoro::Task<void> AppAudioHandler::skipToNext() {
     if (queueIndexInside())
-        co_await skipToQueueItem(*playbackState().queueIndex + 1);
+        co_await _controller.next();
 }
 
 QCoro::Task<void> AppAudioHandler::skipToPrevious() {
     if (queueIndexInside())
-        co_await skipToQueueItem(*playbackState().queueIndex - 1);
+        co_await _controller.previous();
 }
 
 milliseconds AppAudioHandler::itemDuration() const {
@@ -154,6 +157,16 @@ void AppAudioHandler::continuousSeekStep() {
 
 QCoro::Task<void> AppAudioHandler::setVolume(double volume) {
     _controller.setVolume(volume);
+    co_return;
+}
+
+QCoro::Task<void> AppAudioHandler::setShuffleMode(platform::ShuffleMode mode) {
+    _controller.setShuffle(mode != platform::ShuffleMode::none);
+    co_return;
+}
+
+QCoro::Task<void> AppAudioHandler::setRepeatMode(platform::RepeatMode mode) {
+    _controller.setRepeatMode(mode);
     co_return;
 }
 

@@ -38,6 +38,8 @@ public:
     QCoro::Task<void> seekForward(bool begin) override;
     QCoro::Task<void> seekBackward(bool begin) override;
     QCoro::Task<void> setVolume(double volume) override;
+    QCoro::Task<void> setShuffleMode(platform::ShuffleMode mode) override;
+    QCoro::Task<void> setRepeatMode(platform::RepeatMode mode) override;
     QCoro::Task<void> onSessionDismissed() override;
 
     // Whether a held seek command is repeating.

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -36,6 +37,8 @@ constexpr auto endCheckPeriod = 200ms;
 // and the real one replaces it when it arrives, so a slow server never holds up the sound.
 constexpr auto coverWaitLimit = 1s;
 constexpr auto volumeSaveDelay = 500ms;
+// Past this much of a song, previous starts it again instead of going back.
+constexpr auto restartThreshold = 3s;
 const QString defaultCoverAsset = QStringLiteral(":/Orvelle/assets/default-cover.png");
 
 // Keeps the cover's answer for a start that may have stopped waiting for it.
@@ -251,16 +254,6 @@ void MusicPlayerController::setMuted(bool muted) {
     _applyVolume(0ms);
 }
 
-void MusicPlayerController::setShuffle(bool shuffle) {
-    if (shuffle != _state->shuffle())
-        _emitState(_state->copyWith({.shuffle = shuffle}));
-}
-
-void MusicPlayerController::setRepeatMode(platform::RepeatMode mode) {
-    if (mode != _state->repeatMode())
-        _emitState(_state->copyWith({.repeatMode = mode}));
-}
-
 QCoro::Task<void> MusicPlayerController::_saveVolume() {
     if (!_settingsRepository)
         co_return;
@@ -279,10 +272,74 @@ QCoro::Task<void> MusicPlayerController::playSong(Song song, QString fileId) {
     detail::QueueEntry entry = co_await _buildQueueEntry(song, fileId);
     if (!self || _overtaken(request))
         co_return;
-    co_await _startEntry(entry, 0, request, true);
+    std::optional<QList<detail::QueueEntry>> single(std::in_place);
+    single->append(entry);
+    co_await _startEntry(entry, 0, request, std::move(single));
     if (!self || _overtaken(request))
         co_return;
     detach(_applyArtwork(song.albumId));
+    if (continuousPlay())
+        detach(_prepareFollower());
+}
+
+bool MusicPlayerController::continuousPlay() const {
+    return _settingsRepository && _settingsRepository->continuousPlayEnabled();
+}
+
+detail::QueueEntry MusicPlayerController::_listEntry(const Song &song, int listPosition) {
+    const RemoteFile &file = song.songFiles.first();
+    platform::MediaItem item;
+    item.id = song.id;
+    item.title = song.title;
+    item.album = song.album;
+    item.artist = song.artist;
+    item.playable = true;
+    item.extras = QVariantMap{{QStringLiteral("songId"), song.id},
+                              {QStringLiteral("fileId"), file.id},
+                              {QStringLiteral("localPath"), file.localPath()}};
+    return detail::QueueEntry{song, file, file.id, file.localPath(), std::move(item), listPosition, false};
+}
+
+QCoro::Task<void> MusicPlayerController::playList(QList<Song> songs, int index) {
+    if (index < 0 || index >= songs.size())
+        throw PlayerException(QStringLiteral("No such song in the list"));
+    const Song tapped = songs[index];
+    if (tapped.songFiles.isEmpty())
+        throw PlayerException(QStringLiteral("The song has no files"));
+    if (!continuousPlay()) {
+        co_await playSong(tapped, tapped.songFiles.first().id);
+        co_return;
+    }
+    QPointer<MusicPlayerController> self(this);
+    const std::uint64_t request = ++_latestRequest;
+    detail::QueueEntry current = co_await _buildQueueEntry(tapped, tapped.songFiles.first().id);
+    if (!self || _overtaken(request))
+        co_return;
+    QList<detail::QueueEntry> queue;
+    int start = 0;
+    for (int i = 0; i < songs.size(); ++i) {
+        if (songs[i].songFiles.isEmpty())
+            continue;
+        if (i == index) {
+            start = int(queue.size());
+            current.listPosition = start;
+            queue.append(current);
+        } else {
+            queue.append(_listEntry(songs[i], int(queue.size())));
+        }
+    }
+    if (_state->shuffle()) {
+        queue.removeAt(start);
+        std::shuffle(queue.begin(), queue.end(), *QRandomGenerator::global());
+        queue.prepend(current);
+        start = 0;
+    }
+    std::optional<QList<detail::QueueEntry>> replacement(std::move(queue));
+    co_await _startEntry(current, start, request, std::move(replacement));
+    if (!self || _overtaken(request))
+        co_return;
+    detach(_applyArtwork(tapped.albumId));
+    detach(_prepareFollower());
 }
 
 QCoro::Task<void> MusicPlayerController::_applyArtwork(QString albumId) {
@@ -391,7 +448,8 @@ QCoro::Task<QUrl> MusicPlayerController::_getArtUriFromAsset() {
 }
 
 QCoro::Task<void> MusicPlayerController::_startEntry(detail::QueueEntry entry, int index,
-                                                     std::uint64_t request, bool replaceQueue) {
+                                                     std::uint64_t request,
+                                                     std::optional<QList<detail::QueueEntry>> replacement) {
     QString path;
     if (entry.localPath)
         path = *entry.localPath;
@@ -424,12 +482,13 @@ QCoro::Task<void> MusicPlayerController::_startEntry(detail::QueueEntry entry, i
         // An engine connected only now has not heard the volume yet.
         _applyVolume(0ms);
         _voice = _engine->play(source);
+        _source = source;
         _endWatch.start();
     } else {
         _stopHandleOnly();
     }
-    if (replaceQueue)
-        _queue = {entry};
+    if (replacement)
+        _queue = std::move(*replacement);
 
     ControllerState::Changes changes{.mediaItem = entry.mediaItem,
                                      .queue = _queueItems(),
@@ -467,8 +526,158 @@ void MusicPlayerController::_checkForEnd() {
         _endWatch.stop();
         return;
     }
-    if (!_engine->isValidVoiceHandle(*_voice))
+    if (_engine->isValidVoiceHandle(*_voice))
+        return;
+    if (_follower && _engine->isValidVoiceHandle(*_follower)) {
+        _promoteFollower();
+        return;
+    }
+    const int following = continuousPlay() ? _followingIndex(_state->queueIndex()) : -1;
+    if (following < 0) {
         _completeSong();
+        return;
+    }
+    // No follower was ready in time (a song shorter than its successor's loading): the next one
+    // starts as a tap would.
+    _endWatch.stop();
+    detach(_startPlayable(following, 1));
+}
+
+int MusicPlayerController::_followingIndex(int from) const {
+    if (from < 0 || from >= _queue.size())
+        return -1;
+    if (_state->repeatMode() == platform::RepeatMode::one)
+        return from;
+    if (from + 1 < _queue.size())
+        return from + 1;
+    return _state->repeatMode() == platform::RepeatMode::all ? 0 : -1;
+}
+
+bool MusicPlayerController::_entryOnDisk(const detail::QueueEntry &entry) const {
+    if (entry.file)
+        return entry.file->isDownloaded();
+    const QString path =
+        entry.localPath.value_or(entry.mediaItem.extras.value(QStringLiteral("localPath")).toString());
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+void MusicPlayerController::_tellSkipped(const detail::QueueEntry &entry) {
+    Q_EMIT songSkipped(tr("Skipped \"%1\": its file is not on this computer").arg(entry.mediaItem.title));
+}
+
+QCoro::Task<void> MusicPlayerController::_startPlayable(int index, int step) {
+    if (!continuousPlay()) {
+        co_await playFromQueueIndex(index);
+        co_return;
+    }
+    const int size = int(_queue.size());
+    const bool wraps = _state->repeatMode() == platform::RepeatMode::all;
+    for (int tried = 0; tried < size && index >= 0 && index < size; ++tried) {
+        if (_entryOnDisk(_queue[index])) {
+            co_await playFromQueueIndex(index);
+            co_return;
+        }
+        _tellSkipped(_queue[index]);
+        index += step;
+        if (wraps)
+            index = (index + size) % size;
+    }
+    // Nothing left to play after a song's end: the player rests at the end of it.
+    if (_voice && _engine && !_engine->isValidVoiceHandle(*_voice))
+        _completeSong();
+}
+
+void MusicPlayerController::_dropFollower() {
+    ++_followerRequest;
+    if (_follower && _engine) {
+        _engine->stop(*_follower);
+        if (_followerSource.isValid())
+            _engine->disposeSource(_followerSource);
+    }
+    _follower.reset();
+    _followerSource = {};
+    _followerIndex = -1;
+}
+
+QCoro::Task<void> MusicPlayerController::_prepareFollower() {
+    _dropFollower();
+    if (!continuousPlay() || _silent() || !_voice || !_engine)
+        co_return;
+    const std::uint64_t request = _followerRequest;
+    const platform::VoiceHandle lead = *_voice;
+    int target = _followingIndex(_state->queueIndex());
+    for (int tried = 0; target >= 0 && tried < _queue.size(); ++tried) {
+        if (_entryOnDisk(_queue[target]))
+            break;
+        _tellSkipped(_queue[target]);
+        const int after = _followingIndex(target);
+        target = after == target ? -1 : after;
+    }
+    if (target < 0 || target >= _queue.size() || !_entryOnDisk(_queue[target]))
+        co_return;
+    QPointer<MusicPlayerController> self(this);
+    detail::QueueEntry entry = _queue[target];
+    if (!entry.itemComplete && entry.song && entry.file) {
+        entry.mediaItem =
+            co_await _buildMediaItem(*entry.song, *entry.file, entry.localPath.value_or(QString()));
+        entry.itemComplete = true;
+        if (!self || request != _followerRequest)
+            co_return;
+        _queue[target] = entry;
+    }
+    const QString path =
+        entry.localPath.value_or(entry.mediaItem.extras.value(QStringLiteral("localPath")).toString());
+    platform::AudioSource source;
+    try {
+        source = co_await _engine->loadFile(path);
+    } catch (const platform::AudioEngineException &e) {
+        if (self && request == _followerRequest)
+            qCWarning(lcPlayer, "Cannot prepare the next song: %s", qPrintable(e.message()));
+        co_return;
+    }
+    if (!self || !_engine)
+        co_return;
+    if (request != _followerRequest || _voice != lead || !_engine->isValidVoiceHandle(lead)) {
+        _engine->disposeSource(source);
+        co_return;
+    }
+    _followerSource = source;
+    _followerIndex = target;
+    _follower = _engine->playAfter(lead, source);
+}
+
+void MusicPlayerController::_promoteFollower() {
+    const std::optional<QString> previousAlbum =
+        _state->currentSong() ? std::optional(_state->currentSong()->albumId) : std::nullopt;
+    if (_engine && _source.isValid())
+        _engine->disposeSource(_source);
+    ++_followerRequest;
+    _voice = _follower;
+    _source = _followerSource;
+    const int index = _followerIndex;
+    _follower.reset();
+    _followerSource = {};
+    _followerIndex = -1;
+    if (index < 0 || index >= _queue.size())
+        return;
+    const detail::QueueEntry &entry = _queue[index];
+    ControllerState::Changes changes{.mediaItem = entry.mediaItem,
+                                     .queueIndex = index,
+                                     .position = 0ms,
+                                     .isPlaying = true,
+                                     .processingState = platform::ProcessingState::ready};
+    if (entry.song)
+        changes.currentSong = entry.song;
+    _emitState(_state->copyWith(std::move(changes)));
+    _publishPresence(entry);
+    _afterStart(previousAlbum);
+}
+
+void MusicPlayerController::_afterStart(std::optional<QString> previousAlbum) {
+    const std::optional<Song> &song = _state->currentSong();
+    if (song && (!previousAlbum || *previousAlbum != song->albumId || !_state->artworkData().hqFile()))
+        detach(_applyArtwork(song->albumId));
+    detach(_prepareFollower());
 }
 
 void MusicPlayerController::_completeSong() {
@@ -483,6 +692,7 @@ void MusicPlayerController::_completeSong() {
 
 void MusicPlayerController::_stopHandleOnly() {
     _endWatch.stop();
+    _dropFollower();
     if (!_voice)
         return;
     if (_engine) {
@@ -490,6 +700,7 @@ void MusicPlayerController::_stopHandleOnly() {
         _engine->disposeAllSources();
     }
     _voice.reset();
+    _source = {};
 }
 
 QCoro::Task<void> MusicPlayerController::playFromQueueIndex(int index) {
@@ -501,13 +712,31 @@ QCoro::Task<void> MusicPlayerController::playFromQueueIndex(int index) {
         entry = entry.copyWith(entry.file->localPath());
         _queue[index] = entry;
     }
-    co_await _startEntry(entry, index, request, false);
+    QPointer<MusicPlayerController> self(this);
+    if (!entry.itemComplete && entry.song && entry.file) {
+        entry.mediaItem =
+            co_await _buildMediaItem(*entry.song, *entry.file, entry.localPath.value_or(QString()));
+        entry.itemComplete = true;
+        if (!self || _overtaken(request))
+            co_return;
+        if (index < _queue.size() && _queue[index].mediaItem.id == entry.mediaItem.id)
+            _queue[index] = entry;
+    }
+    const std::optional<QString> previousAlbum =
+        _state->currentSong() ? std::optional(_state->currentSong()->albumId) : std::nullopt;
+    std::optional<QList<detail::QueueEntry>> keep;
+    co_await _startEntry(entry, index, request, std::move(keep));
+    if (!self || _overtaken(request) || !continuousPlay())
+        co_return;
+    _afterStart(previousAlbum);
 }
 
 QCoro::Task<void> MusicPlayerController::registerExternalQueueItem(platform::MediaItem item) {
-    _queue.append(
-        detail::QueueEntry{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::move(item)});
+    _queue.append(detail::QueueEntry{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::move(item),
+                                     int(_queue.size())});
     _emitState(_state->copyWith({.queue = _queueItems()}));
+    if (continuousPlay() && !_follower)
+        detach(_prepareFollower());
     co_return;
 }
 
@@ -554,13 +783,58 @@ QCoro::Task<void> MusicPlayerController::seek(std::chrono::milliseconds position
 }
 
 QCoro::Task<void> MusicPlayerController::next() {
-    if (_state->hasNext())
-        co_await playFromQueueIndex(_state->queueIndex() + 1);
+    if (!_state->hasNext())
+        co_return;
+    const int index = _state->queueIndex() + 1;
+    co_await _startPlayable(index < _queue.size() ? index : 0, 1);
 }
 
 QCoro::Task<void> MusicPlayerController::previous() {
+    if (continuousPlay() && _voice && currentPosition() > restartThreshold) {
+        co_await seek(0ms);
+        co_return;
+    }
     if (_state->hasPrevious())
-        co_await playFromQueueIndex(_state->queueIndex() - 1);
+        co_await _startPlayable(_state->queueIndex() - 1, -1);
+}
+
+void MusicPlayerController::setShuffle(bool shuffle) {
+    if (shuffle == _state->shuffle())
+        return;
+    ControllerState::Changes changes{.shuffle = shuffle};
+    const int index = _state->queueIndex();
+    if (continuousPlay() && index >= 0 && index < _queue.size() && _queue.size() > 1) {
+        const detail::QueueEntry current = _queue[index];
+        int now = 0;
+        if (shuffle) {
+            _queue.removeAt(index);
+            std::shuffle(_queue.begin(), _queue.end(), *QRandomGenerator::global());
+            _queue.prepend(current);
+        } else {
+            std::stable_sort(_queue.begin(), _queue.end(),
+                             [](const auto &a, const auto &b) { return a.listPosition < b.listPosition; });
+            for (int i = 0; i < _queue.size(); ++i) {
+                if (_queue[i].listPosition == current.listPosition)
+                    now = i;
+            }
+        }
+        changes.queue = _queueItems();
+        changes.queueIndex = now;
+    }
+    _emitState(_state->copyWith(std::move(changes)));
+    if (continuousPlay())
+        detach(_prepareFollower());
+}
+
+void MusicPlayerController::setRepeatMode(platform::RepeatMode mode) {
+    if (mode == platform::RepeatMode::group)
+        mode = platform::RepeatMode::all;
+    if (mode == _state->repeatMode())
+        return;
+    _emitState(_state->copyWith({.repeatMode = mode}));
+    // What follows the current song depends on it.
+    if (continuousPlay())
+        detach(_prepareFollower());
 }
 
 QCoro::Task<void> MusicPlayerController::stop() {

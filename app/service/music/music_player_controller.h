@@ -73,9 +73,13 @@ public:
     [[nodiscard]] const ArtworkData &artworkData() const { return _artworkData; }
     [[nodiscard]] platform::ProcessingState processingState() const { return _processingState; }
     // Whether the queue has an entry before or after the current one; the one-song queue has
-    // neither.
+    // neither. With repeat-all the last entry's next is the first.
     [[nodiscard]] bool hasPrevious() const { return _queueIndex > 0 && _queueIndex < _queue.size(); }
-    [[nodiscard]] bool hasNext() const { return _queueIndex >= 0 && _queueIndex + 1 < _queue.size(); }
+    [[nodiscard]] bool hasNext() const {
+        return _queueIndex >= 0 && _queueIndex < _queue.size() &&
+               (_queueIndex + 1 < _queue.size() ||
+                (_repeatMode == platform::RepeatMode::all && _queue.size() > 1));
+    }
     // The user's volume, 0…1, kept while muted; what is heard is zero while muted.
     [[nodiscard]] double volume() const { return _volume; }
     [[nodiscard]] bool muted() const { return _muted; }
@@ -110,6 +114,10 @@ struct QueueEntry {
     std::optional<QString> fileId;
     std::optional<QString> localPath;
     platform::MediaItem mediaItem;
+    // Where the entry stands in the list it came from; turning shuffle off returns to this order.
+    int listPosition = 0;
+    // Entries made for a whole list carry only the song's texts until they are started.
+    bool itemComplete = true;
 
     [[nodiscard]] QueueEntry copyWith(std::optional<QString> newLocalPath) const {
         QueueEntry copy = *this;
@@ -132,7 +140,8 @@ struct QueueEntry {
 // Of overlapping starts the one requested last wins: an earlier one still fetching its cover or
 // loading its sound drops out without touching the engine or the state. A sound played to its end
 // leaves the player not playing, at the song's length, in the "completed" processing state; no
-// next entry is started, and play starts the same entry again from the beginning.
+// next entry is started, and play starts the same entry again from the beginning. With "Continue
+// with the next song" on, the following entry instead starts on the frame after the last one.
 class MusicPlayerController : public QObject {
     Q_OBJECT
 
@@ -157,6 +166,10 @@ public:
     // Replaces the queue by this song and starts it. Fails for a song without files or whose
     // first file is not on disk, changing nothing but overtaking earlier starts.
     QCoro::Task<void> playSong(Song song, QString fileId);
+    // With "Continue with the next song" on, the queue becomes these songs in their order (those
+    // without files left out) and the one at index starts; off, the song at index alone, as
+    // playSong. Songs not on disk stay in the queue and are skipped when their turn comes.
+    QCoro::Task<void> playList(QList<Song> songs, int index);
     // Starts the queue entry at index; other indices are ignored.
     QCoro::Task<void> playFromQueueIndex(int index);
     QCoro::Task<void> registerExternalQueueItem(platform::MediaItem item);
@@ -168,16 +181,20 @@ public:
     QCoro::Task<void> stop();
     // The entry after or before the current one, when there is one (ControllerState::hasNext,
     // hasPrevious); nothing otherwise.
+    // With the switch on, previous restarts the song once more than three seconds have played.
     QCoro::Task<void> next();
     QCoro::Task<void> previous();
+    // Shuffle puts the rest of the queue in a random order after the current entry; turning it off
+    // returns to the list's order at the current entry. Both apply to the queue's end as well.
+    void setShuffle(bool shuffle);
+    void setRepeatMode(platform::RepeatMode mode);
+    // "Continue with the next song".
+    [[nodiscard]] bool continuousPlay() const;
 
     // The user's volume, brought into 0…1, heard at once and saved shortly after the last change.
     // A duck lowers what is heard from it and the end of the duck returns to it.
     void setVolume(double volume);
     void setMuted(bool muted);
-    // Kept in the state for the queue's order and end; the one-song queue plays the same with any.
-    void setShuffle(bool shuffle);
-    void setRepeatMode(platform::RepeatMode mode);
 
     // Zero when nothing is loaded, the song's length once it played to its end, the engine's
     // position otherwise.
@@ -195,6 +212,8 @@ Q_SIGNALS:
     void stateChanged(orvelle::ControllerStatePtr state);
     // A start found no sound server to play to; the text is for the person at the screen.
     void soundUnavailable(const QString &message);
+    // A queue entry whose file cannot be had was passed over; the text names it.
+    void songSkipped(const QString &message);
 
 private:
     MusicPlayerController();
@@ -203,8 +222,23 @@ private:
     QCoro::Task<platform::MediaItem> _buildMediaItem(Song song, RemoteFile file, QString localPath);
     QCoro::Task<QUrl> _getArtUriFromAsset();
     // `replaceQueue`: the entry becomes the whole queue once the start is sure to go ahead.
+    // `replacement`: the new queue, taken once the start is sure to go ahead.
     QCoro::Task<void> _startEntry(detail::QueueEntry entry, int index, std::uint64_t request,
-                                  bool replaceQueue);
+                                  std::optional<QList<detail::QueueEntry>> replacement);
+    [[nodiscard]] static detail::QueueEntry _listEntry(const Song &song, int listPosition);
+    // The entry played after `from` at the end of a song, by the repeat mode; -1 at the end.
+    [[nodiscard]] int _followingIndex(int from) const;
+    // Starts the entry at index, or the first one on disk from it in `step`'s direction, telling
+    // of each one passed over.
+    QCoro::Task<void> _startPlayable(int index, int step);
+    [[nodiscard]] bool _entryOnDisk(const detail::QueueEntry &entry) const;
+    void _tellSkipped(const detail::QueueEntry &entry);
+    // Loads the following entry and has the engine start it on the frame after the current one's
+    // last; at most the current and the following sound are in memory.
+    QCoro::Task<void> _prepareFollower();
+    void _dropFollower();
+    void _promoteFollower();
+    void _afterStart(std::optional<QString> previousAlbum);
     [[nodiscard]] bool _overtaken(std::uint64_t request) const { return request != _latestRequest; }
     void _checkForEnd();
     void _completeSong();
@@ -228,6 +262,13 @@ private:
     QList<detail::QueueEntry> _queue;
     std::shared_ptr<platform::AudioSession> _session; // kept once configured
     std::optional<platform::VoiceHandle> _voice;
+    platform::AudioSource _source;
+    // The following entry, waiting on the engine for the current one's end.
+    std::optional<platform::VoiceHandle> _follower;
+    platform::AudioSource _followerSource;
+    int _followerIndex = -1;
+    // Numbers every preparation of a follower; a change of the queue or the voice makes it stale.
+    std::uint64_t _followerRequest = 0;
     ArtworkRepository *_artworkRepository = nullptr;
     SettingsRepository *_settingsRepository = nullptr;
 

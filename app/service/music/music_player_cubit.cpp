@@ -10,7 +10,62 @@ MusicPlayerCubit::MusicPlayerCubit(MusicPlayerController &controller, QObject *p
     : StateHolder<ControllerState>(controller.state(), parent)
     , _controller(controller) {
     connect(&_controller, &MusicPlayerController::stateChanged, this,
-            [this](const ControllerStatePtr &state) { emitState(state); });
+            [this](const ControllerStatePtr &state) {
+                emitState(state);
+                _syncQueue();
+            });
+    _syncQueue();
+}
+
+void MusicPlayerCubit::_syncQueue() {
+    const QList<platform::MediaItem> &queue = state()->queue();
+    QList<Song> songs;
+    songs.reserve(queue.size());
+    for (const platform::MediaItem &item : queue) {
+        Song song;
+        song.id = item.id;
+        song.title = item.title;
+        song.artist = item.artist;
+        song.album = item.album;
+        songs.append(std::move(song));
+    }
+    _queueModel.setSongs(songs);
+}
+
+void MusicPlayerCubit::requestPlayFromList(QObject *list, int row, const Song &song) {
+    auto *model = qobject_cast<SongListModel *>(list);
+    if (!model || row < 0 || row >= model->count() || model->at(row).id != song.id) {
+        if (!song.songFiles.isEmpty())
+            requestPlaySong(song, song.songFiles.first().id);
+        return;
+    }
+    detach(_controller.playList(model->songs(), row));
+}
+
+void MusicPlayerCubit::requestPlayQueueIndex(int index) {
+    detach(_controller.playFromQueueIndex(index));
+}
+
+QString MusicPlayerCubit::repeatMode() const {
+    switch (state()->repeatMode()) {
+    case platform::RepeatMode::one:
+        return QStringLiteral("one");
+    case platform::RepeatMode::all:
+    case platform::RepeatMode::group:
+        return QStringLiteral("all");
+    case platform::RepeatMode::none:
+        break;
+    }
+    return QStringLiteral("off");
+}
+
+void MusicPlayerCubit::setRepeatMode(const QString &mode) {
+    if (mode == QLatin1String("off"))
+        _controller.setRepeatMode(platform::RepeatMode::none);
+    else if (mode == QLatin1String("all"))
+        _controller.setRepeatMode(platform::RepeatMode::all);
+    else if (mode == QLatin1String("one"))
+        _controller.setRepeatMode(platform::RepeatMode::one);
 }
 
 QCoro::Task<void> MusicPlayerCubit::playSong(Song song, QString fileId) {
@@ -83,28 +138,6 @@ qint64 MusicPlayerCubit::livePositionMs() const {
 
 QString MusicPlayerCubit::livePositionText() const {
     return PlayerRules::formatDuration(std::chrono::milliseconds(livePositionMs()));
-}
-
-QString MusicPlayerCubit::repeatMode() const {
-    switch (state()->repeatMode()) {
-    case platform::RepeatMode::one:
-        return QStringLiteral("one");
-    case platform::RepeatMode::all:
-    case platform::RepeatMode::group:
-        return QStringLiteral("all");
-    case platform::RepeatMode::none:
-        break;
-    }
-    return QStringLiteral("off");
-}
-
-void MusicPlayerCubit::setRepeatMode(const QString &mode) {
-    if (mode == QLatin1String("off"))
-        _controller.setRepeatMode(platform::RepeatMode::none);
-    else if (mode == QLatin1String("all"))
-        _controller.setRepeatMode(platform::RepeatMode::all);
-    else if (mode == QLatin1String("one"))
-        _controller.setRepeatMode(platform::RepeatMode::one);
 }
 
 QString MusicPlayerCubit::processingState() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/models/song_list_model.h"
 #include "app/service/music/music_player_controller.h"
 #include "app/util/qml_singleton.h"
 #include "app/util/state_holder.h"
@@ -80,6 +81,8 @@ class MusicPlayerCubit : public ORVELLE_STATE_HOLDER(ControllerState), public Qm
     // The queue's order and end: shuffled or not; repeat "off", "all" or "one".
     Q_PROPERTY(bool shuffle READ shuffle WRITE setShuffle NOTIFY stateChanged)
     Q_PROPERTY(QString repeatMode READ repeatMode WRITE setRepeatMode NOTIFY stateChanged)
+    // The queue's songs in play order, changed in place as the queue changes.
+    Q_PROPERTY(orvelle::SongListModel *queue READ queueModel CONSTANT)
 
 public:
     explicit MusicPlayerCubit(MusicPlayerController &controller, QObject *parent = nullptr);
@@ -95,6 +98,11 @@ public:
 
     // For screens, which do not wait for the outcome; failures go to the log.
     Q_INVOKABLE void requestPlaySong(const orvelle::Song &song, const QString &fileId);
+    // The song at `row` of a list of songs; with "Continue with the next song" on, the list becomes
+    // the queue. Anything but a song list model plays the song alone.
+    Q_INVOKABLE void requestPlayFromList(QObject *list, int row, const orvelle::Song &song);
+    // Starts the queue entry at index.
+    Q_INVOKABLE void requestPlayQueueIndex(int index);
     Q_INVOKABLE void requestTogglePlayPause();
     Q_INVOKABLE void requestSeek(qint64 positionMs);
     // Do nothing while hasPrevious or hasNext is false.
@@ -149,12 +157,16 @@ public:
     [[nodiscard]] QString repeatMode() const;
     // Other texts are ignored.
     void setRepeatMode(const QString &mode);
+    [[nodiscard]] SongListModel *queueModel() { return &_queueModel; }
 
 Q_SIGNALS:
     void livePositionChanged();
 
 private:
+    void _syncQueue();
+
     MusicPlayerController &_controller;
+    SongListModel _queueModel;
     QPointer<PositionCubit> _position;
     QMetaObject::Connection _positionConnection;
 };

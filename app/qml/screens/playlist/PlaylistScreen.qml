@@ -172,6 +172,7 @@ AppPage {
             required property int index
 
             objectName: "songTile" + tile.index
+            listRow: tile.index
             width: Math.min(list.width - 16, 960)
             x: Math.round((list.width - width) / 2)
             onActiveFocusChanged: if (tile.activeFocus) list.currentIndex = tile.index

@@ -17,6 +17,10 @@ T.ItemDelegate {
     readonly property bool hasFiles: root.song.songFiles.length > 0
     readonly property var file: root.hasFiles ? root.song.songFiles[0] : null
     readonly property string fileId: root.hasFiles ? root.file.id : ""
+    // The tile's row in its list's model; a tap with "Continue with the next song" on makes that
+    // list the queue.
+    property int listRow: -1
+    readonly property bool nowPlaying: MusicPlayerCubit.hasMediaItem && MusicPlayerCubit.mediaId === root.song.id
     // Whether the file was on disk at the last check; only a check changes it.
     property bool _isDownloaded: false
     readonly property bool downloading: root.hasFiles && DownloadCubit.kind === DownloadState.Loading
@@ -49,7 +53,9 @@ T.ItemDelegate {
         // One download at a time, whichever song it is for.
         if (DownloadCubit.kind === DownloadState.Loading)
             return;
-        if (root._isDownloaded)
+        if (root._isDownloaded && root.listRow >= 0 && root.ListView.view)
+            MusicPlayerCubit.requestPlayFromList(root.ListView.view.model, root.listRow, root.song);
+        else if (root._isDownloaded)
             MusicPlayerCubit.requestPlaySong(root.song, root.fileId);
         else
             DownloadCubit.requestDownload(root.file);
@@ -62,8 +68,9 @@ T.ItemDelegate {
     padding: 0
     Accessible.role: Accessible.ListItem
     Accessible.name: root.song.title
-    Accessible.description: root.song.artist.length > 0 ? root.song.artist + ", " + indicator.Accessible.name
-                                                        : indicator.Accessible.name
+    Accessible.description: (root.nowPlaying ? qsTr("Now playing") + ", " : "")
+                            + (root.song.artist.length > 0 ? root.song.artist + ", " + indicator.Accessible.name
+                                                           : indicator.Accessible.name)
     Accessible.onPressAction: root.tap()
 
     Component.onCompleted: root._checkDownloadStatus()
@@ -142,7 +149,7 @@ T.ItemDelegate {
                 objectName: "songTileTitle"
                 Layout.fillWidth: true
                 text: root.song.title
-                color: Theme.onSurface
+                color: root.nowPlaying ? Theme.primary : Theme.onSurface
                 font.pixelSize: Theme.fontSizeBody
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight

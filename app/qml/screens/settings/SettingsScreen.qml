@@ -203,6 +203,25 @@ AppPage {
                 }
             }
 
+            ListRow {
+                id: continuousRow
+                objectName: "continuousPlayRow"
+                Layout.fillWidth: true
+                title: qsTr("Continue with the next song")
+                chevron: false
+                switchable: true
+                onClicked: SettingsCubit.requestContinuousPlayEnabled(!SettingsCubit.continuousPlayEnabled)
+                trailing: AppSwitch {
+                    objectName: "continuousPlaySwitch"
+                    text: continuousRow.title
+                    checked: SettingsCubit.continuousPlayEnabled
+                    onToggled: {
+                        SettingsCubit.requestContinuousPlayEnabled(checked);
+                        checked = Qt.binding(() => SettingsCubit.continuousPlayEnabled);
+                    }
+                }
+            }
+
             Text {
                 textFormat: Text.PlainText
                 objectName: "tagline"

@@ -1,0 +1,283 @@
+// The queue with "Continue with the next song" on: a list becomes the queue, next and previous,
+// repeat and shuffle, songs not on disk passed over, and the end of a song starting the next one
+// on the frame after its last, heard on the test session's null sink.
+#include "player_fixture.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+
+using namespace std::chrono_literals;
+using orvelle::ControllerStatePtr;
+using orvelle::MusicPlayerController;
+using orvelle::Song;
+using orvelle::platform::ProcessingState;
+using orvelle::platform::RepeatMode;
+using orvelle::test::MonitorRecorder;
+using orvelle::test::PlayerRig;
+using orvelle::test::PlayerWorld;
+using orvelle::test::wait;
+
+namespace {
+
+QStringList idsOf(const ControllerStatePtr &state) {
+    QStringList ids;
+    for (const auto &item : state->queue())
+        ids.append(item.id);
+    return ids;
+}
+
+QString cutTone(const QString &source, const QString &path, int from, int to) {
+    QString trim = QStringLiteral("atrim=start_sample=%1").arg(from);
+    if (to >= 0)
+        trim += QStringLiteral(":end_sample=%1").arg(to);
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                  QStringLiteral("-y"), QStringLiteral("-i"), source, QStringLiteral("-af"), trim, path});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    return path;
+}
+
+} // namespace
+
+class TestPlayThrough : public QObject {
+    Q_OBJECT
+
+private:
+    PlayerWorld _world;
+    // Forty-second songs, one not on disk, one without files.
+    QList<Song> _list;
+    Song _short1, _short2;
+
+    static void settle() { QTest::qWait(50); }
+
+    static void enable(PlayerRig &rig, bool on = true) {
+        wait(rig.store.setBool(QStringLiteral("continuous_play_enabled"), on));
+    }
+
+    // The list's songs by index, as the table's strings name them.
+    QList<Song> songs(const QString &names) const {
+        QList<Song> out;
+        for (const QChar c : names)
+            out.append(_list[c.toLatin1() - 'a']);
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(_world.start());
+        for (const char *id : {"a", "b", "c", "d"})
+            _list.append(PlayerWorld::song(QString::fromLatin1(id), QStringLiteral("album-blue"),
+                                           _world.toneA, QStringLiteral("flac")));
+        // e: not on disk; f: no files at all.
+        _list.append(
+            PlayerWorld::song(QStringLiteral("e"), QStringLiteral("album-blue"), {}, QStringLiteral("flac")));
+        Song bare = _list[0];
+        bare.id = QStringLiteral("f");
+        bare.songFiles.clear();
+        _list.append(bare);
+        const QString twoA = orvelle::test::makeTone(_world.dir.path(), QStringLiteral("s1.wav"), 2, {}, 500);
+        const QString twoB = orvelle::test::makeTone(_world.dir.path(), QStringLiteral("s2.wav"), 2, {}, 600);
+        _short1 = PlayerWorld::song(QStringLiteral("s1"), QStringLiteral("album-blue"), twoA,
+                                    QStringLiteral("wav"));
+        _short2 = PlayerWorld::song(QStringLiteral("s2"), QStringLiteral("album-green"), twoB,
+                                    QStringLiteral("wav"));
+    }
+
+    void cleanup() { _world.engine->disposeAllSources(); }
+
+    void aListBecomesTheQueue_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("tapped");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QStringList>("queue");
+        QTest::addColumn<int>("index");
+        QTest::newRow("first") << "abc" << 0 << true << QStringList{"a", "b", "c"} << 0;
+        QTest::newRow("middle keeps the ones before")
+            << "abcd" << 2 << true << QStringList{"a", "b", "c", "d"} << 2;
+        QTest::newRow("no files left out") << "afbe" << 2 << true << QStringList{"a", "b", "e"} << 1;
+        QTest::newRow("switch off: one song") << "abcd" << 2 << false << QStringList{"c"} << 0;
+    }
+    void aListBecomesTheQueue() {
+        QFETCH(QString, list);
+        QFETCH(int, tapped);
+        QFETCH(bool, on);
+        QFETCH(QStringList, queue);
+        QFETCH(int, index);
+        PlayerRig rig(_world);
+        enable(rig, on);
+        wait(rig.controller->playList(songs(list), tapped));
+        const ControllerStatePtr state = rig.controller->state();
+        QCOMPARE(idsOf(state), queue);
+        QCOMPARE(state->queueIndex(), index);
+        QCOMPARE(state->currentSong()->id, songs(list)[tapped].id);
+        QVERIFY(state->isPlaying());
+    }
+
+    void nextAndPrevious_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("repeat");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("skipped");
+        const int off = int(RepeatMode::none), all = int(RepeatMode::all), one = int(RepeatMode::one);
+        QTest::newRow("next") << "abc" << 0 << off << "next" << 1 << 0;
+        QTest::newRow("next at the last") << "abc" << 2 << off << "next" << 2 << 0;
+        QTest::newRow("next at the last, repeat all") << "abc" << 2 << all << "next" << 0 << 0;
+        QTest::newRow("next with repeat one goes on") << "abc" << 0 << one << "next" << 1 << 0;
+        QTest::newRow("next over a song not on disk") << "aeb" << 0 << off << "next" << 2 << 1;
+        QTest::newRow("previous") << "abc" << 1 << off << "previous" << 0 << 0;
+        QTest::newRow("previous at the first") << "abc" << 0 << all << "previous" << 0 << 0;
+        QTest::newRow("previous over a song not on disk") << "aeb" << 2 << off << "previous" << 0 << 1;
+    }
+    void nextAndPrevious() {
+        QFETCH(QString, list);
+        QFETCH(int, start);
+        QFETCH(int, repeat);
+        QFETCH(QString, action);
+        QFETCH(int, index);
+        QFETCH(int, skipped);
+        PlayerRig rig(_world);
+        enable(rig);
+        rig.controller->setRepeatMode(RepeatMode(repeat));
+        wait(rig.controller->playList(songs(list), start));
+        QSignalSpy skips(rig.controller.get(), &MusicPlayerController::songSkipped);
+        const bool possible =
+            action == "next" ? rig.controller->state()->hasNext() : rig.controller->state()->hasPrevious();
+        QCOMPARE(possible, index != start);
+        wait(action == "next" ? rig.controller->next() : rig.controller->previous());
+        settle();
+        QCOMPARE(rig.controller->state()->queueIndex(), index);
+        QCOMPARE(rig.controller->state()->currentSong()->id, songs(list)[index].id);
+        // The follower's preparation may name the skipped song too; the jump named it at least.
+        QVERIFY(skips.size() >= skipped);
+        if (skipped > 0)
+            QVERIFY(skips.first().first().toString().contains(_list[4].title));
+    }
+
+    void previousRestartsAfterThreeSeconds() {
+        PlayerRig rig(_world);
+        enable(rig);
+        wait(rig.controller->playList(songs("abc"), 1));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.controller->currentPosition() > 3200ms, 10000);
+        wait(rig.controller->previous());
+        QCOMPARE(rig.controller->state()->queueIndex(), 1);
+        QVERIFY(rig.controller->currentPosition() < 1s);
+        wait(rig.controller->previous());
+        QCOMPARE(rig.controller->state()->queueIndex(), 0);
+    }
+
+    void shuffleKeepsTheCurrentSong() {
+        PlayerRig rig(_world);
+        enable(rig);
+        wait(rig.controller->playList(songs("abcd"), 2));
+        rig.controller->setShuffle(true);
+        auto state = rig.controller->state();
+        QVERIFY(state->shuffle());
+        QCOMPARE(state->queueIndex(), 0);
+        QCOMPARE(state->queue().first().id, QStringLiteral("c"));
+        QStringList sorted = idsOf(state);
+        sorted.sort();
+        QCOMPARE(sorted, (QStringList{"a", "b", "c", "d"}));
+        QCOMPARE(state->currentSong()->id, QStringLiteral("c"));
+
+        // Moving on in the shuffled order, then back to the list's order at the song now current.
+        wait(rig.controller->next());
+        const QString now = rig.controller->state()->currentSong()->id;
+        rig.controller->setShuffle(false);
+        state = rig.controller->state();
+        QCOMPARE(idsOf(state), (QStringList{"a", "b", "c", "d"}));
+        QCOMPARE(state->queue()[state->queueIndex()].id, now);
+
+        // A list tapped while shuffle is on starts with the tapped song.
+        rig.controller->setShuffle(true);
+        wait(rig.controller->playList(songs("abcd"), 3));
+        QCOMPARE(rig.controller->state()->queueIndex(), 0);
+        QCOMPARE(rig.controller->state()->queue().first().id, QStringLiteral("d"));
+    }
+
+    // What follows the end of a two-second song, by the repeat mode.
+    void theEndMovesOn_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("repeat");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("completed");
+        QTest::newRow("off: the next") << 0 << int(RepeatMode::none) << 1 << false;
+        QTest::newRow("off at the last: rest") << 1 << int(RepeatMode::none) << 1 << true;
+        QTest::newRow("all at the last: the first") << 1 << int(RepeatMode::all) << 0 << false;
+        QTest::newRow("one: the same again") << 0 << int(RepeatMode::one) << 0 << false;
+    }
+    void theEndMovesOn() {
+        QFETCH(int, start);
+        QFETCH(int, repeat);
+        QFETCH(int, index);
+        QFETCH(bool, completed);
+        PlayerRig rig(_world);
+        enable(rig);
+        rig.controller->setRepeatMode(RepeatMode(repeat));
+        const QList<Song> two{_short1, _short2};
+        wait(rig.controller->playList(two, start));
+        const auto firstVoice = rig.controller->voiceHandle();
+        QTest::qWait(2500);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.controller->voiceHandle() != firstVoice || completed, 5000);
+        if (completed) {
+            QTRY_COMPARE_WITH_TIMEOUT(rig.controller->state()->processingState(), ProcessingState::completed,
+                                      5000);
+            QCOMPARE(rig.controller->state()->queueIndex(), index);
+            return;
+        }
+        settle();
+        const ControllerStatePtr state = rig.controller->state();
+        QCOMPARE(state->queueIndex(), index);
+        QCOMPARE(state->currentSong()->id, two[index].id);
+        QVERIFY(state->isPlaying());
+        QCOMPARE(state->processingState(), ProcessingState::ready);
+        QVERIFY(rig.controller->currentPosition() < 1500ms);
+    }
+
+    // One tone cut at an odd frame into two FLAC songs of one queue: the second is started by the
+    // engine on the frame after the first's last, heard as one unbroken tone.
+    void twoQueuedSongsPlayThroughWithoutAGap() {
+        const QString whole = orvelle::test::makeTone(_world.dir.path(), QStringLiteral("whole.wav"), 3);
+        QVERIFY(!whole.isEmpty());
+        constexpr int cut = 66'150 + 137;
+        Song first = PlayerWorld::song(QStringLiteral("first"), QStringLiteral("album-blue"), {},
+                                       QStringLiteral("flac"));
+        Song second = PlayerWorld::song(QStringLiteral("second"), QStringLiteral("album-blue"), {},
+                                        QStringLiteral("flac"));
+        QDir().mkpath(orvelle::RemoteFile::getDownloadDirectory());
+        QVERIFY(!cutTone(whole, first.songFiles[0].localPath(), 0, cut).isEmpty());
+        QVERIFY(!cutTone(whole, second.songFiles[0].localPath(), cut, -1).isEmpty());
+
+        PlayerRig rig(_world);
+        enable(rig);
+        MonitorRecorder monitor;
+        QVERIFY(monitor.start());
+        QTest::qWait(200);
+        wait(rig.controller->playList({first, second}, 0));
+        const auto lead = rig.controller->voiceHandle();
+        QVERIFY(lead);
+        // The follower waits on the engine before the first song ends.
+        QTRY_COMPARE_WITH_TIMEOUT(_world.engine->activeVoiceCount(), 2, 1000);
+        QVERIFY(_world.engine->isValidVoiceHandle(*lead));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.controller->state()->queueIndex() == 1, 10000);
+        QVERIFY(rig.controller->voiceHandle() != lead);
+        QCOMPARE(rig.controller->state()->currentSong()->id, second.id);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.controller->state()->processingState(), ProcessingState::completed,
+                                  10000);
+        QTest::qWait(300);
+
+        const auto figures = orvelle::test::measureJoin(monitor.recorded(), cut, MonitorRecorder::rate);
+        QVERIFY(figures.sounded);
+        QCOMPARE(figures.longestSilence, 0);
+        QVERIFY2(figures.largestStepAtJoin <= figures.largestStepElsewhere + 2,
+                 qPrintable(QStringLiteral("step at the join %1, elsewhere %2")
+                                .arg(figures.largestStepAtJoin)
+                                .arg(figures.largestStepElsewhere)));
+    }
+};
+
+QTEST_MAIN(TestPlayThrough)
+#include "test_play_through.moc"
