@@ -994,6 +994,10 @@ v%1</translation>
         <source>Song notifications</source>
         <translation>Titelbenachrichtigungen</translation>
     </message>
+    <message>
+        <source>Continue with the next song</source>
+        <translation>Mit dem nächsten Lied weitermachen</translation>
+    </message>
 </context>
 <context>
     <name>SingleInstance</name>
@@ -1022,6 +1026,10 @@ v%1</translation>
     <message>
         <source>No available file to play.</source>
         <translation>Keine abspielbare Datei vorhanden.</translation>
+    </message>
+    <message>
+        <source>Now playing</source>
+        <translation>Wird gespielt</translation>
     </message>
 </context>
 <context>
@@ -1128,6 +1136,10 @@ v%1</translation>
     <message>
         <source>Cannot play: the sound server (PulseAudio) cannot be reached</source>
         <translation>Wiedergabe nicht möglich: Der Soundserver (PulseAudio) ist nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>Skipped &quot;%1&quot;: its file is not on this computer</source>
+        <translation>„%1“ übersprungen: Die Datei ist nicht auf diesem Computer</translation>
     </message>
 </context>
 </TS>

@@ -994,6 +994,10 @@ v%1</translation>
         <source>Song notifications</source>
         <translation>Notifications de titre</translation>
     </message>
+    <message>
+        <source>Continue with the next song</source>
+        <translation>Enchaîner avec le morceau suivant</translation>
+    </message>
 </context>
 <context>
     <name>SingleInstance</name>
@@ -1022,6 +1026,10 @@ v%1</translation>
     <message>
         <source>No available file to play.</source>
         <translation>Aucun fichier disponible pour la lecture.</translation>
+    </message>
+    <message>
+        <source>Now playing</source>
+        <translation>En cours de lecture</translation>
     </message>
 </context>
 <context>
@@ -1128,6 +1136,10 @@ v%1</translation>
     <message>
         <source>Cannot play: the sound server (PulseAudio) cannot be reached</source>
         <translation>Lecture impossible&#xa0;: le serveur de son (PulseAudio) est injoignable</translation>
+    </message>
+    <message>
+        <source>Skipped &quot;%1&quot;: its file is not on this computer</source>
+        <translation>« %1 » ignoré : son fichier n’est pas sur cet ordinateur</translation>
     </message>
 </context>
 </TS>
