@@ -71,6 +71,14 @@ std::shared_ptr<T> require(const platform::ServiceRegistry &services, const char
     return s;
 }
 
+// Without captures: the frame outlives the call that made it.
+QCoro::Task<QList<Song>> songsOfPlaylist(PlaylistRepository &repository, QString playlistId) {
+    const Result<Playlist> result = co_await repository.getPlaylistContents(std::move(playlistId));
+    if (!result.isOk())
+        throw result.error();
+    co_return result.value().songs;
+}
+
 } // namespace
 
 Application::~Application() = default;
@@ -172,6 +180,10 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     app->_playlistApi = std::make_unique<PlaylistApi>(*app->_httpClient);
     app->_playlistRepository =
         std::make_unique<PlaylistRepository>(*app->_playlistApi, *app->_authRepository);
+    // "Download All" from the library page, which has no song list at hand.
+    app->_downloadCubit->setPlaylistSongs([repository = app->_playlistRepository.get()](QString playlistId) {
+        return songsOfPlaylist(*repository, std::move(playlistId));
+    });
 
     // Cover art cache.
     app->_artworkApi = std::make_unique<ArtworkApi>(*app->_httpClient);

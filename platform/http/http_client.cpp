@@ -914,8 +914,19 @@ QCoro::Task<HttpResponse> HttpClient::download(const QString &path, const QStrin
     watches.idleMs = limits.downloadIdleMs;
     watches.minBytesPerSecond = limits.downloadMinBytesPerSecond;
     watches.rateWindowMs = limits.downloadRateWindowMs;
-    ReplyHandle reply = co_await exchange(
-        nam, out, [&sink](QNetworkReply *r) { sink.attach(r); }, watches);
+    QPointer<HttpClient> self(this);
+    // Named, not a temporary of the awaited expression: GCC 12 destroys such temporaries twice
+    // when they own anything.
+    std::function<void(QNetworkReply *)> attach = [&sink, self, target](QNetworkReply *r) {
+        sink.attach(r);
+        if (self) {
+            self->_liveDownloads.removeIf([](const auto &entry) { return entry.value().isNull(); });
+            self->_liveDownloads.insert(target, r);
+        }
+    };
+    ReplyHandle reply = co_await exchange(nam, out, std::move(attach), watches);
+    if (self)
+        self->_liveDownloads.remove(target);
     sink.pump(reply.get());
     if (sink.writeError()) {
         throw HttpException(*sink.writeError());
@@ -946,6 +957,12 @@ int HttpClient::removeStaleTemporaryFiles(const QString &directory) {
         ::close(fd);
     }
     return removed;
+}
+
+void HttpClient::cancelDownload(const QString &savePath) {
+    const QPointer<QNetworkReply> reply = _liveDownloads.value(savePath);
+    if (reply && !reply->isFinished())
+        reply->abort();
 }
 
 QString pathSegment(const QString &value) {

@@ -2,11 +2,13 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QUrlQuery>
 
@@ -15,6 +17,7 @@
 #include <stdexcept>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace orvelle::platform {
 
@@ -139,6 +142,10 @@ public:
     void setLimits(const HttpLimits &limits) { _limits = limits; }
     [[nodiscard]] const HttpLimits &limits() const { return _limits; }
 
+    // Aborts the running download to savePath, which then fails with "Cancelled" and leaves
+    // nothing there; nothing happens when none runs.
+    void cancelDownload(const QString &savePath);
+
     // The full URL a request for `path` would go to, after the (synchronous) interceptors ran.
     [[nodiscard]] QUrl resolve(const QString &path);
 
@@ -154,6 +161,8 @@ private:
     HttpLimits _limits;
     std::vector<RequestInterceptor> _interceptors;
     std::vector<AsyncRequestInterceptor> _asyncInterceptors;
+    // The reply of every running download, by its target.
+    QHash<QString, QPointer<QNetworkReply>> _liveDownloads;
 };
 
 } // namespace orvelle::platform

@@ -8,7 +8,7 @@ SettingsCubit::SettingsCubit(SettingsRepository &repository, QObject *parent)
     : StateHolder(std::make_shared<const SettingsState>(
                       repository.serverURL(), repository.hasAcceptedEula(), repository.discordRPCEnabled(),
                       repository.dummySoundEnabled(), repository.songNotificationsEnabled(),
-                      repository.continuousPlayEnabled()),
+                      repository.continuousPlayEnabled(), repository.downloadQueueEnabled()),
                   parent)
     , _repository(repository) {}
 
@@ -59,6 +59,16 @@ void SettingsCubit::requestSongNotificationsEnabled(bool value) {
 }
 void SettingsCubit::requestContinuousPlayEnabled(bool value) {
     detach(setContinuousPlayEnabled(value));
+}
+
+QCoro::Task<void> SettingsCubit::setDownloadQueueEnabled(bool value) {
+    co_await _repository.setDownloadQueueEnabled(value);
+    emitState(state()->copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                std::nullopt, value));
+}
+
+void SettingsCubit::requestDownloadQueueEnabled(bool value) {
+    detach(setDownloadQueueEnabled(value));
 }
 
 } // namespace orvelle

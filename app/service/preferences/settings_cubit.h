@@ -21,6 +21,7 @@ class SettingsCubit : public ORVELLE_STATE_HOLDER(SettingsState), public QmlSing
     Q_PROPERTY(bool songNotificationsEnabled READ songNotificationsEnabled NOTIFY stateChanged)
     // "Continue with the next song"; off, the queue holds the one song started.
     Q_PROPERTY(bool continuousPlayEnabled READ continuousPlayEnabled NOTIFY stateChanged)
+    Q_PROPERTY(bool downloadQueueEnabled READ downloadQueueEnabled NOTIFY stateChanged)
 
 public:
     explicit SettingsCubit(SettingsRepository &repository, QObject *parent = nullptr);
@@ -31,6 +32,7 @@ public:
     [[nodiscard]] bool dummySoundEnabled() const { return state()->dummySoundEnabled(); }
     [[nodiscard]] bool songNotificationsEnabled() const { return state()->songNotificationsEnabled(); }
     [[nodiscard]] bool continuousPlayEnabled() const { return state()->continuousPlayEnabled(); }
+    [[nodiscard]] bool downloadQueueEnabled() const { return state()->downloadQueueEnabled(); }
 
     // Each persists first and emits afterwards; a failed write emits nothing and is rethrown.
     QCoro::Task<void> setServerURL(QString value);
@@ -39,6 +41,7 @@ public:
     QCoro::Task<void> setDummySoundEnabled(bool value);
     QCoro::Task<void> setSongNotificationsEnabled(bool value);
     QCoro::Task<void> setContinuousPlayEnabled(bool value);
+    QCoro::Task<void> setDownloadQueueEnabled(bool value);
 
     // For screens, which do not wait for the outcome.
     Q_INVOKABLE void requestServerURL(const QString &value);
@@ -47,6 +50,7 @@ public:
     Q_INVOKABLE void requestDummySoundEnabled(bool value);
     Q_INVOKABLE void requestSongNotificationsEnabled(bool value);
     Q_INVOKABLE void requestContinuousPlayEnabled(bool value);
+    Q_INVOKABLE void requestDownloadQueueEnabled(bool value);
 
 private:
     SettingsRepository &_repository;

@@ -17,6 +17,8 @@ inline const QString serverUrl = QStringLiteral("server_url");
 inline const QString hasAcceptedEula = QStringLiteral("has_accepted_eula");
 inline const QString discordRpcEnabled = QStringLiteral("discord_rpc_enabled");
 inline const QString dummySoundEnabled = QStringLiteral("dummy_sound_enabled");
+// Several downloads at once, in a queue; off keeps one download at a time.
+inline const QString downloadQueueEnabled = QStringLiteral("download_queue_enabled");
 inline const QString loggedInUser = QStringLiteral("logged_in_user");
 inline const QString volume = QStringLiteral("volume");
 inline const QString songNotificationsEnabled = QStringLiteral("song_notifications_enabled");
@@ -32,6 +34,7 @@ class SettingsRepository : public QObject, public QmlSingleton<SettingsRepositor
     Q_PROPERTY(bool hasAcceptedEula READ hasAcceptedEula)
     Q_PROPERTY(bool discordRPCEnabled READ discordRPCEnabled)
     Q_PROPERTY(bool dummySoundEnabled READ dummySoundEnabled)
+    Q_PROPERTY(bool downloadQueueEnabled READ downloadQueueEnabled)
 
 public:
     explicit SettingsRepository(platform::PreferencesStore &store, QObject *parent = nullptr)
@@ -71,6 +74,9 @@ public:
     QCoro::Task<void> setContinuousPlayEnabled(bool value) {
         return _store.setBool(settings_keys::continuousPlayEnabled, value);
     }
+    [[nodiscard]] bool downloadQueueEnabled() const {
+        return _store.getBool(settings_keys::downloadQueueEnabled).value_or(false);
+    }
 
     QCoro::Task<void> setServerURL(const QString &value) {
         return _store.setString(settings_keys::serverUrl, value);
@@ -83,6 +89,10 @@ public:
     }
     QCoro::Task<void> setDummySoundEnabled(bool value) {
         return _store.setBool(settings_keys::dummySoundEnabled, value);
+    }
+
+    QCoro::Task<void> setDownloadQueueEnabled(bool value) {
+        return _store.setBool(settings_keys::downloadQueueEnabled, value);
     }
 
     [[nodiscard]] platform::PreferencesStore &store() const { return _store; }

@@ -11,13 +11,15 @@ namespace orvelle {
 class SettingsState {
 public:
     SettingsState(QString serverURL, bool hasAcceptedEula, bool discordRPCEnabled, bool dummySoundEnabled,
-                  bool songNotificationsEnabled = true, bool continuousPlayEnabled = false)
+                  bool songNotificationsEnabled = true, bool continuousPlayEnabled = false,
+                  bool downloadQueueEnabled = false)
         : _serverURL(std::move(serverURL))
         , _hasAcceptedEula(hasAcceptedEula)
         , _discordRPCEnabled(discordRPCEnabled)
         , _dummySoundEnabled(dummySoundEnabled)
         , _songNotificationsEnabled(songNotificationsEnabled)
-        , _continuousPlayEnabled(continuousPlayEnabled) {}
+        , _continuousPlayEnabled(continuousPlayEnabled)
+        , _downloadQueueEnabled(downloadQueueEnabled) {}
 
     [[nodiscard]] const QString &serverURL() const { return _serverURL; }
     [[nodiscard]] bool hasAcceptedEula() const { return _hasAcceptedEula; }
@@ -25,6 +27,7 @@ public:
     [[nodiscard]] bool dummySoundEnabled() const { return _dummySoundEnabled; }
     [[nodiscard]] bool songNotificationsEnabled() const { return _songNotificationsEnabled; }
     [[nodiscard]] bool continuousPlayEnabled() const { return _continuousPlayEnabled; }
+    [[nodiscard]] bool downloadQueueEnabled() const { return _downloadQueueEnabled; }
 
     [[nodiscard]] std::shared_ptr<const SettingsState>
     copyWith(std::optional<QString> serverURL = std::nullopt,
@@ -32,12 +35,14 @@ public:
              std::optional<bool> discordRPCEnabled = std::nullopt,
              std::optional<bool> dummySoundEnabled = std::nullopt,
              std::optional<bool> songNotificationsEnabled = std::nullopt,
-             std::optional<bool> continuousPlayEnabled = std::nullopt) const {
+             std::optional<bool> continuousPlayEnabled = std::nullopt,
+             std::optional<bool> downloadQueueEnabled = std::nullopt) const {
         return std::make_shared<const SettingsState>(
             serverURL.value_or(_serverURL), hasAcceptedEula.value_or(_hasAcceptedEula),
             discordRPCEnabled.value_or(_discordRPCEnabled), dummySoundEnabled.value_or(_dummySoundEnabled),
             songNotificationsEnabled.value_or(_songNotificationsEnabled),
-            continuousPlayEnabled.value_or(_continuousPlayEnabled));
+            continuousPlayEnabled.value_or(_continuousPlayEnabled),
+            downloadQueueEnabled.value_or(_downloadQueueEnabled));
     }
 
 private:
@@ -47,6 +52,7 @@ private:
     bool _dummySoundEnabled;
     bool _songNotificationsEnabled;
     bool _continuousPlayEnabled;
+    bool _downloadQueueEnabled;
 };
 
 } // namespace orvelle

@@ -8,6 +8,9 @@ BottomSheet {
     id: root
 
     required property string playlistId
+    // The playlist's songs when the page shows them (a SongListModel); otherwise "Download All"
+    // fetches them.
+    property var songs: null
     // Work that waits for the server goes on only while the sheet exists.
     property var lifetime: ({ "alive": true })
 
@@ -94,6 +97,13 @@ BottomSheet {
             Layout.fillWidth: true
             iconName: "download"
             text: qsTr("Download All")
+            // Only the download queue can take a whole playlist.
+            onClicked: {
+                if (!SettingsCubit.downloadQueueEnabled)
+                    return;
+                DownloadCubit.requestQueueAll(root.playlistId, root.songs);
+                root.close();
+            }
         }
     }
 

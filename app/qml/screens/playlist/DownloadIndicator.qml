@@ -3,7 +3,8 @@ import QtQuick.Shapes
 import Orvelle
 
 // The end of a song tile: a progress ring while its file downloads (a turning arc while the total
-// size is unknown), otherwise a check mark when the file is on disk or a cloud when it is not.
+// size is unknown), otherwise a check mark when the file is on disk or a cloud when it is not; an
+// arrow while it waits in the download queue, a warning once its download failed.
 Item {
     id: root
 
@@ -11,25 +12,33 @@ Item {
     // A fraction in [0, 1], or undefined while the size is not known.
     property var progress: undefined
     property bool downloaded: false
+    property bool queued: false
+    property bool failed: false
 
     readonly property bool determinate: root.downloading && typeof root.progress === "number"
-    // "remote", "downloaded", "determinate" or "indeterminate".
-    readonly property string status: !root.downloading ? (root.downloaded ? "downloaded" : "remote")
-                                                        : (root.determinate ? "determinate" : "indeterminate")
+    // "remote", "downloaded", "queued", "failed", "determinate" or "indeterminate".
+    readonly property string status: root.downloading ? (root.determinate ? "determinate" : "indeterminate")
+                                     : root.downloaded ? "downloaded"
+                                     : root.queued ? "queued"
+                                     : root.failed ? "failed" : "remote"
 
     implicitWidth: 24
     implicitHeight: 24
     Accessible.role: Accessible.Indicator
-    Accessible.name: !root.downloading ? (root.downloaded ? qsTr("Downloaded") : qsTr("Download"))
-                     : root.determinate ? qsTr("Downloading %1 %").arg(Math.round(root.progress * 100))
-                                        : qsTr("Downloading")
+    Accessible.name: root.downloading ? (root.determinate ? qsTr("Downloading %1 %").arg(Math.round(root.progress * 100))
+                                                          : qsTr("Downloading"))
+                     : root.downloaded ? qsTr("Downloaded")
+                     : root.queued ? qsTr("Queued")
+                     : root.failed ? qsTr("Download failed") : qsTr("Download")
 
     AppIcon {
         objectName: "downloadStatusIcon"
         anchors.centerIn: parent
         visible: !root.downloading
-        name: root.downloaded ? "check" : "cloud_outline"
-        color: Theme.secondary
+        name: root.status === "downloaded" ? "check"
+              : root.status === "queued" ? "download"
+              : root.status === "failed" ? "error_outline" : "cloud_outline"
+        color: root.status === "failed" ? Theme.error : Theme.secondary
     }
 
     // Made only while the file downloads: a list of thousands of tiles makes none.

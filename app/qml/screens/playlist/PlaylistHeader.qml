@@ -3,11 +3,17 @@ import QtQuick.Layouts
 import Orvelle
 
 // The first row of a playlist page: the default cover (never the songs' art), the playlist's name
-// with its owner, who is always the user, and the button that opens the playlist's options.
+// with its owner, who is always the user, and the button that opens the playlist's options. While a
+// "Download All" of the playlist runs: how many of its songs are on disk, the whole's progress and
+// a button that cancels the rest.
 Item {
     id: root
 
     property string name
+    property string playlistId
+    // The revision is read so that the binding follows the batches' comings and goings.
+    readonly property DownloadBatch batch: root.playlistId.length > 0 && DownloadCubit.revision >= 0
+                                           ? DownloadCubit.batch(root.playlistId) : null
 
     signal optionsRequested
 
@@ -74,6 +80,50 @@ Item {
                     font.pixelSize: Theme.bodyMediumSize
                     Accessible.role: Accessible.StaticText
                     Accessible.name: qsTr("Owner: %1").arg(text)
+                }
+            }
+
+            RowLayout {
+                objectName: "playlistDownloadProgress"
+                visible: root.batch !== null
+                Layout.fillWidth: true
+                spacing: 8
+
+                Text {
+                    id: batchText
+                    objectName: "playlistDownloadText"
+                    text: root.batch !== null ? qsTr("Downloading %1 of %2").arg(root.batch.finished).arg(root.batch.total)
+                                              : ""
+                    color: Theme.bodyMediumColor
+                    font.pixelSize: Theme.bodyMediumSize
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+
+                Rectangle {
+                    objectName: "playlistDownloadBar"
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 240
+                    implicitHeight: 4
+                    radius: 2
+                    color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.24)
+                    Accessible.role: Accessible.ProgressBar
+                    Accessible.name: batchText.text
+
+                    Rectangle {
+                        width: parent.width * (root.batch !== null ? root.batch.progress : 0)
+                        height: parent.height
+                        radius: parent.radius
+                        color: Theme.primary
+                    }
+                }
+
+                IconButton {
+                    objectName: "cancelPlaylistDownloadButton"
+                    iconName: "close"
+                    iconColor: Theme.onSurfaceVariant
+                    text: qsTr("Cancel the remaining downloads")
+                    onClicked: DownloadCubit.requestCancelAll(root.playlistId)
                 }
             }
         }

@@ -59,7 +59,7 @@ AppPage {
     }
 
     function _showPlaylistOptions() {
-        root.showSheet(playlistOptions, { "playlistId": root.playlistId }, null);
+        root.showSheet(playlistOptions, { "playlistId": root.playlistId, "songs": root.cubit.songs }, null);
     }
 
     function _showSongActions(tile) {
@@ -67,6 +67,7 @@ AppPage {
             "playlistId": root.cubit.playlistId,
             "song": tile.song,
             "isDownloaded": tile._isDownloaded,
+            "downloadItem": tile.queueItem,
             "tileLifetime": tile.lifetime
         }, tile);
     }
@@ -173,6 +174,7 @@ AppPage {
 
             objectName: "songTile" + tile.index
             listRow: tile.index
+            playlistId: root.playlistId
             width: Math.min(list.width - 16, 960)
             x: Math.round((list.width - width) / 2)
             onActiveFocusChanged: if (tile.activeFocus) list.currentIndex = tile.index
@@ -189,6 +191,7 @@ AppPage {
             // The list's content item, as wide as the list.
             width: parent ? parent.width : 0
             name: root.playlistName
+            playlistId: root.playlistId
             onOptionsRequested: root._showPlaylistOptions()
         }
     }

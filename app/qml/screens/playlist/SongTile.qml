@@ -8,6 +8,8 @@ import Orvelle
 // One song of a playlist page: its cover, title and artist, and whether its file is on disk. A tap
 // downloads the file, and once it is there plays it; a long press (press-and-hold, a right click,
 // the Menu key or Shift+F10) asks for the song's actions. Only the first file of a song is used.
+// With the download queue on, a tap on a song on disk always plays it, one on a song not on disk
+// queues its download, and the tile follows its file's place in the queue.
 T.ItemDelegate {
     id: root
 
@@ -21,10 +23,21 @@ T.ItemDelegate {
     // list the queue.
     property int listRow: -1
     readonly property bool nowPlaying: MusicPlayerCubit.hasMediaItem && MusicPlayerCubit.mediaId === root.song.id
+    // The playlist the tile is shown in, told to the queue with the song.
+    property string playlistId
     // Whether the file was on disk at the last check; only a check changes it.
     property bool _isDownloaded: false
-    readonly property bool downloading: root.hasFiles && DownloadCubit.kind === DownloadState.Loading
-                                        && DownloadCubit.fileId === root.fileId
+    readonly property bool queueEnabled: SettingsCubit.downloadQueueEnabled
+    // The queue's item of this tile's file: null unless it waits, runs or failed.
+    // The revision is read so that the binding follows the queue's comings and goings.
+    readonly property DownloadItem queueItem: root.queueEnabled && root.hasFiles && DownloadCubit.revision >= 0
+                                              ? DownloadCubit.item(root.fileId) : null
+    readonly property bool queued: root.queueItem !== null && root.queueItem.status === DownloadItem.Queued
+    readonly property bool failed: root.queueItem !== null && root.queueItem.status === DownloadItem.Failed
+    readonly property bool downloading: root.hasFiles && (root.queueEnabled
+                                        ? root.queueItem !== null && root.queueItem.status === DownloadItem.Running
+                                        : DownloadCubit.kind === DownloadState.Loading
+                                          && DownloadCubit.fileId === root.fileId)
     // Shapes escape a list's clip on the software renderer (they would be drawn over the bars
     // around the list), so the indicator is shown only while it lies wholly inside the list.
     readonly property bool indicatorInView: {
@@ -50,15 +63,27 @@ T.ItemDelegate {
             Messenger.showSnackBar(qsTr("No available file to play."));
             return;
         }
+        if (root.queueEnabled) {
+            if (root._isDownloaded)
+                root._play();
+            else if (root.queueItem === null || root.failed)
+                DownloadCubit.requestQueue(root.song, root.playlistId);
+            return;
+        }
         // One download at a time, whichever song it is for.
         if (DownloadCubit.kind === DownloadState.Loading)
             return;
-        if (root._isDownloaded && root.listRow >= 0 && root.ListView.view)
-            MusicPlayerCubit.requestPlayFromList(root.ListView.view.model, root.listRow, root.song);
-        else if (root._isDownloaded)
-            MusicPlayerCubit.requestPlaySong(root.song, root.fileId);
+        if (root._isDownloaded)
+            root._play();
         else
             DownloadCubit.requestDownload(root.file);
+    }
+
+    function _play() {
+        if (root.listRow >= 0 && root.ListView.view)
+            MusicPlayerCubit.requestPlayFromList(root.ListView.view.model, root.listRow, root.song);
+        else
+            MusicPlayerCubit.requestPlaySong(root.song, root.fileId);
     }
 
     implicitHeight: 64
@@ -69,8 +94,9 @@ T.ItemDelegate {
     Accessible.role: Accessible.ListItem
     Accessible.name: root.song.title
     Accessible.description: (root.nowPlaying ? qsTr("Now playing") + ", " : "")
-                            + (root.song.artist.length > 0 ? root.song.artist + ", " + indicator.Accessible.name
-                                                           : indicator.Accessible.name)
+                            + (root.failed ? failedText.text
+                               : root.song.artist.length > 0 ? root.song.artist + ", " + indicator.Accessible.name
+                                                             : indicator.Accessible.name)
     Accessible.onPressAction: root.tap()
 
     Component.onCompleted: root._checkDownloadStatus()
@@ -159,9 +185,20 @@ T.ItemDelegate {
                 textFormat: Text.PlainText
                 objectName: "songTileArtist"
                 Layout.fillWidth: true
-                visible: text.length > 0
+                visible: text.length > 0 && !root.failed
                 text: root.song.artist
                 color: Theme.bodySmallColor
+                font.pixelSize: Theme.bodySmallSize
+                elide: Text.ElideRight
+            }
+
+            Text {
+                id: failedText
+                objectName: "songTileFailed"
+                Layout.fillWidth: true
+                visible: root.failed
+                text: qsTr("Download failed — tap to retry")
+                color: Theme.error
                 font.pixelSize: Theme.bodySmallSize
                 elide: Text.ElideRight
             }
@@ -173,7 +210,10 @@ T.ItemDelegate {
             Layout.rightMargin: 16
             visible: root.indicatorInView
             downloading: root.downloading
-            progress: root.downloading ? DownloadCubit.progress : undefined
+            progress: !root.downloading ? undefined
+                      : root.queueItem !== null ? root.queueItem.progress : DownloadCubit.progress
+            queued: root.queued
+            failed: root.failed
             downloaded: root._isDownloaded
         }
     }

@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Orvelle
 
 // The actions on one song of a playlist, in a bottom sheet: remove it from the playlist, and,
-// when its file is on disk, remove it from the downloads.
+// when its file is on disk, remove it from the downloads; while it waits or runs in the download
+// queue, cancel its download.
 BottomSheet {
     id: root
 
@@ -11,6 +12,9 @@ BottomSheet {
     // A Song value.
     required property var song
     required property bool isDownloaded
+    // The queue's item of the song's file, if any.
+    property DownloadItem downloadItem: null
+    readonly property bool cancellable: root.downloadItem !== null && root.downloadItem.status !== DownloadItem.Failed
     // The tile the sheet was opened from; the deletion's snack bar is shown only while it exists.
     property var tileLifetime: ({ "alive": true })
     // Work that waits for the server goes on only while the sheet exists.
@@ -32,12 +36,18 @@ BottomSheet {
         });
     }
 
+    function cancelDownload() {
+        const fileId = root.downloadItem.fileId;
+        root.close();
+        DownloadCubit.requestCancel(fileId);
+    }
+
     function removeFromDownloads() {
         const file = root.song.songFiles[0];
         const fileId = file.id;
         const tileLifetime = root.tileLifetime;
         root.close();
-        DownloadCubit.requestDelete(file, () => {
+        DownloadCubit.requestRemoveSong(root.song, root.playlistId, () => {
             if (!tileLifetime.alive)
                 return;
             // The outcome is the state the deletion ended in.
@@ -77,6 +87,15 @@ BottomSheet {
             text: qsTr("Remove from Downloads")
             enabled: !root.busy
             onClicked: root.removeFromDownloads()
+        }
+        SheetItem {
+            objectName: "cancelDownloadItem"
+            Layout.fillWidth: true
+            visible: root.cancellable
+            iconName: "close"
+            text: qsTr("Cancel Download")
+            enabled: !root.busy
+            onClicked: root.cancelDownload()
         }
     }
 }

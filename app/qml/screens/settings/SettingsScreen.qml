@@ -222,6 +222,25 @@ AppPage {
                 }
             }
 
+            ListRow {
+                id: downloadQueueRow
+                objectName: "downloadQueueRow"
+                Layout.fillWidth: true
+                title: qsTr("Download several songs at once")
+                chevron: false
+                switchable: true
+                onClicked: SettingsCubit.requestDownloadQueueEnabled(!SettingsCubit.downloadQueueEnabled)
+                trailing: AppSwitch {
+                    objectName: "downloadQueueSwitch"
+                    text: downloadQueueRow.title
+                    checked: SettingsCubit.downloadQueueEnabled
+                    onToggled: {
+                        SettingsCubit.requestDownloadQueueEnabled(checked);
+                        checked = Qt.binding(() => SettingsCubit.downloadQueueEnabled);
+                    }
+                }
+            }
+
             Text {
                 textFormat: Text.PlainText
                 objectName: "tagline"

@@ -20,6 +20,7 @@ public:
     // the body is complete and holds audio, so a failed transfer leaves nothing there. Throws
     // platform::HttpException.
     QCoro::Task<void> downloadFile(QString fileId, QString savePath, platform::ProgressCallback onProgress);
+    void cancelDownload(const QString &savePath) { _http.cancelDownload(savePath); }
 
 private:
     platform::HttpClient &_http;

@@ -41,6 +41,11 @@ QCoro::Task<void> DownloadRepository::removeLeftovers() {
         qCInfo(lcDownload, "Removed %d unfinished download(s) left from an earlier run", removed);
 }
 
+void DownloadRepository::cancelDownload(const RemoteFile &file) {
+    if (file.hasSafeFileName())
+        _api.cancelDownload(file.localPath());
+}
+
 QCoro::Task<void> DownloadRepository::deleteFile(RemoteFile file) {
     if (!file.hasSafeFileName())
         co_return;

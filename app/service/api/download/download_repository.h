@@ -39,6 +39,8 @@ public:
     // Removes the temporary files that downloads of a killed or quit program left in the download
     // folder; a live download's stays. Runs off the event loop.
     QCoro::Task<void> removeLeftovers();
+    // Stops the file's running download, which then fails as cancelled; nothing when none runs.
+    void cancelDownload(const RemoteFile &file);
 
 private:
     DownloadApi &_api;
