@@ -187,6 +187,14 @@
         <source>Downloading</source>
         <translation>Wird heruntergeladen</translation>
     </message>
+    <message>
+        <source>Queued</source>
+        <translation>In der Warteschlange</translation>
+    </message>
+    <message>
+        <source>Download failed</source>
+        <translation>Download fehlgeschlagen</translation>
+    </message>
 </context>
 <context>
     <name>DownloadRepository</name>
@@ -558,6 +566,14 @@
     <message>
         <source>Playlist options</source>
         <translation>Playlist-Optionen</translation>
+    </message>
+    <message>
+        <source>Downloading %1 of %2</source>
+        <translation>Lade %1 von %2 herunter</translation>
+    </message>
+    <message>
+        <source>Cancel the remaining downloads</source>
+        <translation>Restliche Downloads abbrechen</translation>
     </message>
 </context>
 <context>
@@ -998,6 +1014,10 @@ v%1</translation>
         <source>Continue with the next song</source>
         <translation>Mit dem nächsten Lied weitermachen</translation>
     </message>
+    <message>
+        <source>Download several songs at once</source>
+        <translation>Mehrere Titel gleichzeitig herunterladen</translation>
+    </message>
 </context>
 <context>
     <name>SingleInstance</name>
@@ -1031,6 +1051,10 @@ v%1</translation>
         <source>Now playing</source>
         <translation>Wird gespielt</translation>
     </message>
+    <message>
+        <source>Download failed — tap to retry</source>
+        <translation>Download fehlgeschlagen – tippen zum Wiederholen</translation>
+    </message>
 </context>
 <context>
     <name>SongTileSheet</name>
@@ -1049,6 +1073,10 @@ v%1</translation>
     <message>
         <source>Remove from Downloads</source>
         <translation>Aus Downloads entfernen</translation>
+    </message>
+    <message>
+        <source>Cancel Download</source>
+        <translation>Download abbrechen</translation>
     </message>
 </context>
 <context>

@@ -187,6 +187,14 @@
         <source>Downloading</source>
         <translation>Téléchargement en cours</translation>
     </message>
+    <message>
+        <source>Queued</source>
+        <translation>En attente</translation>
+    </message>
+    <message>
+        <source>Download failed</source>
+        <translation>Échec du téléchargement</translation>
+    </message>
 </context>
 <context>
     <name>DownloadRepository</name>
@@ -558,6 +566,14 @@
     <message>
         <source>Playlist options</source>
         <translation>Options de la liste de lecture</translation>
+    </message>
+    <message>
+        <source>Downloading %1 of %2</source>
+        <translation>Téléchargement de %1 sur %2</translation>
+    </message>
+    <message>
+        <source>Cancel the remaining downloads</source>
+        <translation>Annuler les téléchargements restants</translation>
     </message>
 </context>
 <context>
@@ -998,6 +1014,10 @@ v%1</translation>
         <source>Continue with the next song</source>
         <translation>Enchaîner avec le morceau suivant</translation>
     </message>
+    <message>
+        <source>Download several songs at once</source>
+        <translation>Télécharger plusieurs titres à la fois</translation>
+    </message>
 </context>
 <context>
     <name>SingleInstance</name>
@@ -1031,6 +1051,10 @@ v%1</translation>
         <source>Now playing</source>
         <translation>En cours de lecture</translation>
     </message>
+    <message>
+        <source>Download failed — tap to retry</source>
+        <translation>Échec du téléchargement — touchez pour réessayer</translation>
+    </message>
 </context>
 <context>
     <name>SongTileSheet</name>
@@ -1049,6 +1073,10 @@ v%1</translation>
     <message>
         <source>Remove from Downloads</source>
         <translation>Retirer des téléchargements</translation>
+    </message>
+    <message>
+        <source>Cancel Download</source>
+        <translation>Annuler le téléchargement</translation>
     </message>
 </context>
 <context>

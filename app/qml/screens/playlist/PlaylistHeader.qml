@@ -92,6 +92,7 @@ Item {
                 Text {
                     id: batchText
                     objectName: "playlistDownloadText"
+                    textFormat: Text.PlainText
                     text: root.batch !== null ? qsTr("Downloading %1 of %2").arg(root.batch.finished).arg(root.batch.total)
                                               : ""
                     color: Theme.bodyMediumColor

@@ -195,6 +195,7 @@ T.ItemDelegate {
             Text {
                 id: failedText
                 objectName: "songTileFailed"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: root.failed
                 text: qsTr("Download failed — tap to retry")
