@@ -247,6 +247,29 @@
     </message>
 </context>
 <context>
+    <name>ErrorMessage</name>
+    <message>
+        <source>Cannot reach the server</source>
+        <translation>Der Server ist nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>The server refused the request</source>
+        <translation>Der Server hat die Anfrage abgelehnt</translation>
+    </message>
+    <message>
+        <source>Your login has expired</source>
+        <translation>Deine Anmeldung ist abgelaufen</translation>
+    </message>
+    <message>
+        <source>The server sent something unexpected</source>
+        <translation>Der Server hat etwas Unerwartetes gesendet</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Erneut versuchen</translation>
+    </message>
+</context>
+<context>
     <name>EulaScreen</name>
     <message>
         <source>1. Nature of the Service</source>
@@ -440,6 +463,10 @@
     <message>
         <source>%1 songs on this computer</source>
         <translation>%1 Titel auf diesem Computer</translation>
+    </message>
+    <message>
+        <source>Added to %1</source>
+        <translation>Zu %1 hinzugefügt</translation>
     </message>
 </context>
 <context>
@@ -733,6 +760,22 @@
     <message>
         <source>List not loaded</source>
         <translation>Liste nicht geladen</translation>
+    </message>
+    <message>
+        <source>Cannot reach the server</source>
+        <translation>Der Server ist nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>The server refused the request</source>
+        <translation>Der Server hat die Anfrage abgelehnt</translation>
+    </message>
+    <message>
+        <source>Your login has expired</source>
+        <translation>Deine Anmeldung ist abgelaufen</translation>
+    </message>
+    <message>
+        <source>The server sent something unexpected</source>
+        <translation>Der Server hat etwas Unerwartetes gesendet</translation>
     </message>
 </context>
 <context>

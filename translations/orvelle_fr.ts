@@ -247,6 +247,29 @@
     </message>
 </context>
 <context>
+    <name>ErrorMessage</name>
+    <message>
+        <source>Cannot reach the server</source>
+        <translation>Impossible de joindre le serveur</translation>
+    </message>
+    <message>
+        <source>The server refused the request</source>
+        <translation>Le serveur a refusé la demande</translation>
+    </message>
+    <message>
+        <source>Your login has expired</source>
+        <translation>Votre connexion a expiré</translation>
+    </message>
+    <message>
+        <source>The server sent something unexpected</source>
+        <translation>Le serveur a envoyé une réponse inattendue</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Réessayer</translation>
+    </message>
+</context>
+<context>
     <name>EulaScreen</name>
     <message>
         <source>1. Nature of the Service</source>
@@ -440,6 +463,10 @@
     <message>
         <source>%1 songs on this computer</source>
         <translation>%1 titres sur cet ordinateur</translation>
+    </message>
+    <message>
+        <source>Added to %1</source>
+        <translation>Ajouté à %1</translation>
     </message>
 </context>
 <context>
@@ -733,6 +760,22 @@
     <message>
         <source>List not loaded</source>
         <translation>Liste non chargée</translation>
+    </message>
+    <message>
+        <source>Cannot reach the server</source>
+        <translation>Impossible de joindre le serveur</translation>
+    </message>
+    <message>
+        <source>The server refused the request</source>
+        <translation>Le serveur a refusé la demande</translation>
+    </message>
+    <message>
+        <source>Your login has expired</source>
+        <translation>Votre connexion a expiré</translation>
+    </message>
+    <message>
+        <source>The server sent something unexpected</source>
+        <translation>Le serveur a envoyé une réponse inattendue</translation>
     </message>
 </context>
 <context>

@@ -33,6 +33,15 @@ void LibraryFolderModel::setFolderId(const QString &folderId) {
     Q_EMIT folderIdChanged();
 }
 
+void LibraryFolderModel::setExcludedFolderId(const QString &folderId) {
+    if (_excludedFolderId == folderId)
+        return;
+    _excludedFolderId = folderId;
+    _stale = true;
+    refresh();
+    Q_EMIT excludedFolderIdChanged();
+}
+
 void LibraryFolderModel::setActive(bool active) {
     if (_active == active)
         return;
@@ -65,8 +74,11 @@ void LibraryFolderModel::refresh() {
     std::vector<Row> rows;
     if (folder) {
         rows.reserve(size_t(folder->folders.size() + folder->playlists.size()));
-        for (const PlaylistFolder &f : folder->folders)
-            rows.push_back({f.id, f.name, true});
+        for (const PlaylistFolder &f : folder->folders) {
+            // What lies inside the excluded folder is reached only through it.
+            if (_excludedFolderId.isEmpty() || f.id != _excludedFolderId)
+                rows.push_back({f.id, f.name, true});
+        }
         for (const Playlist &p : folder->playlists)
             rows.push_back({p.id, p.name, false});
     }

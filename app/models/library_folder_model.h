@@ -21,6 +21,9 @@ class LibraryFolderModel : public QAbstractListModel {
     // "" for the root folder.
     Q_PROPERTY(QString folderId READ folderId WRITE setFolderId NOTIFY folderIdChanged)
     Q_PROPERTY(bool active READ isActive WRITE setActive NOTIFY activeChanged)
+    // A folder left out of the rows (with all it holds): the one a folder picker moves.
+    Q_PROPERTY(QString excludedFolderId READ excludedFolderId WRITE setExcludedFolderId NOTIFY
+                   excludedFolderIdChanged)
     // Whether the last loaded tree held the folder.
     Q_PROPERTY(bool found READ isFound NOTIFY rowsUpdated)
     Q_PROPERTY(int count READ count NOTIFY rowsUpdated)
@@ -37,6 +40,8 @@ public:
     void setFolderId(const QString &folderId);
     [[nodiscard]] bool isActive() const { return _active; }
     void setActive(bool active);
+    [[nodiscard]] QString excludedFolderId() const { return _excludedFolderId; }
+    void setExcludedFolderId(const QString &folderId);
     [[nodiscard]] bool isFound() const { return _found; }
     [[nodiscard]] int count() const { return int(_rows.size()); }
 
@@ -50,6 +55,7 @@ public:
 Q_SIGNALS:
     void folderIdChanged();
     void activeChanged();
+    void excludedFolderIdChanged();
     void rowsUpdated();
 
 private:
@@ -66,6 +72,7 @@ private:
 
     QPointer<PlaylistsCubit> _source;
     QString _folderId;
+    QString _excludedFolderId;
     bool _active = true;
     // A tree arrived while inactive: read it once active again.
     bool _stale = true;

@@ -79,6 +79,14 @@ FocusScope {
         event.accepted = true;
     }
 
+    // A library change that did nothing says why, whichever sheet or picker asked for it.
+    Connections {
+        target: PlaylistsCubit
+        function onChangeFailed(text) {
+            Messenger.showSnackBar(text);
+        }
+    }
+
     // The back control: Escape, the Back key and the mouse's back button.
     Keys.onEscapePressed: Router.pop()
     Keys.onBackPressed: Router.pop()

@@ -19,6 +19,23 @@ namespace orvelle {
 // reading threw: ParseException for a wrong shape, HttpException for a body that is not JSON.
 //
 // `read` takes the decoded QJsonValue and returns a T; it must touch nothing but its argument.
+// The kind of an exchange's failure, from how it failed: no answer, an error status, or a body
+// that could not be read (an unreadable body keeps its 2xx status).
+[[nodiscard]] inline FailureKind::Kind failureKindOf(const platform::HttpException &e) {
+    if (!e.status())
+        return FailureKind::Kind::Unreachable;
+    if (*e.status() == 401)
+        return FailureKind::Kind::LoginExpired;
+    if (*e.status() >= 200 && *e.status() <= 299)
+        return FailureKind::Kind::Unexpected;
+    return FailureKind::Kind::Refused;
+}
+
+// The kind of an answer that arrived with a status the request does not take.
+[[nodiscard]] inline FailureKind::Kind failureKindOfStatus(int status) {
+    return status == 401 ? FailureKind::Kind::LoginExpired : FailureKind::Kind::Refused;
+}
+
 template <typename T, typename Read>
 QCoro::Task<T> readAnswerOffThread(platform::HttpResponse response, Read read);
 

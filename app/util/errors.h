@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/util/failure_kind.h"
+
 #include <QString>
 
 #include <exception>
@@ -16,9 +18,10 @@ namespace orvelle {
 class Exception : public std::exception {
 public:
     Exception() = default;
-    explicit Exception(QString message)
+    explicit Exception(QString message, FailureKind::Kind kind = FailureKind::Kind::Other)
         : _message(std::move(message))
-        , _what(_message->toStdString()) {}
+        , _what(_message->toStdString())
+        , _kind(kind) {}
 
     [[nodiscard]] const std::optional<QString> &message() const { return _message; }
     [[nodiscard]] QString toString() const {
@@ -27,10 +30,12 @@ public:
     [[nodiscard]] const char *what() const noexcept override {
         return _message ? _what.c_str() : "Exception";
     }
+    [[nodiscard]] FailureKind::Kind kind() const { return _kind; }
 
 private:
     std::optional<QString> _message;
     std::string _what;
+    FailureKind::Kind _kind = FailureKind::Kind::Other;
 };
 
 // Thrown by the JSON readers when an object does not have the required shape.
@@ -60,7 +65,9 @@ public:
         : _v(std::move(err)) {}
 
     static Result ok(T value) { return Result(Ok<T>{std::move(value)}); }
-    static Result err(QString message) { return Result(Err{Exception(std::move(message))}); }
+    static Result err(QString message, FailureKind::Kind kind = FailureKind::Kind::Other) {
+        return Result(Err{Exception(std::move(message), kind)});
+    }
     static Result err(Exception e) { return Result(Err{std::move(e)}); }
 
     [[nodiscard]] bool isOk() const { return std::holds_alternative<Ok<T>>(_v); }
@@ -81,7 +88,9 @@ public:
         : _v(std::move(err)) {}
 
     static Result ok() { return Result(Ok<void>{}); }
-    static Result err(QString message) { return Result(Err{Exception(std::move(message))}); }
+    static Result err(QString message, FailureKind::Kind kind = FailureKind::Kind::Other) {
+        return Result(Err{Exception(std::move(message), kind)});
+    }
     static Result err(Exception e) { return Result(Err{std::move(e)}); }
 
     [[nodiscard]] bool isOk() const { return std::holds_alternative<Ok<void>>(_v); }

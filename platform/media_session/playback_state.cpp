@@ -27,11 +27,16 @@ MediaControl MediaControl::skipToNext() {
 }
 
 std::chrono::milliseconds PlaybackState::positionAt(Clock::time_point now) const {
-    if (!playing || processingState != ProcessingState::ready)
-        return updatePosition;
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - updateTime);
-    const double scaled = static_cast<double>(elapsed.count()) * speed;
-    return updatePosition + std::chrono::milliseconds(std::max<qint64>(0, static_cast<qint64>(scaled)));
+    std::chrono::milliseconds position = updatePosition;
+    if (playing && processingState == ProcessingState::ready) {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - updateTime);
+        const double scaled = static_cast<double>(elapsed.count()) * speed;
+        position += std::chrono::milliseconds(std::max<qint64>(0, static_cast<qint64>(scaled)));
+    }
+    position = std::max(position, std::chrono::milliseconds::zero());
+    if (length && length->count() > 0)
+        position = std::min(position, *length);
+    return position;
 }
 
 bool PlaybackState::hasControl(MediaAction action) const {

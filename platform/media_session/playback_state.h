@@ -78,8 +78,11 @@ struct PlaybackState {
     RepeatMode repeatMode = RepeatMode::none;
     ShuffleMode shuffleMode = ShuffleMode::none;
     bool captioningEnabled = false;
+    // The song's length when known: the derived position never counts past it (nothing may end a
+    // song that makes no sound, so the count would otherwise run on).
+    std::optional<std::chrono::milliseconds> length;
 
-    // Counts on from the update position only while playing and ready.
+    // Counts on from the update position only while playing and ready, within 0 and the length.
     [[nodiscard]] std::chrono::milliseconds positionAt(Clock::time_point now) const;
     [[nodiscard]] std::chrono::milliseconds currentPosition() const { return positionAt(Clock::now()); }
 

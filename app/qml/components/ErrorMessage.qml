@@ -2,11 +2,33 @@ import QtQuick
 import QtQuick.Layouts
 import Orvelle
 
-// A failure shown in the middle of the space it is given.
+// A failure shown in the middle of the space it is given: what went wrong in one sentence, the
+// way on, and the program's own message below.
 Item {
     id: root
 
     property string message
+    // The message as the page's text, for readers that look for one.
+    readonly property string text: root.message
+    // A Failure kind; Failure.Other shows no sentence.
+    property int failure: Failure.Other
+    // A cause in words, or "" when the kind says nothing more than the message.
+    readonly property string cause: {
+        switch (root.failure) {
+        case Failure.Unreachable:
+            return qsTr("Cannot reach the server");
+        case Failure.Refused:
+            return qsTr("The server refused the request");
+        case Failure.LoginExpired:
+            return qsTr("Your login has expired");
+        case Failure.Unexpected:
+            return qsTr("The server sent something unexpected");
+        default:
+            return "";
+        }
+    }
+
+    signal retryClicked
 
     implicitWidth: column.implicitWidth
     implicitHeight: column.implicitHeight
@@ -25,6 +47,23 @@ Item {
         }
 
         Text {
+            objectName: "errorCause"
+            textFormat: Text.PlainText
+            Layout.fillWidth: true
+            Layout.maximumWidth: 480
+            visible: text.length > 0
+            text: root.cause
+            color: Theme.onSurface
+            font.pixelSize: Theme.fontSizeBody
+            font.weight: Font.DemiBold
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        Text {
+            id: messageText
             textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.maximumWidth: 480
@@ -36,9 +75,16 @@ Item {
             // A server's message may be any length: a few lines here, the whole in the log.
             maximumLineCount: 6
             elide: Text.ElideRight
-            onTextChanged: if (text.length > 0) console.info("Message shown:", text)
+            onTextChanged: if (messageText.text.length > 0) console.info("Message shown:", messageText.text)
             Accessible.role: Accessible.StaticText
-            Accessible.name: text
+            Accessible.name: messageText.text
+        }
+
+        TextButton {
+            objectName: "errorRetry"
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("Retry")
+            onClicked: root.retryClicked()
         }
     }
 }

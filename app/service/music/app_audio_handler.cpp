@@ -59,6 +59,8 @@ void AppAudioHandler::syncFromController(const ControllerState &state) {
     playback.updatePosition =
         state.processingState() == ProcessingState::ready ? _controller.currentPosition() : state.position();
     playback.updateTime = PlaybackState::Clock::now();
+    if (state.mediaItem() && state.mediaItem()->hasDuration())
+        playback.length = state.mediaItem()->duration;
     publishPlaybackState(std::move(playback));
     publishVolume(state.muted() ? 0.0 : state.volume());
 }

@@ -414,6 +414,20 @@ private Q_SLOTS:
                                   waitMs);
         QVERIFY(!controller().state()->isPlaying());
     }
+
+    // With no sound nothing ends the song, so the count the desktop derives stops at its length.
+    void silentPositionStaysWithinTheSong() {
+        QCoro::waitFor(_settings->setDummySoundEnabled(true));
+        start(_other); // two seconds long
+        const milliseconds length = handler().mediaItem()->durationOrZero();
+        QVERIFY(length > 0ms);
+        QTRY_COMPARE_WITH_TIMEOUT(publishedPosition(), length, waitMs);
+        QTest::qWait(1500);
+        QCOMPARE(publishedPosition(), length);
+        QVERIFY(handler().playbackState().currentPosition() >= 0ms);
+        QVERIFY(QCoro::waitFor(succeeds(controller().stop())));
+        QCoro::waitFor(_settings->setDummySoundEnabled(false));
+    }
 };
 
 QTEST_MAIN(TestMprisBridge)

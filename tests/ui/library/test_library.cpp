@@ -2,6 +2,7 @@
 // the reference server; every change is checked on the server's own tree.
 #include "support/ui_app.h"
 
+#include "app/messages/messenger.h"
 #include "app/service/api/auth/auth_repository.h"
 #include "app/service/api/playlists/playlists_cubit.h"
 #include "app/service/preferences/settings_repository.h"
@@ -289,6 +290,51 @@ private Q_SLOTS:
         QTRY_VERIFY(rowNamed(QStringLiteral("Rock")));
     }
 
+    // Above the written message, the failure in one sentence from its kind, and a way on.
+    void errorPagesSayTheCause_data() {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<QString>("cause");
+        const QJsonObject base{{"path", "/api/users/*/folders"}, {"method", "GET"}};
+        auto with = [&](QJsonObject extra) {
+            QJsonObject fault = base;
+            for (auto it = extra.begin(); it != extra.end(); ++it)
+                fault.insert(it.key(), it.value());
+            return fault;
+        };
+        QTest::newRow("no answer") << with({{"close", true}}) << "Cannot reach the server";
+        QTest::newRow("refused") << with({{"status", 400}}) << "The server refused the request";
+        QTest::newRow("expired") << with({{"status", 401}}) << "Your login has expired";
+        QTest::newRow("unreadable") << with({{"status", 200},
+                                             {"body", "[1"},
+                                             {"contentType", "application/json"}})
+                                    << "The server sent something unexpected";
+    }
+
+    void errorPagesSayTheCause() {
+        QFETCH(QJsonObject, fault);
+        QFETCH(QString, cause);
+        showLocation(QStringLiteral("/library"));
+        _server.injectFault(fault);
+        QCoro::waitFor(_ui->app().playlistsCubit().fetchPlaylists());
+        const QString message = _ui->app().playlistsCubit().message();
+        QTRY_COMPARE(stateText(), QStringLiteral("Error: ") + message);
+        QQuickItem *error = _ui->item(QStringLiteral("libraryError"));
+        QVERIFY(error);
+        QCOMPARE(text(UiApp::itemIn(error, QStringLiteral("errorCause"))), cause);
+        _server.clearFaults();
+        QTRY_VERIFY(UiApp::truncatedTexts(error).isEmpty());
+        if (QTest::currentDataTag() == QByteArray("no answer")) {
+            _ui->screenshot(QStringLiteral("library-error-cause.png"));
+            _ui->view().resize(720, 560);
+            _ui->screenshot(QStringLiteral("library-error-cause-min.png"));
+            _ui->view().resize(1920, 1080);
+            _ui->screenshot(QStringLiteral("library-error-cause-1920.png"));
+            _ui->view().resize(1120, 780);
+        }
+        tap(UiApp::itemIn(error, QStringLiteral("errorRetry")));
+        QTRY_VERIFY(rowNamed(QStringLiteral("Rock")));
+    }
+
     void createInTheShownFolder() {
         showLocation(QStringLiteral("/library"));
         tap(UiApp::itemIn(_ui->topPage(), QStringLiteral("libraryAddButton")));
@@ -529,6 +575,37 @@ private Q_SLOTS:
         QTRY_COMPARE(rowTitles(), (QStringList{"Classics", "Loud"}));
     }
 
+    // A change the server refuses says so; the folder picker never offers the moved folder.
+    void failedChangesSaySo() {
+        showLocation(QStringLiteral("/library"));
+        QTRY_VERIFY(rowNamed(QStringLiteral("Rock")));
+        pressAndHold(row(QStringLiteral("Rock")));
+        QTRY_VERIFY(opened(QStringLiteral("folderOptionsSheet")));
+        tap(QStringLiteral("moveFolderItem"));
+        QTRY_COMPARE(_ui->topLocation(), QStringLiteral("/folder-picker?itemId=folder-rock&isFolder=true"));
+        waitClosed(QStringLiteral("folderOptionsSheet"));
+        // The picker's own rows: the library page below it still shows the folder.
+        const auto pickerTitles = [&] {
+            QStringList out;
+            for (int i = 0;; ++i) {
+                QQuickItem *r = UiApp::itemIn(_ui->topPage(), QStringLiteral("libraryRow%1").arg(i));
+                if (!r)
+                    return out;
+                out.append(text(UiApp::itemIn(r, QStringLiteral("rowTitle"))));
+            }
+        };
+        QTRY_VERIFY(pickerTitles().contains(QStringLiteral("All Formats")));
+        QVERIFY(!pickerTitles().contains(QStringLiteral("Rock")));
+        _ui->screenshot(QStringLiteral("picker-folder-moving.png"));
+        _server.injectFault(QJsonObject{{"path", "/api/users/*/folders/*/move"}, {"status", 400}});
+        tap(QStringLiteral("moveHereButton"));
+        QTRY_COMPARE(_ui->topLocation(), QStringLiteral("/library"));
+        QTRY_COMPARE(_ui->app().messenger().lastMessage(), QStringLiteral("The server refused the request"));
+        _ui->screenshot(QStringLiteral("library-change-failed.png"));
+        _server.clearFaults();
+        QCOMPARE(onServer(QStringLiteral("Rock"), true)->parentId, QStringLiteral("folder-root-tester"));
+    }
+
     void songPickerAddsTheSong() {
         showLocation(QStringLiteral("/library/folder-rock"));
         _ui->router().push(QStringLiteral("/picker?songId=song-wav"));
@@ -557,6 +634,7 @@ private Q_SLOTS:
             }
             return false;
         }());
+        QTRY_COMPARE(_ui->app().messenger().lastMessage(), QStringLiteral("Added to Loud"));
     }
 
     void deletesAskFirst() {

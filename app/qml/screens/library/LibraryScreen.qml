@@ -41,16 +41,20 @@ AppPage {
             Router.push(Router.link(["library", id]));
     }
 
-    function openPlaylist(id) {
+    function openPlaylist(id, name) {
         if (root.mode === "songPicker")
-            root.onPlaylistSelected(id);
+            root.onPlaylistSelected(id, name);
         else if (!root.isFolderPicker)
             Router.push(Router.link(["library", "playlist", id]));
     }
 
     // Adds the song in the background and closes every picker page at once.
-    function onPlaylistSelected(playlistId) {
-        PlaylistsCubit.requestAddSongToPlaylist(playlistId, root.songId);
+    function onPlaylistSelected(playlistId, playlistName) {
+        // A failure is told by the library's change report; a success by the playlist's name.
+        PlaylistsCubit.requestAddSongToPlaylist(playlistId, root.songId, reason => {
+            if (reason === null)
+                Messenger.showSnackBar(qsTr("Added to %1").arg(playlistName));
+        });
         Router.popUntilName(Router.pickerFlow);
     }
 
@@ -135,6 +139,7 @@ AppPage {
     LibraryFolderModel {
         id: folderModel
         folderId: root.folderId
+        excludedFolderId: root.isFolderPicker && root.isFolder ? root.itemId : ""
         // Pages under others (and tabs not shown) read a new tree only when shown again.
         active: root.visible
     }
@@ -163,19 +168,13 @@ AppPage {
         Accessible.name: qsTr("Loading")
     }
 
-    Text {
-        textFormat: Text.PlainText
+    ErrorMessage {
         objectName: "libraryError"
-        anchors.centerIn: parent
-        width: Math.min(implicitWidth, parent.width - 48)
+        anchors.fill: parent
         visible: root.authenticated && root.treeKind === PlaylistsState.Error
-        text: qsTr("Error: ") + PlaylistsCubit.message
-        color: Theme.bodyMediumColor
-        font.pixelSize: Theme.bodyMediumSize
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
+        message: qsTr("Error: ") + PlaylistsCubit.message
+        failure: PlaylistsCubit.failure
+        onRetryClicked: PlaylistsCubit.requestFetchPlaylists()
     }
 
     Text {
@@ -285,7 +284,7 @@ AppPage {
                 if (row.isFolder)
                     root.openFolder(row.itemId);
                 else
-                    root.openPlaylist(row.itemId);
+                    root.openPlaylist(row.itemId, row.name);
             }
             onLongPressed: root.longPress(row.itemId, row.name, row.isFolder)
         }

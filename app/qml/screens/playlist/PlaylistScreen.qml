@@ -134,6 +134,8 @@ AppPage {
         anchors.fill: parent
         visible: root.kind === PlaylistState.Error
         message: root.cubit !== null ? root.cubit.message : ""
+        failure: root.cubit !== null ? root.cubit.failure : Failure.Other
+        onRetryClicked: if (root.cubit !== null) root.cubit.requestFetchPlaylistContents(root.playlistId)
     }
 
     ListView {

@@ -84,6 +84,8 @@ AppPage {
                 anchors.fill: parent
                 visible: root.kind === SearchState.Error
                 message: SearchCubit.message
+                failure: SearchCubit.failure
+                onRetryClicked: SearchCubit.onSearchChanged(field.text)
             }
 
             SearchNotFoundWidget {

@@ -41,7 +41,8 @@ QCoro::Task<void> PlaylistCubit::fetchPlaylistContents(QString playlistId) {
     if (outcome->isOk())
         emitState(std::make_shared<const PlaylistLoaded>(outcome->takeValue()));
     else
-        emitState(std::make_shared<const PlaylistError>(outcome->error().toString()));
+        emitState(
+            std::make_shared<const PlaylistError>(outcome->error().toString(), outcome->error().kind()));
 }
 
 void PlaylistCubit::requestFetchPlaylistContents(const QString &playlistId, const QJSValue &done) {

@@ -27,6 +27,8 @@ class PlaylistCubit : public ORVELLE_STATE_HOLDER(PlaylistState) {
     // has loaded, emptied by an error.
     Q_PROPERTY(orvelle::SongListModel *songs READ songs CONSTANT)
     Q_PROPERTY(QString message READ message NOTIFY stateChanged)
+    // What kind of failure the message describes, while the state is an error.
+    Q_PROPERTY(orvelle::FailureKind::Kind failure READ failure NOTIFY stateChanged)
 
 public:
     PlaylistCubit(PlaylistRepository &repository, QString playlistId, QObject *parent = nullptr);
@@ -35,6 +37,7 @@ public:
     [[nodiscard]] QVariant playlistValue() const;
     [[nodiscard]] SongListModel *songs() const { return _songs; }
     [[nodiscard]] QString message() const { return state()->message(); }
+    [[nodiscard]] FailureKind::Kind failure() const { return state()->failure(); }
 
     QCoro::Task<void> fetchPlaylistContents(QString playlistId);
 

@@ -20,7 +20,7 @@ QCoro::Task<Result<Playlist>> PlaylistRepository::getPlaylistContents(QString pl
             QCoreApplication::translate("PlaylistRepository", "User not logged in"));
     Result<Playlist> result = co_await _api.getPlaylistContents(user->id, playlistId);
     if (result.isErr())
-        co_return Result<Playlist>::err(result.error().toString());
+        co_return Result<Playlist>::err(result.error().toString(), result.error().kind());
     co_return result;
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/model/playlist.h"
 
+#include "app/util/failure_kind.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -30,8 +32,12 @@ public:
     [[nodiscard]] const std::optional<Playlist> &playlist() const { return _playlist; }
     // Empty except for PlaylistError.
     [[nodiscard]] const QString &message() const { return _message; }
+    // Other except for PlaylistError.
+    [[nodiscard]] FailureKind::Kind failure() const { return _failure; }
 
 protected:
+    void setFailure(FailureKind::Kind failure) { _failure = failure; }
+
     explicit PlaylistState(Kind kind, std::optional<Playlist> playlist = std::nullopt, QString message = {})
         : _kind(kind)
         , _playlist(std::move(playlist))
@@ -41,6 +47,7 @@ private:
     Kind _kind;
     std::optional<Playlist> _playlist;
     QString _message;
+    FailureKind::Kind _failure = FailureKind::Kind::Other;
 };
 
 class PlaylistInitial final : public PlaylistState {
@@ -63,8 +70,10 @@ public:
 
 class PlaylistError final : public PlaylistState {
 public:
-    explicit PlaylistError(QString message)
-        : PlaylistState(Kind::Error, std::nullopt, std::move(message)) {}
+    explicit PlaylistError(QString message, FailureKind::Kind failure = FailureKind::Kind::Other)
+        : PlaylistState(Kind::Error, std::nullopt, std::move(message)) {
+        setFailure(failure);
+    }
 };
 
 } // namespace orvelle

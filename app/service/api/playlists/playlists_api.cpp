@@ -31,17 +31,20 @@ QString folderPath(const QString &id) {
 
 QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::getRootPlaylistFolder(QString userId) {
     QString fault;
+    FailureKind::Kind kind = FailureKind::Kind::Other;
     try {
         const platform::HttpResponse response =
             co_await _http.get(userPath(userId) + QStringLiteral("/folders"));
         co_return Result<PlaylistFolder>::ok(co_await readFolderAnswer(response));
     } catch (const platform::HttpException &e) {
         fault = e.message();
+        kind = failureKindOf(e);
     } catch (const ParseException &e) {
         fault = e.text();
+        kind = FailureKind::Kind::Unexpected;
     }
-    co_return Result<PlaylistFolder>::err(QCoreApplication::translate("PlaylistsApi", "Error parsing: ") +
-                                          fault);
+    co_return Result<PlaylistFolder>::err(
+        QCoreApplication::translate("PlaylistsApi", "Error parsing: ") + fault, kind);
 }
 
 QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::changeWithTree(QString userId, Change change) {
@@ -51,17 +54,21 @@ QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::changeWithTree(QString userId,
     if (change.body)
         request.jsonBody = *change.body;
     QString fault;
+    FailureKind::Kind kind = FailureKind::Kind::Other;
     try {
         const platform::HttpResponse response = co_await _http.send(std::move(request));
         if (!change.accepted.contains(response.status))
-            co_return Result<PlaylistFolder>::err(change.wrongStatus + QString::number(response.status));
+            co_return Result<PlaylistFolder>::err(change.wrongStatus + QString::number(response.status),
+                                                  failureKindOfStatus(response.status));
         co_return Result<PlaylistFolder>::ok(co_await readFolderAnswer(response));
     } catch (const platform::HttpException &e) {
         fault = e.message();
+        kind = failureKindOf(e);
     } catch (const ParseException &e) {
         fault = e.text();
+        kind = FailureKind::Kind::Unexpected;
     }
-    co_return Result<PlaylistFolder>::err(change.failure + fault);
+    co_return Result<PlaylistFolder>::err(change.failure + fault, kind);
 }
 
 QCoro::Task<Result<void>> PlaylistsApi::changeWithoutAnswer(QString userId, Change change) {
@@ -71,15 +78,18 @@ QCoro::Task<Result<void>> PlaylistsApi::changeWithoutAnswer(QString userId, Chan
     if (change.body)
         request.jsonBody = *change.body;
     QString fault;
+    FailureKind::Kind kind = FailureKind::Kind::Other;
     try {
         const platform::HttpResponse response = co_await _http.send(std::move(request));
         if (!change.accepted.contains(response.status))
-            co_return Result<void>::err(change.wrongStatus + QString::number(response.status));
+            co_return Result<void>::err(change.wrongStatus + QString::number(response.status),
+                                        failureKindOfStatus(response.status));
         co_return Result<void>::ok();
     } catch (const platform::HttpException &e) {
         fault = e.message();
+        kind = failureKindOf(e);
     }
-    co_return Result<void>::err(change.failure + fault);
+    co_return Result<void>::err(change.failure + fault, kind);
 }
 
 QCoro::Task<Result<PlaylistFolder>> PlaylistsApi::createPlaylist(QString userId, QString id, QString name,

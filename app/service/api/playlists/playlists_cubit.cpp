@@ -35,7 +35,34 @@ const PlaylistFolder *findFolder(const PlaylistFolder &folder, const QString &id
     return nullptr;
 }
 
+QString plainCause(FailureKind::Kind kind) {
+    switch (kind) {
+    case FailureKind::Kind::Unreachable:
+        return QCoreApplication::translate("PlaylistsCubit", "Cannot reach the server");
+    case FailureKind::Kind::Refused:
+        return QCoreApplication::translate("PlaylistsCubit", "The server refused the request");
+    case FailureKind::Kind::LoginExpired:
+        return QCoreApplication::translate("PlaylistsCubit", "Your login has expired");
+    case FailureKind::Kind::Unexpected:
+        return QCoreApplication::translate("PlaylistsCubit", "The server sent something unexpected");
+    case FailureKind::Kind::Other:
+        break;
+    }
+    return {};
+}
+
 } // namespace
+
+QString PlaylistsCubit::failed(const Exception &error) {
+    const QString cause = plainCause(error.kind());
+    Q_EMIT changeFailed(cause.isEmpty() ? error.message().value_or(error.toString()) : cause);
+    return error.toString();
+}
+
+QString PlaylistsCubit::failed(const QString &reason) {
+    Q_EMIT changeFailed(reason);
+    return reason;
+}
 
 PlaylistsCubit::PlaylistsCubit(PlaylistsRepository &repository, QObject *parent)
     : StateHolder(std::make_shared<const PlaylistsInitial>(), parent)
@@ -71,7 +98,8 @@ QCoro::Task<void> PlaylistsCubit::fetchPlaylists() {
     if (outcome->isOk())
         replaceState(std::make_shared<const PlaylistsLoaded>(outcome->takeValue()));
     else
-        replaceState(std::make_shared<const PlaylistsError>(outcome->error().toString()));
+        replaceState(
+            std::make_shared<const PlaylistsError>(outcome->error().toString(), outcome->error().kind()));
 }
 
 template <typename T>
@@ -83,8 +111,10 @@ QCoro::Task<std::optional<QString>> PlaylistsCubit::finishChange(QCoro::Task<Res
     } catch (const std::exception &e) {
         outcome = Result<T>::err(QString::fromUtf8(e.what()));
     }
-    if (outcome->isErr())
-        co_return outcome->error().toString();
+    if (outcome->isErr()) {
+        QString reason = self ? failed(outcome->error()) : outcome->error().toString();
+        co_return reason;
+    }
     if (self)
         co_await fetchPlaylists();
     co_return std::nullopt;
@@ -95,19 +125,19 @@ QCoro::Task<std::optional<QString>>
 PlaylistsCubit::changeLoaded(QCoro::Task<Result<T>> (PlaylistsRepository::*change)(Params...), Args... args) {
     // Checked before the change is made: a task starts running as soon as it is called.
     if (state()->kind() != PlaylistsState::Kind::Loaded)
-        co_return libraryNotLoaded();
+        co_return failed(libraryNotLoaded());
     co_return co_await finishChange((_repository.*change)(std::move(args)...));
 }
 
 QCoro::Task<std::optional<QString>> PlaylistsCubit::create(Creation what, QString name,
                                                            std::optional<QString> parentFolderId) {
     if (state()->kind() != PlaylistsState::Kind::Loaded)
-        co_return libraryNotLoaded();
+        co_return failed(libraryNotLoaded());
     std::optional<QString> parent = std::move(parentFolderId);
     if (!parent && state()->rootFolder())
         parent = state()->rootFolder()->id;
     if (!parent)
-        co_return QCoreApplication::translate("PlaylistsCubit", "Invalid parent folder");
+        co_return failed(QCoreApplication::translate("PlaylistsCubit", "Invalid parent folder"));
     // Two statements, not one conditional: g++ 12 destroys the temporaries of a conditional inside
     // co_await twice.
     if (what == Creation::Playlist)
@@ -157,7 +187,7 @@ QCoro::Task<std::optional<QString>> PlaylistsCubit::removeSongFromPlaylist(QStri
 
 QCoro::Task<std::optional<QString>> PlaylistsCubit::addSongToPlaylist(QString playlistId, QString songId) {
     if (state()->kind() != PlaylistsState::Kind::Loaded)
-        co_return QCoreApplication::translate("PlaylistsCubit", "List not loaded");
+        co_return failed(QCoreApplication::translate("PlaylistsCubit", "List not loaded"));
     QPointer<PlaylistsCubit> self(this);
     const quint64 ticket = ++_latestTreeRequest;
     std::optional<Result<PlaylistFolder>> outcome;
@@ -166,8 +196,10 @@ QCoro::Task<std::optional<QString>> PlaylistsCubit::addSongToPlaylist(QString pl
     } catch (const std::exception &e) {
         outcome = Result<PlaylistFolder>::err(QString::fromUtf8(e.what()));
     }
-    if (outcome->isErr())
-        co_return outcome->error().toString();
+    if (outcome->isErr()) {
+        QString reason = self ? failed(outcome->error()) : outcome->error().toString();
+        co_return reason;
+    }
     // The server's answer is the whole tree after the change, unless a newer request owns the tree.
     if (self && ticket == _latestTreeRequest)
         replaceState(std::make_shared<const PlaylistsLoaded>(outcome->takeValue()));

@@ -26,6 +26,8 @@ class PlaylistsCubit : public ORVELLE_STATE_HOLDER(PlaylistsState), public QmlSi
     // The root PlaylistFolder while loaded, otherwise undefined.
     Q_PROPERTY(QVariant rootFolder READ rootFolderValue NOTIFY stateChanged)
     Q_PROPERTY(QString message READ message NOTIFY stateChanged)
+    // What kind of failure the message describes, while the state is an error.
+    Q_PROPERTY(orvelle::FailureKind::Kind failure READ failure NOTIFY stateChanged)
 
 public:
     explicit PlaylistsCubit(PlaylistsRepository &repository, QObject *parent = nullptr);
@@ -35,6 +37,7 @@ public:
 
     [[nodiscard]] QVariant rootFolderValue() const;
     [[nodiscard]] QString message() const { return state()->message(); }
+    [[nodiscard]] FailureKind::Kind failure() const { return state()->failure(); }
 
     QCoro::Task<void> fetchPlaylists();
     QCoro::Task<std::optional<QString>> createPlaylist(QString name,
@@ -76,7 +79,15 @@ public:
     // The folder with this id in the loaded tree (the root for ""), or undefined.
     Q_INVOKABLE QVariant folderById(const QString &folderId) const;
 
+Q_SIGNALS:
+    // A change ended without changing anything: in words for the person who asked, the kind's
+    // plain cause when it has one, otherwise the reason itself.
+    void changeFailed(const QString &text);
+
 private:
+    // Reports the failure (see changeFailed) and hands the reason on.
+    QString failed(const Exception &error);
+    QString failed(const QString &reason);
     enum class Creation { Playlist, Folder };
     QCoro::Task<std::optional<QString>> create(Creation what, QString name,
                                                std::optional<QString> parentFolderId);

@@ -36,7 +36,7 @@ QCoro::Task<Result<PlaylistFolder>> PlaylistsRepository::getRootPlaylistFolder()
         co_return Result<PlaylistFolder>::err(notLoggedIn());
     Result<PlaylistFolder> result = co_await _api.getRootPlaylistFolder(user->id);
     if (result.isErr())
-        co_return Result<PlaylistFolder>::err(result.error().toString());
+        co_return Result<PlaylistFolder>::err(result.error().toString(), result.error().kind());
     co_return result;
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/model/playlist_folder.h"
 
+#include "app/util/failure_kind.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -30,8 +32,12 @@ public:
     [[nodiscard]] const std::optional<PlaylistFolder> &rootFolder() const { return _rootFolder; }
     // Empty except for PlaylistsError.
     [[nodiscard]] const QString &message() const { return _message; }
+    // Other except for PlaylistsError.
+    [[nodiscard]] FailureKind::Kind failure() const { return _failure; }
 
 protected:
+    void setFailure(FailureKind::Kind failure) { _failure = failure; }
+
     explicit PlaylistsState(Kind kind, std::optional<PlaylistFolder> rootFolder = std::nullopt,
                             QString message = {})
         : _kind(kind)
@@ -42,6 +48,7 @@ private:
     Kind _kind;
     std::optional<PlaylistFolder> _rootFolder;
     QString _message;
+    FailureKind::Kind _failure = FailureKind::Kind::Other;
 };
 
 class PlaylistsInitial final : public PlaylistsState {
@@ -64,8 +71,10 @@ public:
 
 class PlaylistsError final : public PlaylistsState {
 public:
-    explicit PlaylistsError(QString message)
-        : PlaylistsState(Kind::Error, std::nullopt, std::move(message)) {}
+    explicit PlaylistsError(QString message, FailureKind::Kind failure = FailureKind::Kind::Other)
+        : PlaylistsState(Kind::Error, std::nullopt, std::move(message)) {
+        setFailure(failure);
+    }
 };
 
 } // namespace orvelle

@@ -71,7 +71,7 @@ QCoro::Task<void> SearchCubit::searchSongs(QString query) {
     if (outcome->isOk())
         emitState(std::make_shared<const SearchLoaded>(outcome->takeValue()));
     else
-        emitState(std::make_shared<const SearchError>(outcome->error().toString()));
+        emitState(std::make_shared<const SearchError>(outcome->error().toString(), outcome->error().kind()));
 }
 
 } // namespace orvelle

@@ -27,6 +27,8 @@ class SearchCubit : public ORVELLE_STATE_HOLDER(SearchState), public QmlSingleto
     // when it has loaded, emptied with the field and by an error.
     Q_PROPERTY(orvelle::SongListModel *results READ results CONSTANT)
     Q_PROPERTY(QString message READ message NOTIFY stateChanged)
+    // What kind of failure the message describes, while the state is an error.
+    Q_PROPERTY(orvelle::FailureKind::Kind failure READ failure NOTIFY stateChanged)
 
 public:
     static constexpr std::chrono::milliseconds defaultDebounce{300};
@@ -37,6 +39,7 @@ public:
 
     [[nodiscard]] SongListModel *results() const { return _results; }
     [[nodiscard]] QString message() const { return state()->message(); }
+    [[nodiscard]] FailureKind::Kind failure() const { return state()->failure(); }
 
     // Every change of the search field, with its whole text (not trimmed).
     Q_INVOKABLE void onSearchChanged(const QString &query);

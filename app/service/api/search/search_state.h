@@ -2,7 +2,9 @@
 
 #include "app/model/song.h"
 
+#include "app/util/failure_kind.h"
 #include <QList>
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -31,8 +33,12 @@ public:
     [[nodiscard]] const std::optional<QList<Song>> &results() const { return _results; }
     // Empty except for SearchError.
     [[nodiscard]] const QString &message() const { return _message; }
+    // Other except for SearchError.
+    [[nodiscard]] FailureKind::Kind failure() const { return _failure; }
 
 protected:
+    void setFailure(FailureKind::Kind failure) { _failure = failure; }
+
     explicit SearchState(Kind kind, std::optional<QList<Song>> results = std::nullopt, QString message = {})
         : _kind(kind)
         , _results(std::move(results))
@@ -42,6 +48,7 @@ private:
     Kind _kind;
     std::optional<QList<Song>> _results;
     QString _message;
+    FailureKind::Kind _failure = FailureKind::Kind::Other;
 };
 
 class SearchInitial final : public SearchState {
@@ -64,8 +71,10 @@ public:
 
 class SearchError final : public SearchState {
 public:
-    explicit SearchError(QString message)
-        : SearchState(Kind::Error, std::nullopt, std::move(message)) {}
+    explicit SearchError(QString message, FailureKind::Kind failure = FailureKind::Kind::Other)
+        : SearchState(Kind::Error, std::nullopt, std::move(message)) {
+        setFailure(failure);
+    }
 };
 
 } // namespace orvelle

@@ -21,19 +21,22 @@ QCoro::Task<Result<QList<Song>>> SongsApi::searchSongs(QString query) {
     try {
         response = co_await _http.get(QStringLiteral("/api/songs/search?") + encodeQuery(query));
     } catch (const platform::HttpException &e) {
-        co_return Result<QList<Song>>::err(e.message().isEmpty() ? QStringLiteral("null") : e.message());
+        co_return Result<QList<Song>>::err(e.message().isEmpty() ? QStringLiteral("null") : e.message(),
+                                           failureKindOf(e));
     }
     QString fault;
+    FailureKind::Kind kind = FailureKind::Kind::Unexpected;
     try {
         co_return Result<QList<Song>>::ok(
             co_await readAnswerBytesOffThread<QList<Song>>(response, &readSearchResults));
     } catch (const platform::HttpException &e) {
         fault = e.message();
+        kind = failureKindOf(e);
     } catch (const ParseException &e) {
         fault = e.text();
     }
-    co_return Result<QList<Song>>::err(QCoreApplication::translate("SongsApi", "Invalid search answer: ") +
-                                       fault);
+    co_return Result<QList<Song>>::err(
+        QCoreApplication::translate("SongsApi", "Invalid search answer: ") + fault, kind);
 }
 
 } // namespace orvelle

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace orvelle {
+
+// What kind of failure a message describes, so a screen can say in one sentence what went wrong
+// and what may help: FailureKind::Kind in C++, Failure.Unreachable and so on in QML.
+namespace FailureKind {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(Failure)
+enum class Kind {
+    Other,        // nothing the program can say more about (a local check, no login)
+    Unreachable,  // no answer: refused connection, unknown host, deadline
+    Refused,      // an answer with an error status other than 401
+    LoginExpired, // 401 to a request made as the logged-in user
+    Unexpected,   // an answer whose body could not be read
+};
+Q_ENUM_NS(Kind)
+} // namespace FailureKind
+
+} // namespace orvelle
