@@ -153,7 +153,15 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     app->_downloadApi = std::make_unique<DownloadApi>(*app->_httpClient);
     app->_downloadRepository = std::make_unique<DownloadRepository>(*app->_downloadApi);
     app->_downloadCubit = std::make_unique<DownloadCubit>(*app->_downloadRepository);
-    detach(app->_downloadRepository->removeLeftovers());
+    // Cut downloads go on from where they stopped when the setting says so; their leftovers stay.
+    app->_downloadApi->setResumeDownloads(app->_settingsRepository->downloadResumeEnabled());
+    {
+        DownloadApi *api = app->_downloadApi.get();
+        SettingsCubit *settings = app->_settingsCubit.get();
+        QObject::connect(settings, &SettingsCubit::stateChanged, settings,
+                         [api, settings] { api->setResumeDownloads(settings->downloadResumeEnabled()); });
+    }
+    detach(app->_downloadRepository->removeLeftovers(app->_settingsRepository->downloadResumeEnabled()));
     // The downloaded songs follow every file that comes or goes; the folder is read in the
     // background, so start-up does not wait for it.
     app->_downloadedSongs = std::make_unique<DownloadedSongs>(

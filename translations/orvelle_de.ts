@@ -1061,6 +1061,10 @@ v%1</translation>
         <source>Download several songs at once</source>
         <translation>Mehrere Titel gleichzeitig herunterladen</translation>
     </message>
+    <message>
+        <source>Resume cut downloads</source>
+        <translation>Abgebrochene Downloads fortsetzen</translation>
+    </message>
 </context>
 <context>
     <name>SingleInstance</name>

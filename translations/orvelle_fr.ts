@@ -1061,6 +1061,10 @@ v%1</translation>
         <source>Download several songs at once</source>
         <translation>Télécharger plusieurs titres à la fois</translation>
     </message>
+    <message>
+        <source>Resume cut downloads</source>
+        <translation>Reprendre les téléchargements interrompus</translation>
+    </message>
 </context>
 <context>
     <name>SingleInstance</name>

@@ -16,6 +16,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSaveFile>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -223,6 +224,70 @@ private:
 };
 
 constexpr char kTemporarySuffix[] = ".part";
+// Beside a resumable temporary file: what the first answer said of the whole file.
+constexpr char kResumeSuffix[] = ".resume";
+
+// The whole file as its first answer described it; a later answer of a range must agree.
+struct ResumeInfo {
+    qint64 length = -1;
+    QByteArray etag;
+    QByteArray lastModified;
+
+    [[nodiscard]] bool usable() const { return length > 0 && (!etag.isEmpty() || !lastModified.isEmpty()); }
+    [[nodiscard]] bool sameFile(const ResumeInfo &other) const {
+        if (length != other.length)
+            return false;
+        if (!etag.isEmpty() || !other.etag.isEmpty())
+            return etag == other.etag && !etag.startsWith("W/");
+        return lastModified == other.lastModified;
+    }
+
+    static ResumeInfo of(const QNetworkReply &reply, qint64 length) {
+        return {length, reply.rawHeader("ETag").trimmed(), reply.rawHeader("Last-Modified").trimmed()};
+    }
+
+    static std::optional<ResumeInfo> read(const QString &path) {
+        QFile f(path);
+        // A few hundred bytes at most; anything larger is not ours.
+        if (!f.open(QIODevice::ReadOnly) || f.size() > 4096)
+            return std::nullopt;
+        const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+        ResumeInfo info{qint64(o.value(QLatin1String("length")).toDouble(-1)),
+                        o.value(QLatin1String("etag")).toString().toLatin1(),
+                        o.value(QLatin1String("lastModified")).toString().toLatin1()};
+        return info.usable() ? std::optional(info) : std::nullopt;
+    }
+
+    // Whole or not at all: written beside and renamed into place.
+    [[nodiscard]] bool write(const QString &path) const {
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        const QJsonObject o{{QStringLiteral("length"), double(length)},
+                            {QStringLiteral("etag"), QString::fromLatin1(etag)},
+                            {QStringLiteral("lastModified"), QString::fromLatin1(lastModified)}};
+        f.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
+        return f.commit();
+    }
+};
+
+// "bytes first-last/size": the first byte and the whole size, or nothing for any other form.
+std::optional<std::pair<qint64, qint64>> contentRange(const QByteArray &value) {
+    const QByteArray v = value.trimmed();
+    if (!v.startsWith("bytes "))
+        return std::nullopt;
+    const qsizetype dash = v.indexOf('-');
+    const qsizetype slash = v.indexOf('/');
+    if (dash < 0 || slash < dash)
+        return std::nullopt;
+    bool firstOk = false;
+    bool sizeOk = false;
+    const qint64 first = v.mid(6, dash - 6).toLongLong(&firstOk);
+    const qint64 size = v.mid(slash + 1).toLongLong(&sizeOk);
+    if (!firstOk || !sizeOk || first < 0 || size <= first)
+        return std::nullopt;
+    return std::pair(first, size);
+}
 
 // Takes the lock that tells a live download's temporary file from a dead one's; the kernel lets go
 // of it when the process dies, however it dies.
@@ -241,11 +306,15 @@ bool stillLinked(int fd) {
 // Destroyed without commit(), it removes the temporary file.
 class DownloadSink {
 public:
-    DownloadSink(QString target, ProgressCallback onProgress, DownloadCheck check)
+    // `resumable`: what an earlier transfer left is kept for a range request, and a transfer cut
+    // short leaves its bytes for the next one (keepOnFailure).
+    DownloadSink(QString target, ProgressCallback onProgress, DownloadCheck check, bool resumable = false)
         : _target(std::move(target))
         , _file(_target + QLatin1String(kTemporarySuffix))
+        , _resumeFile(_file.fileName() + QLatin1String(kResumeSuffix))
         , _onProgress(std::move(onProgress))
-        , _check(std::move(check)) {
+        , _check(std::move(check))
+        , _resumable(resumable) {
         if (QFileInfo(_target).isDir()) {
             throw HttpException(cannotWrite(QString::fromLocal8Bit(std::strerror(EISDIR))));
         }
@@ -266,9 +335,20 @@ public:
                 throw HttpException(cannotWrite(QStringLiteral("the temporary file keeps vanishing")));
             }
         }
+        if (_resumable) {
+            const std::optional<ResumeInfo> info = ResumeInfo::read(_resumeFile);
+            const qint64 have = _file.size();
+            if (info && have > 0 && have < info->length) {
+                _expected = *info;
+                _resumeFrom = have;
+            }
+        }
         // A leftover from an interrupted run must not survive under the new bytes.
-        if (!_file.resize(0)) {
+        if (_resumeFrom == 0 && !_file.resize(0)) {
             throw HttpException(cannotWrite(_file.errorString()));
+        }
+        if (_resumeFrom == 0) {
+            QFile::remove(_resumeFile);
         }
         _buffer = std::make_unique<char[]>(kReadChunk);
     }
@@ -277,11 +357,26 @@ public:
 
     ~DownloadSink() {
         if (!_committed && _file.isOpen()) {
+            if (_keep && _file.size() > 0) {
+                _file.close();
+                return;
+            }
             // Removed while still locked, so no sweep or other download sees it half-gone.
             ::unlink(QFile::encodeName(_file.fileName()).constData());
+            QFile::remove(_resumeFile);
             _file.close();
         }
     }
+
+    // Where a range request should start, 0 for the whole file; and the validator it is sent with.
+    [[nodiscard]] qint64 resumeFrom() const { return _resumeFrom; }
+    [[nodiscard]] QByteArray resumeValidator() const {
+        return _expected.etag.isEmpty() ? _expected.lastModified : _expected.etag;
+    }
+    // The answer to a range request was not a part of the same file: start again without one.
+    [[nodiscard]] bool restartWanted() const { return _restart; }
+    // A failed transfer leaves its bytes and their description for the next try.
+    void keepOnFailure(bool keep) { _keep = keep && _resumable && _described; }
 
     void attach(QNetworkReply *reply) {
         _errorBody.clear();
@@ -292,12 +387,12 @@ public:
     // Takes whatever is buffered; also called once the reply has finished.
     void pump(QNetworkReply *reply) {
         const int status = statusOf(*reply).value_or(0);
-        if (_writeError || status < 200 || status > 299) {
+        if (_restart || _writeError || status < 200 || status > 299) {
             collectOther(reply, status);
             return;
         }
-        if (_total == kUnknown) {
-            _total = announcedLength(*reply);
+        if (_total == kUnknown && !start(reply, status)) {
+            return;
         }
         bool wrote = false;
         while (reply->bytesAvailable() > 0) {
@@ -351,6 +446,9 @@ public:
             co_return cannotWrite(QString::fromLocal8Bit(std::strerror(errno)));
         }
         _committed = true;
+        if (_described) {
+            QFile::remove(_resumeFile);
+        }
         _file.close();
         co_return std::nullopt;
     }
@@ -365,6 +463,38 @@ private:
 
     QString cannotWrite(const QString &reason) const {
         return QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(_target), reason);
+    }
+
+    // The first bytes of a 2xx answer: a part of the same file goes on after what is there, a
+    // whole file starts from nothing. False when the answer is not taken.
+    bool start(QNetworkReply *reply, int status) {
+        if (status == 206) {
+            const auto range = contentRange(reply->rawHeader("Content-Range"));
+            const ResumeInfo now = range ? ResumeInfo::of(*reply, range->second) : ResumeInfo{};
+            if (_resumeFrom == 0 || !range || range->first != _resumeFrom || !now.sameFile(_expected)) {
+                _restart = true;
+                QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+                _total = -1;
+                return false;
+            }
+            _received = _resumeFrom;
+            _total = range->second;
+            _described = true;
+            return true;
+        }
+        if (_resumeFrom > 0 && !_file.resize(0)) {
+            _writeError = cannotWrite(_file.errorString());
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+            return false;
+        }
+        _resumeFrom = 0;
+        _received = 0;
+        _total = announcedLength(*reply);
+        if (_resumable) {
+            const ResumeInfo info = ResumeInfo::of(*reply, _total);
+            _described = info.usable() && info.write(_resumeFile);
+        }
+        return true;
     }
 
     void collectOther(QNetworkReply *reply, int status) {
@@ -383,8 +513,17 @@ private:
 
     QString _target;
     QFile _file;
+    QString _resumeFile;
     ProgressCallback _onProgress;
     DownloadCheck _check;
+    bool _resumable = false;
+    // What the earlier transfer's first answer said, and how much of it is on disk.
+    ResumeInfo _expected;
+    qint64 _resumeFrom = 0;
+    // The file on disk is described beside it, so a cut transfer can go on from there.
+    bool _described = false;
+    bool _restart = false;
+    bool _keep = false;
     Checked _checked;
     std::unique_ptr<char[]> _buffer;
     QByteArray _errorBody;
@@ -907,62 +1046,99 @@ QCoro::Task<HttpResponse> HttpClient::download(const QString &path, const QStrin
     const QString target = savePath;
     const QPointer<QNetworkAccessManager> nam = _nam;
     const HttpLimits limits = _limits;
-    const Outgoing out = outgoing(co_await prepare(std::move(request)));
-
-    DownloadSink sink(target, std::move(onProgress), std::move(check));
-    Watches watches;
-    watches.idleMs = limits.downloadIdleMs;
-    watches.minBytesPerSecond = limits.downloadMinBytesPerSecond;
-    watches.rateWindowMs = limits.downloadRateWindowMs;
+    const Outgoing prepared = outgoing(co_await prepare(std::move(request)));
+    const bool resumable = _resumeDownloads;
     QPointer<HttpClient> self(this);
-    // Named, not a temporary of the awaited expression: GCC 12 destroys such temporaries twice
-    // when they own anything.
-    std::function<void(QNetworkReply *)> attach = [&sink, self, target](QNetworkReply *r) {
-        sink.attach(r);
-        if (self) {
-            self->_liveDownloads.removeIf([](const auto &entry) { return entry.value().isNull(); });
-            self->_liveDownloads.insert(target, r);
+
+    // A second round only when the answer to a range request was not a part of the same file.
+    for (int round = 0;; ++round) {
+        DownloadSink sink(target, onProgress, check, resumable && round == 0);
+        Outgoing out = prepared;
+        if (sink.resumeFrom() > 0) {
+            out.headers.append(
+                qMakePair(QByteArray("Range"), "bytes=" + QByteArray::number(sink.resumeFrom()) + '-'));
+            out.headers.append(qMakePair(QByteArray("If-Range"), sink.resumeValidator()));
         }
-    };
-    ReplyHandle reply = co_await exchange(nam, out, std::move(attach), watches);
-    if (self)
-        self->_liveDownloads.remove(target);
-    sink.pump(reply.get());
-    if (sink.writeError()) {
-        throw HttpException(*sink.writeError());
+        Watches watches;
+        watches.idleMs = limits.downloadIdleMs;
+        watches.minBytesPerSecond = limits.downloadMinBytesPerSecond;
+        watches.rateWindowMs = limits.downloadRateWindowMs;
+        // Named, not a temporary of the awaited expression: GCC 12 destroys such temporaries twice
+        // when they own anything.
+        std::function<void(QNetworkReply *)> attach = [&sink, self, target](QNetworkReply *r) {
+            sink.attach(r);
+            if (self) {
+                self->_liveDownloads.removeIf([](const auto &entry) { return entry.value().isNull(); });
+                self->_liveDownloads.insert(target, r);
+            }
+        };
+        ReplyHandle reply = co_await exchange(nam, out, std::move(attach), watches);
+        const bool cancelled = self && self->_cancelledDownloads.remove(target);
+        if (self)
+            self->_liveDownloads.remove(target);
+        sink.pump(reply.get());
+        const std::optional<int> status = statusOf(*reply.get());
+        if (sink.resumeFrom() > 0 && !cancelled && (sink.restartWanted() || status == 416)) {
+            continue;
+        }
+        // Cut by the network or the server: what arrived stays for the next try. Cancelled: it goes.
+        sink.keepOnFailure(!cancelled);
+        if (sink.writeError()) {
+            throw HttpException(*sink.writeError());
+        }
+        throwIfFailed(*reply.get(), sink.errorBody());
+        HttpResponse response{*status, {}, reply->rawHeaderPairs()};
+        const std::optional<QString> failure = co_await sink.commit();
+        if (failure) {
+            sink.keepOnFailure(false);
+            throw HttpException(*failure);
+        }
+        co_return response;
     }
-    throwIfFailed(*reply.get(), sink.errorBody());
-    HttpResponse response{*statusOf(*reply.get()), {}, reply->rawHeaderPairs()};
-    const std::optional<QString> failure = co_await sink.commit();
-    if (failure) {
-        throw HttpException(*failure);
-    }
-    co_return response;
 }
 
-int HttpClient::removeStaleTemporaryFiles(const QString &directory) {
+int HttpClient::removeStaleTemporaryFiles(const QString &directory, bool keepResumable) {
     int removed = 0;
     QDirIterator it(directory, {QStringLiteral("*") + QLatin1String(kTemporarySuffix)},
                     QDir::Files | QDir::Hidden | QDir::System);
     while (it.hasNext()) {
-        const QByteArray name = QFile::encodeName(it.next());
+        const QString path = it.next();
+        const QString described = path + QLatin1String(kResumeSuffix);
+        // A cut download that can go on from where it stopped stays for its next try.
+        if (keepResumable && ResumeInfo::read(described)) {
+            continue;
+        }
+        const QByteArray name = QFile::encodeName(path);
         // O_NOFOLLOW: a link in the folder is not followed to lock or remove something elsewhere.
         const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             continue;
         }
         if (tryLock(fd) && stillLinked(fd) && ::unlink(name.constData()) == 0) {
+            QFile::remove(described);
             ++removed;
         }
         ::close(fd);
+    }
+    // Descriptions whose temporary file is gone.
+    QDirIterator orphans(
+        directory, {QStringLiteral("*") + QLatin1String(kTemporarySuffix) + QLatin1String(kResumeSuffix)},
+        QDir::Files | QDir::Hidden | QDir::System);
+    while (orphans.hasNext()) {
+        const QString path = orphans.next();
+        if (!QFileInfo::exists(path.chopped(int(qstrlen(kResumeSuffix))))) {
+            QFile::remove(path);
+        }
     }
     return removed;
 }
 
 void HttpClient::cancelDownload(const QString &savePath) {
     const QPointer<QNetworkReply> reply = _liveDownloads.value(savePath);
-    if (reply && !reply->isFinished())
+    if (reply && !reply->isFinished()) {
+        _cancelledDownloads.insert(savePath);
         reply->abort();
+    }
 }
 
 QString pathSegment(const QString &value) {

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrlQuery>
 
@@ -137,10 +138,19 @@ public:
 
     // Removes the temporary files of downloads in `directory` that no live download holds (left by
     // a killed program). Blocking file work: call it off the event loop. Returns how many went.
-    static int removeStaleTemporaryFiles(const QString &directory);
+    // With `keepResumable`, those described for a resumed download stay.
+    static int removeStaleTemporaryFiles(const QString &directory, bool keepResumable = false);
 
     void setLimits(const HttpLimits &limits) { _limits = limits; }
     [[nodiscard]] const HttpLimits &limits() const { return _limits; }
+
+    // On: a download cut short (by the network, the server or the end of the program) keeps what
+    // arrived beside its target with the first answer's length and validator (ETag or
+    // Last-Modified), and the next download to that target asks for the rest with a Range request;
+    // an answer that is not a part of the same file starts it over. Off: every download starts
+    // from nothing and a failed one leaves nothing.
+    void setResumeDownloads(bool on) { _resumeDownloads = on; }
+    [[nodiscard]] bool resumeDownloads() const { return _resumeDownloads; }
 
     // Aborts the running download to savePath, which then fails with "Cancelled" and leaves
     // nothing there; nothing happens when none runs.
@@ -163,6 +173,9 @@ private:
     std::vector<AsyncRequestInterceptor> _asyncInterceptors;
     // The reply of every running download, by its target.
     QHash<QString, QPointer<QNetworkReply>> _liveDownloads;
+    // Targets whose download was cancelled and has not ended yet.
+    QSet<QString> _cancelledDownloads;
+    bool _resumeDownloads = false;
 };
 
 } // namespace orvelle::platform

@@ -285,7 +285,11 @@ void HttpConnection::send(HttpResponse response) {
             response.filePath.clear();
             bodyLength = response.body.size();
         } else {
-            bodyLength = file->size();
+            const qint64 offset = std::clamp<qint64>(response.fileOffset, 0, file->size());
+            bodyLength = response.fileLength >= 0 ? std::min(response.fileLength, file->size() - offset)
+                                                  : file->size() - offset;
+            file->seek(offset);
+            _fileRemaining = bodyLength;
             _file = std::move(file);
         }
     }
@@ -381,7 +385,11 @@ void HttpConnection::pumpFile() {
     if (!_file || _closing)
         return;
     while (_socket->bytesToWrite() < socketHighWater) {
-        const QByteArray chunk = _file->read(fileChunkBytes);
+        const qint64 want =
+            _fileRemaining >= 0 ? std::min<qint64>(fileChunkBytes, _fileRemaining) : fileChunkBytes;
+        const QByteArray chunk = want > 0 ? _file->read(want) : QByteArray();
+        if (_fileRemaining >= 0)
+            _fileRemaining -= chunk.size();
         if (chunk.isEmpty()) {
             _file.reset();
             if (_chunked)

@@ -56,7 +56,9 @@ struct HttpResponse {
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    QString filePath; // when set, the body is streamed from this file instead
+    QString filePath;       // when set, the body is streamed from this file instead
+    qint64 fileOffset = 0;  // of filePath: the first byte sent
+    qint64 fileLength = -1; // of filePath: how many bytes from fileOffset, or -1 for the rest
     Transfer transfer = Transfer::Length;
 
     // Shaping used by fault injection.
@@ -133,6 +135,7 @@ private:
 
     // Streaming state of the answer being sent.
     std::unique_ptr<QFile> _file;
+    qint64 _fileRemaining = -1; // bytes of _file still to send, or -1 for up to its end
     bool _chunked = false;
     qint64 _bodyBudget = -1;     // bytes still allowed before a cut, or -1 for no cut
     bool _stallAtBudget = false; // at the cut the connection stays open instead of closing

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTimer>
@@ -344,6 +345,51 @@ HttpResponse ReferenceApi::download(const HttpRequest &request, const QString &f
     r.filePath = path;
     r.transfer = _config.downloadMode;
     r.addHeader("Content-Type", audioContentType(file->format));
+    // Validators of the file as it is on disk, so that a client can resume a cut transfer.
+    const QFileInfo info(path);
+    const qint64 size = info.size();
+    const QDateTime modified = info.lastModified().toUTC();
+    const QByteArray etag =
+        '"' + QByteArray::number(size, 16) + '-' + QByteArray::number(modified.toMSecsSinceEpoch(), 16) + '"';
+    const QByteArray lastModified =
+        QLocale::c().toString(modified, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
+    r.addHeader("ETag", etag);
+    r.addHeader("Last-Modified", lastModified);
+    if (r.transfer != Transfer::Length)
+        return r;
+    r.addHeader("Accept-Ranges", "bytes");
+
+    // One range, "bytes=first-" or "bytes=first-last"; anything else is answered in full, as is
+    // a range whose If-Range names another version of the file.
+    const QByteArray range = request.header("range").trimmed();
+    const QByteArray ifRange = request.header("if-range").trimmed();
+    if (!range.startsWith("bytes=") || range.contains(',') ||
+        (!ifRange.isEmpty() && ifRange != etag && ifRange != lastModified))
+        return r;
+    const QByteArray spec = range.mid(6);
+    const qsizetype dash = spec.indexOf('-');
+    bool firstOk = false;
+    const qint64 first = dash > 0 ? spec.left(dash).toLongLong(&firstOk) : -1;
+    if (!firstOk || first < 0)
+        return r;
+    qint64 last = size - 1;
+    if (dash + 1 < spec.size()) {
+        bool lastOk = false;
+        last = spec.mid(dash + 1).toLongLong(&lastOk);
+        if (!lastOk || last < first)
+            return r;
+        last = std::min(last, size - 1);
+    }
+    if (first >= size) {
+        HttpResponse refused = HttpResponse::message(416, QStringLiteral("Range not satisfiable"));
+        refused.addHeader("Content-Range", "bytes */" + QByteArray::number(size));
+        return refused;
+    }
+    r.status = 206;
+    r.fileOffset = first;
+    r.fileLength = last - first + 1;
+    r.addHeader("Content-Range", "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' +
+                                     QByteArray::number(size));
     return r;
 }
 
@@ -377,6 +423,9 @@ quint64 ReferenceApi::logRequest(const HttpRequest &request) {
         {QStringLiteral("contentType"),
          type.isEmpty() ? QJsonValue() : QJsonValue(QString::fromLatin1(type))},
     };
+    const QByteArray range = request.header("range");
+    entry.insert(QStringLiteral("range"),
+                 range.isEmpty() ? QJsonValue() : QJsonValue(QString::fromLatin1(range)));
     // The login body carries a password; it is never kept.
     if (!request.body.isEmpty() && request.path != QLatin1String("/api/users/login")) {
         const QJsonDocument doc = QJsonDocument::fromJson(request.body);

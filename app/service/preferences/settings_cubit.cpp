@@ -8,7 +8,8 @@ SettingsCubit::SettingsCubit(SettingsRepository &repository, QObject *parent)
     : StateHolder(std::make_shared<const SettingsState>(
                       repository.serverURL(), repository.hasAcceptedEula(), repository.discordRPCEnabled(),
                       repository.dummySoundEnabled(), repository.songNotificationsEnabled(),
-                      repository.continuousPlayEnabled(), repository.downloadQueueEnabled()),
+                      repository.continuousPlayEnabled(), repository.downloadQueueEnabled(),
+                      repository.downloadResumeEnabled()),
                   parent)
     , _repository(repository) {}
 
@@ -69,6 +70,16 @@ QCoro::Task<void> SettingsCubit::setDownloadQueueEnabled(bool value) {
 
 void SettingsCubit::requestDownloadQueueEnabled(bool value) {
     detach(setDownloadQueueEnabled(value));
+}
+
+QCoro::Task<void> SettingsCubit::setDownloadResumeEnabled(bool value) {
+    co_await _repository.setDownloadResumeEnabled(value);
+    emitState(state()->copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                std::nullopt, std::nullopt, value));
+}
+
+void SettingsCubit::requestDownloadResumeEnabled(bool value) {
+    detach(setDownloadResumeEnabled(value));
 }
 
 } // namespace orvelle

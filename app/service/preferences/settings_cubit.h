@@ -22,6 +22,7 @@ class SettingsCubit : public ORVELLE_STATE_HOLDER(SettingsState), public QmlSing
     // "Continue with the next song"; off, the queue holds the one song started.
     Q_PROPERTY(bool continuousPlayEnabled READ continuousPlayEnabled NOTIFY stateChanged)
     Q_PROPERTY(bool downloadQueueEnabled READ downloadQueueEnabled NOTIFY stateChanged)
+    Q_PROPERTY(bool downloadResumeEnabled READ downloadResumeEnabled NOTIFY stateChanged)
 
 public:
     explicit SettingsCubit(SettingsRepository &repository, QObject *parent = nullptr);
@@ -33,6 +34,7 @@ public:
     [[nodiscard]] bool songNotificationsEnabled() const { return state()->songNotificationsEnabled(); }
     [[nodiscard]] bool continuousPlayEnabled() const { return state()->continuousPlayEnabled(); }
     [[nodiscard]] bool downloadQueueEnabled() const { return state()->downloadQueueEnabled(); }
+    [[nodiscard]] bool downloadResumeEnabled() const { return state()->downloadResumeEnabled(); }
 
     // Each persists first and emits afterwards; a failed write emits nothing and is rethrown.
     QCoro::Task<void> setServerURL(QString value);
@@ -42,6 +44,7 @@ public:
     QCoro::Task<void> setSongNotificationsEnabled(bool value);
     QCoro::Task<void> setContinuousPlayEnabled(bool value);
     QCoro::Task<void> setDownloadQueueEnabled(bool value);
+    QCoro::Task<void> setDownloadResumeEnabled(bool value);
 
     // For screens, which do not wait for the outcome.
     Q_INVOKABLE void requestServerURL(const QString &value);
@@ -51,6 +54,7 @@ public:
     Q_INVOKABLE void requestSongNotificationsEnabled(bool value);
     Q_INVOKABLE void requestContinuousPlayEnabled(bool value);
     Q_INVOKABLE void requestDownloadQueueEnabled(bool value);
+    Q_INVOKABLE void requestDownloadResumeEnabled(bool value);
 
 private:
     SettingsRepository &_repository;

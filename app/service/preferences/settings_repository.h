@@ -19,6 +19,8 @@ inline const QString discordRpcEnabled = QStringLiteral("discord_rpc_enabled");
 inline const QString dummySoundEnabled = QStringLiteral("dummy_sound_enabled");
 // Several downloads at once, in a queue; off keeps one download at a time.
 inline const QString downloadQueueEnabled = QStringLiteral("download_queue_enabled");
+// A cut download goes on from where it stopped; off starts it over.
+inline const QString downloadResumeEnabled = QStringLiteral("download_resume_enabled");
 inline const QString loggedInUser = QStringLiteral("logged_in_user");
 inline const QString volume = QStringLiteral("volume");
 inline const QString songNotificationsEnabled = QStringLiteral("song_notifications_enabled");
@@ -35,6 +37,7 @@ class SettingsRepository : public QObject, public QmlSingleton<SettingsRepositor
     Q_PROPERTY(bool discordRPCEnabled READ discordRPCEnabled)
     Q_PROPERTY(bool dummySoundEnabled READ dummySoundEnabled)
     Q_PROPERTY(bool downloadQueueEnabled READ downloadQueueEnabled)
+    Q_PROPERTY(bool downloadResumeEnabled READ downloadResumeEnabled)
 
 public:
     explicit SettingsRepository(platform::PreferencesStore &store, QObject *parent = nullptr)
@@ -77,6 +80,9 @@ public:
     [[nodiscard]] bool downloadQueueEnabled() const {
         return _store.getBool(settings_keys::downloadQueueEnabled).value_or(false);
     }
+    [[nodiscard]] bool downloadResumeEnabled() const {
+        return _store.getBool(settings_keys::downloadResumeEnabled).value_or(false);
+    }
 
     QCoro::Task<void> setServerURL(const QString &value) {
         return _store.setString(settings_keys::serverUrl, value);
@@ -93,6 +99,9 @@ public:
 
     QCoro::Task<void> setDownloadQueueEnabled(bool value) {
         return _store.setBool(settings_keys::downloadQueueEnabled, value);
+    }
+    QCoro::Task<void> setDownloadResumeEnabled(bool value) {
+        return _store.setBool(settings_keys::downloadResumeEnabled, value);
     }
 
     [[nodiscard]] platform::PreferencesStore &store() const { return _store; }

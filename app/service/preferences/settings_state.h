@@ -12,14 +12,15 @@ class SettingsState {
 public:
     SettingsState(QString serverURL, bool hasAcceptedEula, bool discordRPCEnabled, bool dummySoundEnabled,
                   bool songNotificationsEnabled = true, bool continuousPlayEnabled = false,
-                  bool downloadQueueEnabled = false)
+                  bool downloadQueueEnabled = false, bool downloadResumeEnabled = false)
         : _serverURL(std::move(serverURL))
         , _hasAcceptedEula(hasAcceptedEula)
         , _discordRPCEnabled(discordRPCEnabled)
         , _dummySoundEnabled(dummySoundEnabled)
         , _songNotificationsEnabled(songNotificationsEnabled)
         , _continuousPlayEnabled(continuousPlayEnabled)
-        , _downloadQueueEnabled(downloadQueueEnabled) {}
+        , _downloadQueueEnabled(downloadQueueEnabled)
+        , _downloadResumeEnabled(downloadResumeEnabled) {}
 
     [[nodiscard]] const QString &serverURL() const { return _serverURL; }
     [[nodiscard]] bool hasAcceptedEula() const { return _hasAcceptedEula; }
@@ -28,6 +29,7 @@ public:
     [[nodiscard]] bool songNotificationsEnabled() const { return _songNotificationsEnabled; }
     [[nodiscard]] bool continuousPlayEnabled() const { return _continuousPlayEnabled; }
     [[nodiscard]] bool downloadQueueEnabled() const { return _downloadQueueEnabled; }
+    [[nodiscard]] bool downloadResumeEnabled() const { return _downloadResumeEnabled; }
 
     [[nodiscard]] std::shared_ptr<const SettingsState>
     copyWith(std::optional<QString> serverURL = std::nullopt,
@@ -36,13 +38,15 @@ public:
              std::optional<bool> dummySoundEnabled = std::nullopt,
              std::optional<bool> songNotificationsEnabled = std::nullopt,
              std::optional<bool> continuousPlayEnabled = std::nullopt,
-             std::optional<bool> downloadQueueEnabled = std::nullopt) const {
+             std::optional<bool> downloadQueueEnabled = std::nullopt,
+             std::optional<bool> downloadResumeEnabled = std::nullopt) const {
         return std::make_shared<const SettingsState>(
             serverURL.value_or(_serverURL), hasAcceptedEula.value_or(_hasAcceptedEula),
             discordRPCEnabled.value_or(_discordRPCEnabled), dummySoundEnabled.value_or(_dummySoundEnabled),
             songNotificationsEnabled.value_or(_songNotificationsEnabled),
             continuousPlayEnabled.value_or(_continuousPlayEnabled),
-            downloadQueueEnabled.value_or(_downloadQueueEnabled));
+            downloadQueueEnabled.value_or(_downloadQueueEnabled),
+            downloadResumeEnabled.value_or(_downloadResumeEnabled));
     }
 
 private:
@@ -53,6 +57,7 @@ private:
     bool _songNotificationsEnabled;
     bool _continuousPlayEnabled;
     bool _downloadQueueEnabled;
+    bool _downloadResumeEnabled;
 };
 
 } // namespace orvelle

@@ -17,10 +17,12 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -116,12 +118,13 @@ QJsonObject settingsAfter(QJsonObject base, quint32 seed, int n, const QString &
 }
 
 // Child: downloads the big file as the program does, with the stored login.
-// Arguments: settings file, keyring service, support folder.
+// Arguments: settings file, keyring service, support folder, and "resume" to resume cut downloads.
 int downloadChild(const QStringList &args) {
     LoginPlace place{args.at(0), args.at(1)};
     ApiHarness h(place, QString());
     setAppSupportDirectory(args.at(2) + QLatin1Char('/'));
     DownloadApi api(*h.http);
+    api.setResumeDownloads(args.value(3) == QLatin1String("resume"));
     DownloadRepository repository(api);
     DownloadCubit cubit(repository);
     QCoro::waitFor(cubit.downloadAndPrepareFile(bigFile()));
@@ -130,13 +133,14 @@ int downloadChild(const QStringList &args) {
     return cubit.kindName() == QLatin1String("DownloadLoaded") ? 0 : 1;
 }
 
-// Child: what start-up does with the download folder. Arguments: support folder.
+// Child: what start-up does with the download folder. Arguments: support folder, and "resume"
+// when cut downloads are resumed.
 int sweepChild(const QStringList &args) {
     setAppSupportDirectory(args.at(0) + QLatin1Char('/'));
     platform::HttpClient http;
     DownloadApi api(http);
     DownloadRepository repository(api);
-    QCoro::waitFor(repository.removeLeftovers());
+    QCoro::waitFor(repository.removeLeftovers(args.value(1) == QLatin1String("resume")));
     return 0;
 }
 
@@ -188,22 +192,22 @@ class TestKilledMidway : public QObject {
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     }
 
-    std::unique_ptr<QProcess> startDownload() {
+    std::unique_ptr<QProcess> startDownload(const QString &mode = {}) {
         return startChild(
-            {QStringLiteral("download"), _place.settingsFile, _place.keychainService, _support});
+            {QStringLiteral("download"), _place.settingsFile, _place.keychainService, _support, mode});
     }
 
     // What a start does with the download folder, as a program of its own.
-    void sweep() {
-        const auto child = startChild({QStringLiteral("sweep"), _support});
+    void sweep(const QString &mode = {}) {
+        const auto child = startChild({QStringLiteral("sweep"), _support, mode});
         QVERIFY(child->waitForFinished(30000));
         QCOMPARE(child->exitStatus(), QProcess::NormalExit);
         QCOMPARE(child->exitCode(), 0);
     }
 
     // A download run to its end by a restarted program: the whole file, and nothing else, in place.
-    void downloadToTheEnd() {
-        const auto child = startDownload();
+    void downloadToTheEnd(const QString &mode = {}) {
+        const auto child = startDownload(mode);
         QVERIFY(child->waitForFinished(120000));
         QCOMPARE(child->exitStatus(), QProcess::NormalExit);
         QCOMPARE(child->readAllStandardOutput().trimmed(), QByteArray("DownloadLoaded"));
@@ -339,6 +343,56 @@ private Q_SLOTS:
                 return;
             QFile::remove(bigFile().localPath());
         }
+    }
+
+    // With cut downloads resumed: killed at a random point inside the body, the next start keeps
+    // the temporary file and the restarted program asks only for the bytes it lacks, with the first
+    // answer's validator; the finished file is the server's, byte for byte. When the server's file
+    // changed in between, the server sends it whole and the download starts over.
+    void killedThenResumed_data() {
+        QTest::addColumn<bool>("fileChanged");
+        QTest::newRow("same file: the missing range") << false;
+        QTest::newRow("file changed: from the start") << true;
+    }
+
+    void killedThenResumed() {
+        QFETCH(bool, fileChanged);
+        const QString resume = QStringLiteral("resume");
+        const QString path = QStringLiteral("/api/songs/download/") + bigFileId;
+        const qint64 stallAt = (qint64(1) << 20) + qint64(_random.bounded(quint32(bigFileBytes - (2 << 20))));
+        qInfo("killed after %lld bytes", stallAt);
+        _server->injectFault(fault(path, {{QStringLiteral("stallAfter"), double(stallAt)}}));
+        const auto child = startDownload(resume);
+        const QString part = bigFile().localPath() + QStringLiteral(".part");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(part).size() == stallAt || child->state() == QProcess::NotRunning,
+                                 120000);
+        QVERIFY2(child->state() == QProcess::Running, child->readAllStandardOutput().constData());
+        killChild(*child);
+        QVERIFY(!bigFile().isDownloaded());
+        // The next start leaves what a resumable download left.
+        sweep(resume);
+        QCOMPARE(QFileInfo(part).size(), stallAt);
+
+        _server->clearFaults();
+        _server->resetRequestLog();
+        const QString served = _tmp.filePath(QStringLiteral("media/big.wav"));
+        if (fileChanged) {
+            QFile touched(served);
+            QVERIFY(touched.open(QIODevice::ReadWrite));
+            QVERIFY(touched.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60),
+                                        QFileDevice::FileModificationTime));
+        }
+        downloadToTheEnd(resume);
+        if (QTest::currentTestFailed())
+            return;
+        QJsonArray downloads;
+        for (const QJsonValue &entry : _server->requestLog())
+            if (entry[QStringLiteral("path")].toString() == path)
+                downloads.append(entry);
+        QCOMPARE(downloads.size(), 1);
+        QCOMPARE(downloads[0][QStringLiteral("range")].toString(), QStringLiteral("bytes=%1-").arg(stallAt));
+        QCOMPARE(downloads[0][QStringLiteral("status")].toInt(), fileChanged ? 200 : 206);
+        QFile::remove(bigFile().localPath());
     }
 
     // Killed at a random moment of a download at full speed, which may fall before, inside or after

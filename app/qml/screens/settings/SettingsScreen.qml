@@ -241,6 +241,25 @@ AppPage {
                 }
             }
 
+            ListRow {
+                id: downloadResumeRow
+                objectName: "downloadResumeRow"
+                Layout.fillWidth: true
+                title: qsTr("Resume cut downloads")
+                chevron: false
+                switchable: true
+                onClicked: SettingsCubit.requestDownloadResumeEnabled(!SettingsCubit.downloadResumeEnabled)
+                trailing: AppSwitch {
+                    objectName: "downloadResumeSwitch"
+                    text: downloadResumeRow.title
+                    checked: SettingsCubit.downloadResumeEnabled
+                    onToggled: {
+                        SettingsCubit.requestDownloadResumeEnabled(checked);
+                        checked = Qt.binding(() => SettingsCubit.downloadResumeEnabled);
+                    }
+                }
+            }
+
             Text {
                 textFormat: Text.PlainText
                 objectName: "tagline"

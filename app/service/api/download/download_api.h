@@ -21,6 +21,8 @@ public:
     // platform::HttpException.
     QCoro::Task<void> downloadFile(QString fileId, QString savePath, platform::ProgressCallback onProgress);
     void cancelDownload(const QString &savePath) { _http.cancelDownload(savePath); }
+    // See platform::HttpClient::setResumeDownloads.
+    void setResumeDownloads(bool on) { _http.setResumeDownloads(on); }
 
 private:
     platform::HttpClient &_http;

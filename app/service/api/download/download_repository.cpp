@@ -31,11 +31,12 @@ QCoro::Task<Result<void>> DownloadRepository::downloadFile(RemoteFile file,
     co_return Result<void>::ok();
 }
 
-QCoro::Task<void> DownloadRepository::removeLeftovers() {
-    // The work is made before the co_await, and its argument is a named value: g++ 12 destroys
+QCoro::Task<void> DownloadRepository::removeLeftovers(bool keepResumable) {
+    // The work is made before the co_await, and its arguments are named values: g++ 12 destroys
     // a capturing lambda inside that expression, and a temporary argument here, twice.
     const QString directory = RemoteFile::getDownloadDirectory();
-    QFuture<int> sweep = QtConcurrent::run(&platform::HttpClient::removeStaleTemporaryFiles, directory);
+    QFuture<int> sweep =
+        QtConcurrent::run(&platform::HttpClient::removeStaleTemporaryFiles, directory, keepResumable);
     const int removed = co_await sweep;
     if (removed > 0)
         qCInfo(lcDownload, "Removed %d unfinished download(s) left from an earlier run", removed);

@@ -38,7 +38,8 @@ public:
     QCoro::Task<void> deleteFile(RemoteFile file);
     // Removes the temporary files that downloads of a killed or quit program left in the download
     // folder; a live download's stays. Runs off the event loop.
-    QCoro::Task<void> removeLeftovers();
+    // With `keepResumable`, cut downloads that can go on from where they stopped stay.
+    QCoro::Task<void> removeLeftovers(bool keepResumable = false);
     // Stops the file's running download, which then fails as cancelled; nothing when none runs.
     void cancelDownload(const RemoteFile &file);
 
