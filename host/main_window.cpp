@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QScreen>
 
 namespace orvelle::host {
 
@@ -32,8 +33,11 @@ MainWindow::MainWindow() {
         this, &QQuickWindow::frameSwapped, this, [this] { setIcon(applicationIcon()); },
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     setResizeMode(QQuickView::SizeRootObjectToView);
-    setMinimumSize(QSize(720, 560));
-    resize(1120, 780);
+    // The first window fits the screen's free area (a 1366 × 768 laptop, a panel, a scale of 2),
+    // so that the tab bar at its foot is never off the screen.
+    const QSize available = screen() ? screen()->availableGeometry().size() : QSize(1120, 780);
+    setMinimumSize(QSize(720, 560).boundedTo(available));
+    resize(QSize(1120, 780).boundedTo(available));
     // Dark from the first frame, before the interface has loaded.
     setColor(QColor(0x12, 0x12, 0x14));
 }

@@ -12,15 +12,15 @@ namespace orvelle::test {
 class XServer {
 public:
     // Tries the displays from `first` on: the first number without a lock file whose server comes
-    // up. display() stays empty when none did.
-    XServer(const QString &xvfb, int first) {
+    // up, with one screen of `size` pixels. display() stays empty when none did.
+    XServer(const QString &xvfb, int first, const QString &size = QStringLiteral("1280x1024")) {
         for (int n = first, tries = 0; tries < 20; ++n, ++tries) {
             if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
                 continue;
             const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-            _server.start(xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                                 QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                 QStringLiteral("tcp")});
+            _server.start(xvfb,
+                          {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                           size + QStringLiteral("x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
             if (!_server.waitForStarted())
                 return;
             for (int i = 0; i < 100 && _server.state() == QProcess::Running && !QFile::exists(socket); ++i)

@@ -17,7 +17,15 @@ AbstractButton {
     opacity: enabled ? 1 : 0.38
     Accessible.role: Accessible.Button
     Accessible.name: root.text
-    Accessible.onPressAction: root.clicked()
+    // Pressed through a screen reader, a disabled control does nothing, as it does under the pointer.
+    Accessible.onPressAction: if (root.enabled) root.clicked()
+    // Enter activates the focused button, as Space does.
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+    // The name shown on hover and on keyboard focus, since the icon alone says it to nobody.
+    ToolTip.text: root.text
+    ToolTip.visible: root.text.length > 0 && (root.hovered || root.visualFocus)
+    ToolTip.delay: root.visualFocus ? 0 : 500
 
     background: Rectangle {
         radius: width / 2

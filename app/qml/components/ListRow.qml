@@ -28,7 +28,11 @@ AbstractButton {
     Accessible.name: root.title
     // The badge and the subtitle, in reading order.
     Accessible.description: [root.badge, root.subtitle].filter(part => part.length > 0).join("\n")
-    Accessible.onPressAction: root.clicked()
+    // Pressed through a screen reader, a disabled control does nothing, as it does under the pointer.
+    Accessible.onPressAction: if (root.enabled) root.clicked()
+    // Enter activates the focused button, as Space does.
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
 
     background: Rectangle {
         radius: Theme.listTileRadius

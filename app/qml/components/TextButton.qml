@@ -13,7 +13,11 @@ AbstractButton {
     opacity: enabled ? 1 : 0.38
     Accessible.role: Accessible.Button
     Accessible.name: root.text
-    Accessible.onPressAction: root.clicked()
+    // Pressed through a screen reader, a disabled control does nothing, as it does under the pointer.
+    Accessible.onPressAction: if (root.enabled) root.clicked()
+    // Enter activates the focused button, as Space does.
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
 
     background: Rectangle {
         radius: height / 2

@@ -57,6 +57,8 @@ Rectangle {
                 Accessible.selectable: true
                 Accessible.selected: destination.selected
                 Accessible.onPressAction: destination.clicked()
+                Keys.onReturnPressed: destination.clicked()
+                Keys.onEnterPressed: destination.clicked()
                 onClicked: root.tapped(destination.index)
 
                 background: Item {}

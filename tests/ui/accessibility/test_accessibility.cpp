@@ -409,6 +409,53 @@ private Q_SLOTS:
         QCOMPARE(seen, wanted);
     }
 
+    void enterActivatesTheFocusedControl_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("opens");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::newRow("tab, Return") << QStringLiteral("navDestination2") << QStringLiteral("requestsScreen")
+                                     << Qt::Key_Return;
+        QTest::newRow("tab, keypad Enter")
+            << QStringLiteral("navDestination3") << QStringLiteral("settingsScreen") << Qt::Key_Enter;
+        QTest::newRow("row, Return") << QStringLiteral("loginRow") << QStringLiteral("loginDialog")
+                                     << Qt::Key_Return;
+    }
+
+    // Enter does what Space does on the focused button, tab or row.
+    void enterActivatesTheFocusedControl() {
+        QFETCH(QString, control);
+        QFETCH(QString, opens);
+        QFETCH(Qt::Key, key);
+        showSettings();
+        QQuickItem *target = _ui->item(control);
+        QVERIFY(target);
+        target->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(target->hasActiveFocus());
+        _ui->key(key);
+        QTRY_VERIFY(_ui->property(opens, "visible").toBool());
+        if (opens == QLatin1String("loginDialog")) {
+            _ui->key(Qt::Key_Escape);
+            QTRY_VERIFY(!_ui->property(opens, "visible").toBool());
+        }
+    }
+
+    // A screen reader's press does nothing to a disabled control, as a click does nothing.
+    void disabledControlIgnoresAnAccessiblePress() {
+        showSettings();
+        QQuickItem *row = _ui->item(QStringLiteral("loginRow"));
+        QVERIFY(row);
+        row->setEnabled(false);
+        const auto restore = qScopeGuard([row] { row->setEnabled(true); });
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(row);
+        QVERIFY(iface);
+        QAccessibleActionInterface *actions = iface->actionInterface();
+        QVERIFY(actions);
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        _ui->waitFrames(4);
+        QVERIFY(_ui->object(QStringLiteral("loginDialog")));
+        QVERIFY(!_ui->property(QStringLiteral("loginDialog"), "visible").toBool());
+    }
+
     void settingsPageEndsWithRoomForASnackBar_data() {
         QTest::addColumn<QSize>("size");
         QTest::newRow("smallest window") << QSize(720, 560);
@@ -546,6 +593,70 @@ private Q_SLOTS:
         QVERIFY2(program.waitForFinished(15000), "Ctrl+Q did not end the program");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
+    }
+
+    void firstWindowFitsTheScreen_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("scale");
+        QTest::newRow("1366 x 768 laptop") << QStringLiteral("1366x768") << QStringLiteral("1");
+        QTest::newRow("1920 x 1080 at scale 2") << QStringLiteral("1920x1080") << QStringLiteral("2");
+    }
+
+    // The real program's first window, on a screen smaller than the default size or scaled up,
+    // lies wholly on the screen, as the desktop's side sees it.
+    void firstWindowFitsTheScreen() {
+        QFETCH(QString, screen);
+        QFETCH(QString, scale);
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        QVERIFY2(!xvfb.isEmpty() && !xdotool.isEmpty(),
+                 "Xvfb and xdotool are needed (scripts/bootstrap installs them)");
+        const test::XServer server(xvfb, 60 + int(QCoreApplication::applicationPid() % 200), screen);
+        QVERIFY2(!server.display().isEmpty(), "no X server could be started");
+
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), server.display());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            env.insert(QString::fromLatin1(var), home.filePath(QString::fromLatin1(var)));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(ORVELLE_EXECUTABLE), QStringList());
+        QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+        const auto stopProgram = qScopeGuard([&program] {
+            program.kill();
+            program.waitForFinished(5000);
+        });
+
+        const std::optional<QString> windows =
+            run(xdotool,
+                {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--pid"), QString::number(program.processId())},
+                env);
+        QVERIFY2(windows, "the program showed no window");
+        const QString window = windows->split(u'\n', Qt::SkipEmptyParts).value(0);
+        const std::optional<QString> shape =
+            run(xdotool, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}, env);
+        QVERIFY(shape);
+        QHash<QString, int> value;
+        for (const QString &line : shape->split(u'\n', Qt::SkipEmptyParts))
+            value.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
+        const QSize screenSize(screen.section(u'x', 0, 0).toInt(), screen.section(u'x', 1).toInt());
+        const QRect onScreen(
+            QPoint(value.value(QStringLiteral("X")), value.value(QStringLiteral("Y"))),
+            QSize(value.value(QStringLiteral("WIDTH")), value.value(QStringLiteral("HEIGHT"))));
+        QVERIFY2(!onScreen.isEmpty(), qPrintable(*shape));
+        QVERIFY2(QRect(QPoint(0, 0), screenSize).contains(onScreen),
+                 qPrintable(QStringLiteral("window %1,%2 %3 x %4 on a %5 screen")
+                                .arg(onScreen.x())
+                                .arg(onScreen.y())
+                                .arg(onScreen.width())
+                                .arg(onScreen.height())
+                                .arg(screen)));
     }
 
     void cleanupTestCase() { _ui.reset(); }

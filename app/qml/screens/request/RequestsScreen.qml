@@ -224,8 +224,6 @@ AppPage {
                 Accessible.name: submitLabel.text
                 Accessible.description: root.submitting ? qsTr("Sending") : ""
                 onClicked: root.submit()
-                Keys.onReturnPressed: root.submit()
-                Keys.onEnterPressed: root.submit()
 
                 TextMetrics {
                     id: submitLabel
@@ -279,8 +277,6 @@ AppPage {
             objectName: "requestOutcomeOk"
             text: qsTr("OK")
             onClicked: outcomeDialog.close()
-            Keys.onReturnPressed: outcomeDialog.close()
-            Keys.onEnterPressed: outcomeDialog.close()
         }
     }
 

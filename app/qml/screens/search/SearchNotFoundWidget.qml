@@ -57,8 +57,6 @@ Rectangle {
             Layout.topMargin: 16
             text: qsTr("Request a song")
             onClicked: root.goToRequests()
-            Keys.onReturnPressed: root.goToRequests()
-            Keys.onEnterPressed: root.goToRequests()
         }
     }
 }
