@@ -127,6 +127,8 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     // The token must be in memory before the first request's authorization step needs it.
     co_await app->_authRepository->load();
     app->_authCubit = std::make_unique<AuthCubit>(*app->_authRepository);
+    QObject::connect(app->_httpClient.get(), &platform::HttpClient::credentialsRejected,
+                     app->_authCubit.get(), &AuthCubit::noteCredentialsRejected);
 
     // The request rule, in place before the first request is made. A token the keyring did not give
     // at start-up (locked) is asked for again before each request, without blocking.

@@ -343,6 +343,21 @@
     </message>
 </context>
 <context>
+    <name>ExpiredLoginBanner</name>
+    <message>
+        <source>Logged in successfully as %1</source>
+        <translation>Angemeldet als %1</translation>
+    </message>
+    <message>
+        <source>Your login has expired</source>
+        <translation>Deine Anmeldung ist abgelaufen</translation>
+    </message>
+    <message>
+        <source>Log in again</source>
+        <translation>Erneut anmelden</translation>
+    </message>
+</context>
+<context>
     <name>FolderOptionsScreen</name>
     <message>
         <source>Folder options</source>

@@ -343,6 +343,21 @@
     </message>
 </context>
 <context>
+    <name>ExpiredLoginBanner</name>
+    <message>
+        <source>Logged in successfully as %1</source>
+        <translation>Connecté en tant que %1</translation>
+    </message>
+    <message>
+        <source>Your login has expired</source>
+        <translation>Votre connexion a expiré</translation>
+    </message>
+    <message>
+        <source>Log in again</source>
+        <translation>Se reconnecter</translation>
+    </message>
+</context>
+<context>
     <name>FolderOptionsScreen</name>
     <message>
         <source>Folder options</source>

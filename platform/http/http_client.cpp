@@ -982,8 +982,10 @@ HttpRequest HttpClient::intercept(HttpRequest request) const {
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     // Taken before the first wait, so nothing of the client is touched after it.
     const QPointer<QNetworkAccessManager> nam = _nam;
+    const QPointer<HttpClient> self(this);
     const HttpLimits limits = _limits;
-    const Outgoing out = outgoing(co_await prepare(std::move(request)));
+    HttpRequest prepared = co_await prepare(std::move(request));
+    const Outgoing out = outgoing(prepared);
     Watches watches;
     watches.idleMs = limits.apiIdleMs;
     if (limits.apiDeadlineMs > 0) {
@@ -994,6 +996,11 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
         nam, out, [&collector](QNetworkReply *r) { collector.attach(r); }, watches);
     collector.pump(reply.get());
     const QByteArray body = collector.take();
+    if (statusOf(*reply.get()) == 401 && self &&
+        std::any_of(out.headers.cbegin(), out.headers.cend(),
+                    [](const auto &h) { return sameName(h.first, "Authorization"); })) {
+        Q_EMIT self->credentialsRejected();
+    }
     throwIfFailed(*reply.get(), body);
     // Qt at times finishes a reply without an error when the server closes the connection before the
     // announced end of the body (seen with 201 answers); a cut answer is never a complete one.

@@ -161,6 +161,11 @@ public:
 
     [[nodiscard]] QNetworkAccessManager *networkAccessManager() const { return _nam; }
 
+Q_SIGNALS:
+    // A request that carried credentials (an Authorization header) was answered 401: the server no
+    // longer takes them.
+    void credentialsRejected();
+
 private:
     // The request as it goes out: base address, then the asynchronous and the plain interceptors.
     QCoro::Task<HttpRequest> prepare(HttpRequest request);

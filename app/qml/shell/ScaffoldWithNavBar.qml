@@ -35,12 +35,20 @@ Item {
         onActivated: root.find()
     }
 
+    ExpiredLoginBanner {
+        id: expiredLogin
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: implicitHeight
+    }
+
     StackLayout {
         id: branches
         objectName: "branches"
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.top: parent.top
+        anchors.top: expiredLogin.bottom
         anchors.bottom: navBar.top
         currentIndex: Router.currentBranch
         // Under the full player it is neither drawn nor reached by the keyboard.

@@ -3,6 +3,7 @@
 #include "support/ui_app.h"
 
 #include "app/messages/messenger.h"
+#include "app/service/api/auth/auth_cubit.h"
 #include "app/service/api/auth/auth_repository.h"
 #include "app/service/api/playlists/playlists_cubit.h"
 #include "app/service/preferences/settings_repository.h"
@@ -763,6 +764,44 @@ private Q_SLOTS:
         QTRY_COMPARE(_ui->app().playlistsCubit().kind(), PlaylistsState::Kind::Loaded);
         _ui->waitFrames(3);
         QCOMPARE(_ui->topLocation(), QStringLiteral("/library"));
+    }
+
+    // Last, as the server forgets every token: a 401 to a request made with the stored login shows
+    // one banner, the login stays, and "Log in again" asks only for the password.
+    void expiredLoginIsNoticed() {
+        // A program that has not yet heard a 401 (the table above made one).
+        _token = _server.login(ReferenceServer::testUserName(), ReferenceServer::testPassword());
+        startLoggedIn(QStringLiteral("expired"));
+        showLocation(QStringLiteral("/library"));
+        QTRY_VERIFY(rowNamed(QStringLiteral("Rock")));
+        QVERIFY(!shown(QStringLiteral("expiredLoginBanner")));
+        _server.revokeTokens();
+        QCoro::waitFor(_ui->app().playlistsCubit().fetchPlaylists());
+        QTRY_VERIFY(shown(QStringLiteral("expiredLoginBanner")));
+        QCOMPARE(text(_ui->item(QStringLiteral("expiredLoginText"))),
+                 QStringLiteral("Your login has expired"));
+        QCOMPARE(text(UiApp::itemIn(_ui->item(QStringLiteral("libraryError")), QStringLiteral("errorCause"))),
+                 QStringLiteral("Your login has expired"));
+        QVERIFY(_ui->app().authCubit().isAuthenticated());
+        _ui->screenshot(QStringLiteral("expired-login.png"));
+        _ui->view().resize(720, 560);
+        _ui->screenshot(QStringLiteral("expired-login-min.png"));
+        _ui->view().resize(1920, 1080);
+        _ui->screenshot(QStringLiteral("expired-login-1920.png"));
+        _ui->view().resize(1120, 780);
+
+        tap(QStringLiteral("expiredLoginButton"));
+        QObject *dialog = _ui->object(QStringLiteral("expiredLoginDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto *name = dialog->findChild<QQuickItem *>(QStringLiteral("usernameField"));
+        QVERIFY(name);
+        QCOMPARE(name->property("text").toString(), ReferenceServer::testUserName());
+        _ui->type(ReferenceServer::testPassword());
+        _ui->key(Qt::Key_Return);
+        QTRY_VERIFY(!shown(QStringLiteral("expiredLoginBanner")));
+        QTRY_VERIFY(_ui->app().authCubit().isAuthenticated());
+        QTRY_VERIFY(rowNamed(QStringLiteral("Rock")));
     }
 
     void cleanupTestCase() { _ui.reset(); }

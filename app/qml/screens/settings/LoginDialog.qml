@@ -19,6 +19,14 @@ AppDialog {
         root.open();
     }
 
+    // With the user name given, so only the password is asked for.
+    function openWithName(name) {
+        root.outcome = null;
+        username.text = name;
+        password.text = "";
+        root.open();
+    }
+
     function submit() {
         const name = username.text.trim();
         const secret = password.text.trim();
@@ -30,7 +38,7 @@ AppDialog {
     title: qsTr("Log in")
     preferredWidth: 400
 
-    onOpened: username.forceActiveFocus()
+    onOpened: username.text.length > 0 ? password.forceActiveFocus() : username.forceActiveFocus()
     // The texts do not outlive the dialog.
     onClosed: {
         const outcome = root.outcome;

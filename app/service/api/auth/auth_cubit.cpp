@@ -20,6 +20,18 @@ void AuthCubit::checkAuthStatus() {
         emitState(std::make_shared<const AuthInitial>());
 }
 
+void AuthCubit::noteCredentialsRejected() {
+    if (isAuthenticated())
+        setLoginExpired(true);
+}
+
+void AuthCubit::setLoginExpired(bool expired) {
+    if (_loginExpired == expired)
+        return;
+    _loginExpired = expired;
+    Q_EMIT loginExpiredChanged();
+}
+
 QCoro::Task<void> AuthCubit::login(QString username, QString password) {
     QPointer<AuthCubit> self(this);
     emitState(std::make_shared<const AuthLoading>());
@@ -33,6 +45,7 @@ QCoro::Task<void> AuthCubit::login(QString username, QString password) {
         co_return;
     const Result<LoggedInUser> &result = *outcome;
     if (result.isOk()) {
+        setLoginExpired(false);
         emitState(std::make_shared<const AuthAuthenticated>(result.value()));
         Q_EMIT loggedIn();
     } else
@@ -42,8 +55,10 @@ QCoro::Task<void> AuthCubit::login(QString username, QString password) {
 QCoro::Task<void> AuthCubit::logout() {
     QPointer<AuthCubit> self(this);
     co_await _repository.logout();
-    if (self)
-        emitState(std::make_shared<const AuthInitial>());
+    if (!self)
+        co_return;
+    setLoginExpired(false);
+    emitState(std::make_shared<const AuthInitial>());
 }
 
 void AuthCubit::requestLogin(const QString &username, const QString &password, const QJSValue &done) {

@@ -22,6 +22,9 @@ class AuthCubit : public ORVELLE_STATE_HOLDER(AuthState), public QmlSingleton<Au
     Q_PROPERTY(QString userId READ userId NOTIFY stateChanged)
     Q_PROPERTY(QString username READ username NOTIFY stateChanged)
     Q_PROPERTY(QString message READ message NOTIFY stateChanged)
+    // The server answered 401 to a request made with the stored login, which is kept until a new
+    // log-in replaces it.
+    Q_PROPERTY(bool loginExpired READ isLoginExpired NOTIFY loginExpiredChanged)
 
 public:
     explicit AuthCubit(AuthRepository &repository, QObject *parent = nullptr);
@@ -30,6 +33,9 @@ public:
     [[nodiscard]] QString userId() const { return state()->user() ? state()->user()->id : QString(); }
     [[nodiscard]] QString username() const { return state()->user() ? state()->user()->username : QString(); }
     [[nodiscard]] QString message() const { return state()->message(); }
+    [[nodiscard]] bool isLoginExpired() const { return _loginExpired; }
+    // The server refused the credentials of a request; noticed only while logged in.
+    void noteCredentialsRejected();
 
     // Loading, then authenticated or error. The login is stored before the new state is emitted.
     QCoro::Task<void> login(QString username, QString password);
@@ -44,11 +50,14 @@ public:
 Q_SIGNALS:
     // After a log-in succeeded, once the authenticated state is out.
     void loggedIn();
+    void loginExpiredChanged();
 
 private:
     void checkAuthStatus();
+    void setLoginExpired(bool expired);
 
     AuthRepository &_repository;
+    bool _loginExpired = false;
 };
 
 } // namespace orvelle
