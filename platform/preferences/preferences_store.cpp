@@ -14,6 +14,8 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 namespace orvelle::platform {
 
 namespace {
@@ -34,6 +36,26 @@ QString writeFile(const QString &path, const QByteArray &bytes) {
     return {};
 }
 
+// A write replaces the file through a temporary file beside it (the file's name, a dot and six
+// letters or digits), renamed over it once complete; a process killed between the two leaves
+// that temporary behind. Only one program runs at a time, so any such file is a dead one.
+void removeDeadTemporaries(const QString &path) {
+    const QFileInfo target(path);
+    const QDir folder = target.absoluteDir();
+    const QString prefix = target.fileName() + QLatin1Char('.');
+    for (const QFileInfo &entry :
+         folder.entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden)) {
+        const QString tail = entry.fileName().mid(prefix.size());
+        const bool ours = std::all_of(tail.begin(), tail.end(), [](QChar c) {
+            return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                   (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                   (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+        });
+        if (ours && !entry.isSymLink() && QFile::remove(entry.absoluteFilePath()))
+            qCInfo(lcPrefs) << "Removed an unfinished settings write" << entry.fileName();
+    }
+}
+
 } // namespace
 
 PreferencesStore::PreferencesStore(QString filePath, QObject *parent)
@@ -41,6 +63,7 @@ PreferencesStore::PreferencesStore(QString filePath, QObject *parent)
     , _filePath(std::move(filePath))
     , _writer(std::make_unique<QThreadPool>()) {
     _writer->setMaxThreadCount(1);
+    removeDeadTemporaries(_filePath);
     load();
 }
 

@@ -468,9 +468,13 @@ private Q_SLOTS:
                 after == old || after == next,
                 qPrintable(QStringLiteral("after write %1 the file holds neither its content nor the next")
                                .arg(acknowledged)));
-            QCOMPARE(
-                QDir(QFileInfo(_place.settingsFile).absolutePath()).entryList(QDir::Files | QDir::Hidden),
-                QStringList{QStringLiteral("settings.json")});
+            // A kill between writing the next file and renaming it over the old one leaves that
+            // file beside it until the settings are next opened, which removes it.
+            { platform::PreferencesStore nextStart(_place.settingsFile); }
+            const QStringList files =
+                QDir(QFileInfo(_place.settingsFile).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+            QVERIFY2(files == QStringList{QStringLiteral("settings.json")},
+                     qPrintable(files.join(QStringLiteral(", "))));
             checkLoginIntact();
             if (QTest::currentTestFailed())
                 return;

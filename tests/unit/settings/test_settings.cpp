@@ -92,6 +92,31 @@ private Q_SLOTS:
         QVERIFY(store.contains(QStringLiteral("server_url")));
     }
 
+    // What a write killed before its rename leaves is removed when the store opens; nothing else.
+    void deadTemporaryWritesAreRemovedAtOpen() {
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        const QDir folder = QFileInfo(path()).absoluteDir();
+        const QStringList dead{QStringLiteral("settings.json.jUBJId"),
+                               QStringLiteral("settings.json.000000")};
+        const QStringList kept{QStringLiteral("settings.json.bak"), QStringLiteral("settings.json.ab-123"),
+                               QStringLiteral("settings.json.abcdefg"), QStringLiteral("other.json.ABCDEF")};
+        for (const QString &name : dead + kept) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{}");
+        }
+        QFile live(path());
+        QVERIFY(live.open(QIODevice::WriteOnly));
+        live.write("{\"server_url\":\"http://kept\"}");
+        live.close();
+
+        PreferencesStore store(path());
+        QCOMPARE(store.getString(QStringLiteral("server_url")), QStringLiteral("http://kept"));
+        QStringList expected = kept + QStringList{QStringLiteral("settings.json")};
+        expected.sort();
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    }
+
     void corruptFileIsKeptAsideNotOverwritten_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("garbage") << QByteArray("{not json");
