@@ -531,6 +531,17 @@
         <source>Seek</source>
         <translation>Wiedergabeposition</translation>
     </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+</context>
+<context>
+    <name>NavBar</name>
+    <message>
+        <source>Pages</source>
+        <translation>Seiten</translation>
+    </message>
 </context>
 <context>
     <name>NoIdPage</name>
@@ -673,6 +684,10 @@
     <message>
         <source>Loading</source>
         <translation>Wird geladen</translation>
+    </message>
+    <message>
+        <source>Songs</source>
+        <translation>Titel</translation>
     </message>
 </context>
 <context>
@@ -938,6 +953,10 @@
     <message>
         <source>Start typing to search</source>
         <translation>Tippen Sie, um zu suchen</translation>
+    </message>
+    <message>
+        <source>Results</source>
+        <translation>Ergebnisse</translation>
     </message>
 </context>
 <context>

@@ -531,6 +531,17 @@
         <source>Seek</source>
         <translation>Position de lecture</translation>
     </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+</context>
+<context>
+    <name>NavBar</name>
+    <message>
+        <source>Pages</source>
+        <translation>Pages</translation>
+    </message>
 </context>
 <context>
     <name>NoIdPage</name>
@@ -673,6 +684,10 @@
     <message>
         <source>Loading</source>
         <translation>Chargement</translation>
+    </message>
+    <message>
+        <source>Songs</source>
+        <translation>Titres</translation>
     </message>
 </context>
 <context>
@@ -938,6 +953,10 @@
     <message>
         <source>Start typing to search</source>
         <translation>Commencez à taper pour rechercher</translation>
+    </message>
+    <message>
+        <source>Results</source>
+        <translation>Résultats</translation>
     </message>
 </context>
 <context>

@@ -16,7 +16,10 @@ Item {
     readonly property int minimumValue: 0
     readonly property int stepSize: 5
     readonly property int positionSeconds: MusicPlayerCubit.livePositionSeconds
-    readonly property real value: dragValue !== undefined ? dragValue : positionSeconds
+    readonly property real shownValue: dragValue !== undefined ? dragValue : positionSeconds
+    // What is shown, and what a screen reader reads and sets: set from outside, it seeks there and
+    // follows the position again.
+    property real value: shownValue
     readonly property real fraction: maximumValue <= 0 ? 0 : Math.min(1, Math.max(0, value / maximumValue))
 
     function valueAt(x) {
@@ -33,11 +36,20 @@ Item {
             seekTo(Math.min(maximumValue, Math.max(0, positionSeconds + by)));
     }
 
+    onValueChanged: {
+        if (root.value === root.shownValue)
+            return;
+        const target = Math.min(root.maximumValue, Math.max(0, root.value));
+        root.value = Qt.binding(() => root.shownValue);
+        if (root.maximumValue > 0)
+            root.seekTo(target);
+    }
+
     implicitHeight: hitArea.height + times.implicitHeight
     activeFocusOnTab: true
     Accessible.role: Accessible.Slider
     Accessible.name: qsTr("Seek")
-    Accessible.description: times.position + " / " + times.total
+    Accessible.description: qsTr("%1 of %2").arg(times.position).arg(times.total)
     Accessible.onIncreaseAction: step(stepSize)
     Accessible.onDecreaseAction: step(-stepSize)
     Keys.onLeftPressed: step(-stepSize)

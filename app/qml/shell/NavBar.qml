@@ -18,6 +18,7 @@ Rectangle {
     implicitHeight: 80
     color: Theme.surfaceContainer
     Accessible.role: Accessible.PageTabList
+    Accessible.name: qsTr("Pages")
 
     Rectangle {
         anchors.left: parent.left

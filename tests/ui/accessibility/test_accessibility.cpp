@@ -240,6 +240,7 @@ private Q_SLOTS:
         QAccessibleInterface *bar = accessible(QStringLiteral("navBar"));
         QVERIFY(bar);
         QCOMPARE(bar->role(), QAccessible::PageTabList);
+        QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("Pages"));
         QVERIFY(reachable(accessibleTree(_ui->view()), bar->object()));
         QCOMPARE(bar->childCount(), 4);
 

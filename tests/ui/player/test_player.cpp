@@ -363,6 +363,15 @@ private Q_SLOTS:
         _ui->key(Qt::Key_Left);
         QTRY_COMPARE(player().positionMs(), qint64(50'000));
         _ui->screenshot(QStringLiteral("player-seek-focus.png"));
+
+        // A screen reader reads the position against the length and seeks by setting the value.
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(bar);
+        QVERIFY(iface && iface->valueInterface());
+        QTRY_COMPARE(iface->text(QAccessible::Description), QStringLiteral("00:50 of 03:20"));
+        iface->valueInterface()->setCurrentValue(75);
+        QTRY_COMPARE(player().positionMs(), qint64(75'000));
+        QTRY_VERIFY(positionNear(75'000));
+        QTRY_VERIFY(iface->text(QAccessible::Description).startsWith(QStringLiteral("01:1")));
     }
 
     // Position ticks reach the seek bar only.

@@ -87,7 +87,7 @@ AppPage {
         Accessible.role: Accessible.List
         Accessible.name: root.title
 
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { Accessible.name: qsTr("Downloaded songs") }
 
         function focusRow(index) {
             if (index < 0 || index >= list.count)

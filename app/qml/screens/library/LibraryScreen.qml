@@ -249,7 +249,7 @@ AppPage {
         Accessible.role: Accessible.List
         Accessible.name: root.title
 
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { Accessible.name: qsTr("Library") }
 
         // The arrows move the keyboard focus to the next or previous row, marked as for Tab.
         function focusRow(index) {

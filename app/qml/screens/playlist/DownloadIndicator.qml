@@ -24,7 +24,8 @@ Item {
 
     implicitWidth: 24
     implicitHeight: 24
-    Accessible.role: Accessible.Indicator
+    // Indicator reads as an unknown role through AT-SPI.
+    Accessible.role: root.downloading ? Accessible.ProgressBar : Accessible.Graphic
     Accessible.name: root.downloading ? (root.determinate ? qsTr("Downloading %1 %").arg(Math.round(root.progress * 100))
                                                           : qsTr("Downloading"))
                      : root.downloaded ? qsTr("Downloaded")

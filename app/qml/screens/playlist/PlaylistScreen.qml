@@ -155,7 +155,7 @@ AppPage {
         Accessible.role: Accessible.List
         Accessible.name: root.playlistName
 
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { Accessible.name: qsTr("Songs") }
 
         // The arrows move the keyboard focus to the next or previous tile, marked as for Tab.
         function focusRow(index) {

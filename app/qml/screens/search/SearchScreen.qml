@@ -109,7 +109,7 @@ AppPage {
                 Accessible.role: Accessible.List
                 Accessible.name: qsTr("Search results")
 
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: ScrollBar { Accessible.name: qsTr("Results") }
 
                 delegate: SongListTile {
                     id: result
