@@ -1,6 +1,7 @@
 #include "app/service/music/music_player_controller.h"
 
 #include "app/service/api/artwork/artwork_repository.h"
+#include "app/service/music/saved_queue.h"
 #include "app/service/preferences/settings_repository.h"
 #include "app/util/app_paths.h"
 #include "app/util/detach.h"
@@ -37,6 +38,7 @@ constexpr auto endCheckPeriod = 200ms;
 // and the real one replaces it when it arrives, so a slow server never holds up the sound.
 constexpr auto coverWaitLimit = 1s;
 constexpr auto volumeSaveDelay = 500ms;
+constexpr auto positionSavePeriod = 10s;
 // Past this much of a song, previous starts it again instead of going back.
 constexpr auto restartThreshold = 3s;
 const QString defaultCoverAsset = QStringLiteral(":/Orvelle/assets/default-cover.png");
@@ -109,6 +111,11 @@ MusicPlayerController::MusicPlayerController() {
     _volumeSave.setSingleShot(true);
     _volumeSave.setInterval(volumeSaveDelay);
     connect(&_volumeSave, &QTimer::timeout, this, [this] { detach(_saveVolume()); });
+    _queueSave.setSingleShot(true);
+    _queueSave.setInterval(0);
+    connect(&_queueSave, &QTimer::timeout, this, [this] { detach(_saveQueue()); });
+    _positionSave.setInterval(positionSavePeriod);
+    connect(&_positionSave, &QTimer::timeout, this, [this] { detach(_saveQueue()); });
 }
 
 MusicPlayerController::~MusicPlayerController() = default;
@@ -146,8 +153,106 @@ QCoro::Task<void> MusicPlayerController::init(ArtworkRepository &artworkReposito
     if (const double volume = settingsRepository.volume(); volume != _state->volume())
         _emitState(_state->copyWith({.volume = volume}));
     _applyVolume(0ms);
+    QPointer<MusicPlayerController> self(this);
+    if (continuousPlay()) {
+        co_await _restoreQueue();
+        if (!self)
+            co_return;
+    }
     if (!_silent())
         co_await _ensureSession();
+}
+
+QCoro::Task<void> MusicPlayerController::_restoreQueue() {
+    struct Read {
+        std::optional<SavedQueue> queue;
+        std::optional<std::chrono::milliseconds> duration;
+        QString error;
+    };
+    QFuture<Read> reading = QtConcurrent::run([path = SavedQueue::path()] {
+        Read read;
+        QFile file(path);
+        if (!file.exists())
+            return read;
+        if (!file.open(QIODevice::ReadOnly)) {
+            read.error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+            return read;
+        }
+        read.queue = SavedQueue::decode(file.readAll(), &read.error);
+        if (!read.queue) {
+            read.error =
+                QStringLiteral("%1 is not a play queue (%2); it is left alone").arg(path, read.error);
+            return read;
+        }
+        read.queue->dropMissing();
+        if (read.queue->index >= 0) {
+            try {
+                read.duration = read.queue->songs[read.queue->index].songFiles.first().getDuration();
+            } catch (const std::exception &) {
+                // Played, the song tells its own failure.
+            }
+        }
+        return read;
+    });
+    QPointer<MusicPlayerController> self(this);
+    Read read = co_await reading;
+    if (!self)
+        co_return;
+    if (!read.error.isEmpty())
+        qCWarning(lcPlayer, "%s", qPrintable(read.error));
+    // Something started meanwhile, or nothing to bring back.
+    if (!read.queue || read.queue->index < 0 || _state->queueIndex() >= 0)
+        co_return;
+    const SavedQueue &saved = *read.queue;
+    _queue.clear();
+    for (int i = 0; i < saved.songs.size(); ++i)
+        _queue.append(_listEntry(saved.songs[i], saved.listPositions.value(i, i)));
+    detail::QueueEntry &current = _queue[saved.index];
+    current.mediaItem.duration = read.duration;
+    _resumeAt = saved.position;
+    _emitState(_state->copyWith({.currentSong = current.song,
+                                 .mediaItem = current.mediaItem,
+                                 .queue = _queueItems(),
+                                 .queueIndex = saved.index,
+                                 .position = saved.position,
+                                 .isPlaying = false,
+                                 .processingState = platform::ProcessingState::ready,
+                                 .shuffle = saved.shuffle,
+                                 .repeatMode = saved.repeatMode}));
+    detach(_applyArtwork(current.song->albumId));
+}
+
+QCoro::Task<void> MusicPlayerController::_saveQueue() {
+    if (_queueWriting) {
+        _queueWriteAgain = true;
+        co_return;
+    }
+    QPointer<MusicPlayerController> self(this);
+    _queueWriting = true;
+    do {
+        _queueWriteAgain = false;
+        SavedQueue saved;
+        for (int i = 0; i < _queue.size(); ++i) {
+            if (!_queue[i].song || _queue[i].song->songFiles.isEmpty())
+                continue;
+            if (i == _state->queueIndex())
+                saved.index = int(saved.songs.size());
+            saved.songs.append(*_queue[i].song);
+            saved.listPositions.append(_queue[i].listPosition);
+        }
+        if (saved.index < 0)
+            break;
+        saved.shuffle = _state->shuffle();
+        saved.repeatMode = _state->repeatMode();
+        saved.position = currentPosition();
+        QFuture<QString> writing = QtConcurrent::run(&SavedQueue::write, SavedQueue::path(), saved.encode());
+        const QString failure = co_await writing;
+        if (!self)
+            co_return;
+        if (!failure.isEmpty())
+            qCWarning(lcPlayer, "Cannot save the play queue: %s", qPrintable(failure));
+    } while (_queueWriteAgain);
+    _queueWriting = false;
 }
 
 bool MusicPlayerController::_silent() const {
@@ -160,6 +265,13 @@ QString MusicPlayerController::defaultCoverPath() {
 
 void MusicPlayerController::_emitState(ControllerStatePtr state) {
     _state = state;
+    if (continuousPlay()) {
+        _queueSave.start();
+        if (!state->isPlaying())
+            _positionSave.stop();
+        else if (!_positionSave.isActive())
+            _positionSave.start();
+    }
     // Posted, so that receivers run after the emitting step and in emission order.
     QMetaObject::invokeMethod(
         this, [this, state = std::move(state)] { Q_EMIT stateChanged(state); }, Qt::QueuedConnection);
@@ -487,6 +599,7 @@ QCoro::Task<void> MusicPlayerController::_startEntry(detail::QueueEntry entry, i
     } else {
         _stopHandleOnly();
     }
+    _resumeAt.reset();
     if (replacement)
         _queue = std::move(*replacement);
 
@@ -742,9 +855,15 @@ QCoro::Task<void> MusicPlayerController::registerExternalQueueItem(platform::Med
 
 QCoro::Task<void> MusicPlayerController::play() {
     if (!_voice) {
-        // Nothing loaded yet, stopped, or played to its end: the entry starts from the beginning.
-        if (_state->queueIndex() >= 0)
+        // Nothing loaded yet, stopped, or played to its end: the entry starts from the beginning,
+        // or, brought back from the last run, where it was.
+        if (_state->queueIndex() >= 0) {
+            QPointer<MusicPlayerController> self(this);
+            const std::optional<std::chrono::milliseconds> resume = std::exchange(_resumeAt, std::nullopt);
             co_await playFromQueueIndex(_state->queueIndex());
+            if (self && resume && *resume > 0ms && _voice)
+                co_await seek(*resume);
+        }
         co_return;
     }
     if (_engine)
@@ -856,6 +975,8 @@ QCoro::Task<void> MusicPlayerController::stop() {
 std::chrono::milliseconds MusicPlayerController::currentPosition() const {
     if (_state->processingState() == platform::ProcessingState::completed)
         return _state->position();
+    if (!_voice && _resumeAt)
+        return *_resumeAt;
     if (!_voice || !_engine)
         return 0ms;
     return std::chrono::duration_cast<std::chrono::milliseconds>(_engine->position(*_voice));

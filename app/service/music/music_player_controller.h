@@ -158,7 +158,9 @@ public:
     void attach(platform::AudioEngine *engine, std::shared_ptr<platform::AudioSession> session,
                 platform::DiscordRpc *discord);
 
-    // Once, before anything else. Configures the audio session now unless silent mode is on.
+    // Once, before anything else. Configures the audio session now unless silent mode is on. With
+    // "Continue with the next song" on, the queue of the last run comes back, paused at its song
+    // and position; from then on it is saved on every change and every ten seconds while playing.
     QCoro::Task<void> init(ArtworkRepository &artworkRepository, SettingsRepository &settingsRepository);
 
     [[nodiscard]] const ControllerStatePtr &state() const { return _state; }
@@ -257,6 +259,8 @@ private:
     // Sets the engine to the user's volume, lowered while muted or ducked.
     void _applyVolume(std::chrono::milliseconds fade);
     QCoro::Task<void> _saveVolume();
+    QCoro::Task<void> _restoreQueue();
+    QCoro::Task<void> _saveQueue();
 
     ControllerStatePtr _state = ControllerState::initial();
     QList<detail::QueueEntry> _queue;
@@ -283,6 +287,13 @@ private:
     bool _ducked = false;
     // A slider's drag saves once, after it.
     QTimer _volumeSave;
+    // Changes of one step are saved together, one write at a time.
+    QTimer _queueSave;
+    QTimer _positionSave;
+    bool _queueWriting = false;
+    bool _queueWriteAgain = false;
+    // A restored queue's position, until its song is started.
+    std::optional<std::chrono::milliseconds> _resumeAt;
 };
 
 } // namespace orvelle

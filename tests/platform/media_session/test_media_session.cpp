@@ -46,6 +46,12 @@ public:
     QCoro::Task<void> seek(std::chrono::milliseconds position) override {
         return record(QStringLiteral("seek %1").arg(position.count()));
     }
+    QCoro::Task<void> setShuffleMode(orvelle::platform::ShuffleMode mode) override {
+        return record(QStringLiteral("shuffle %1").arg(static_cast<int>(mode)));
+    }
+    QCoro::Task<void> setRepeatMode(orvelle::platform::RepeatMode mode) override {
+        return record(QStringLiteral("repeat %1").arg(static_cast<int>(mode)));
+    }
     QCoro::Task<void> click(MediaButton button) override {
         commands << QStringLiteral("click %1").arg(static_cast<int>(button));
         return MediaSessionHandler::click(button);
@@ -269,6 +275,11 @@ private Q_SLOTS:
             << QStringList{"position", "30-"} << QStringList{"seek 0"};
         QTest::newRow("absolute seek") << QStringList{"position", "5"} << QStringList{"seek 5000"};
         QTest::newRow("absolute seek outside the item") << QStringList{"position", "61"} << QStringList{};
+        QTest::newRow("shuffle on") << QStringList{"shuffle", "On"} << QStringList{"shuffle 1"};
+        QTest::newRow("shuffle off") << QStringList{"shuffle", "Off"} << QStringList{"shuffle 0"};
+        QTest::newRow("loop track") << QStringList{"loop", "Track"} << QStringList{"repeat 1"};
+        QTest::newRow("loop playlist") << QStringList{"loop", "Playlist"} << QStringList{"repeat 2"};
+        QTest::newRow("loop none") << QStringList{"loop", "None"} << QStringList{"repeat 0"};
     }
 
     void deliversCommands() {
@@ -283,6 +294,32 @@ private Q_SLOTS:
         const auto result = playerctl(arguments);
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(_handler->commands, expected);
+    }
+
+    // Shuffle and LoopStatus as published; with repeat-all the last item has a next one.
+    void showsShuffleAndLoop() {
+        const auto item = song(QStringLiteral("c"), 60s);
+        _handler->publishQueue({song(QStringLiteral("a"), 1s), song(QStringLiteral("b"), 1s), item});
+        _handler->publishMediaItem(item);
+        PlaybackState state = stateWith(true, ProcessingState::ready, 2, 0ms);
+        settle();
+        _handler->publishPlaybackState(state);
+        settle();
+        QCOMPARE(playerctl({QStringLiteral("shuffle")}).out, QStringLiteral("Off"));
+        QCOMPARE(playerctl({QStringLiteral("loop")}).out, QStringLiteral("None"));
+        QCOMPARE(_observer->properties(name()).value(QStringLiteral("CanGoNext")).toBool(), false);
+        QCOMPARE(_observer->properties(name()).value(QStringLiteral("CanGoPrevious")).toBool(), true);
+        state.shuffleMode = orvelle::platform::ShuffleMode::all;
+        state.repeatMode = orvelle::platform::RepeatMode::all;
+        _handler->publishPlaybackState(state);
+        settle();
+        QCOMPARE(playerctl({QStringLiteral("shuffle")}).out, QStringLiteral("On"));
+        QCOMPARE(playerctl({QStringLiteral("loop")}).out, QStringLiteral("Playlist"));
+        QCOMPARE(_observer->properties(name()).value(QStringLiteral("CanGoNext")).toBool(), true);
+        state.repeatMode = orvelle::platform::RepeatMode::one;
+        _handler->publishPlaybackState(state);
+        settle();
+        QCOMPARE(playerctl({QStringLiteral("loop")}).out, QStringLiteral("Track"));
     }
 
     void ignoresStaleTrackAndRefusesAddresses() {

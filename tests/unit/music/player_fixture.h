@@ -113,10 +113,13 @@ struct PlayerWorld {
 
 // Per test: fresh settings, session, Discord client and controller.
 struct PlayerRig {
-    explicit PlayerRig(PlayerWorld &world, bool silent = false)
+    // `continuous`: "Continue with the next song" on from the start, so init restores the queue.
+    explicit PlayerRig(PlayerWorld &world, bool silent = false, bool continuous = false)
         : store(world.dir.filePath(QStringLiteral("settings-%1.json").arg(++counter())))
         , settings(store) {
         wait(store.setBool(QStringLiteral("dummy_sound_enabled"), silent));
+        if (continuous)
+            wait(store.setBool(QStringLiteral("continuous_play_enabled"), true));
         session = std::make_shared<FakeAudioSession>();
         controller = MusicPlayerController::createDetached();
         controller->attach(world.engine.get(), session, &discord);

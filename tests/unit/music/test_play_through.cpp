@@ -1,6 +1,7 @@
 // The queue with "Continue with the next song" on: a list becomes the queue, next and previous,
 // repeat and shuffle, songs not on disk passed over, and the end of a song starting the next one
 // on the frame after its last, heard on the test session's null sink.
+#include "app/service/music/saved_queue.h"
 #include "player_fixture.h"
 
 #include <QProcess>
@@ -235,6 +236,54 @@ private Q_SLOTS:
         QVERIFY(state->isPlaying());
         QCOMPARE(state->processingState(), ProcessingState::ready);
         QVERIFY(rig.controller->currentPosition() < 1500ms);
+    }
+
+    // The queue, its index, shuffle, repeat and position come back paused at the next start; an
+    // entry whose file went is dropped, and a broken file is left alone.
+    void theQueueSurvivesARestart() {
+        QList<Song> list;
+        for (const char *id : {"r1", "r2", "r3", "r4"})
+            list.append(PlayerWorld::song(QString::fromLatin1(id), QStringLiteral("album-blue"), _world.toneA,
+                                          QStringLiteral("flac")));
+        {
+            PlayerRig rig(_world, false, true);
+            rig.controller->setRepeatMode(RepeatMode::all);
+            wait(rig.controller->playList(list, 2));
+            wait(rig.controller->seek(5s));
+            wait(rig.controller->pause());
+            QTRY_VERIFY(QFile::exists(orvelle::SavedQueue::path()));
+            QTest::qWait(200); // the last write is done
+        }
+        QFile::remove(list[0].songFiles[0].localPath());
+
+        PlayerRig rig(_world, false, true);
+        auto state = rig.controller->state();
+        QCOMPARE(idsOf(state), (QStringList{"r2", "r3", "r4"}));
+        QCOMPARE(state->queueIndex(), 1);
+        QCOMPARE(state->currentSong()->id, QStringLiteral("r3"));
+        QCOMPARE(state->repeatMode(), RepeatMode::all);
+        QVERIFY(!state->isPlaying());
+        QVERIFY(qAbs(state->position().count() - 5000) < 300);
+        QCOMPARE(rig.controller->currentPosition(), state->position());
+        QVERIFY(state->mediaItem()->durationOrZero() > 30s);
+
+        wait(rig.controller->play());
+        QVERIFY(rig.controller->state()->isPlaying());
+        QVERIFY(rig.controller->currentPosition() >= 4500ms);
+        wait(rig.controller->stop());
+        QTest::qWait(300); // its last write is done
+
+        // Not a queue: nothing comes back and the file stays as it was.
+        QFile broken(orvelle::SavedQueue::path());
+        QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write("{ not json");
+        broken.close();
+        PlayerRig fresh(_world, false, true);
+        QCOMPARE(fresh.controller->state()->queueIndex(), -1);
+        QFile again(orvelle::SavedQueue::path());
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), QByteArray("{ not json"));
+        QFile::remove(orvelle::SavedQueue::path());
     }
 
     // One tone cut at an odd frame into two FLAC songs of one queue: the second is started by the
