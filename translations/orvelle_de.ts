@@ -402,6 +402,10 @@
         <source>Unknown Artist</source>
         <translation>Unbekannter Interpret</translation>
     </message>
+    <message>
+        <source>Up next</source>
+        <translation>Als Nächstes</translation>
+    </message>
 </context>
 <context>
     <name>InvalidLinkPage</name>
@@ -1159,6 +1163,14 @@ v%1</translation>
         <source>Cancel Download</source>
         <translation>Download abbrechen</translation>
     </message>
+    <message>
+        <source>Play Next</source>
+        <translation>Als Nächstes abspielen</translation>
+    </message>
+    <message>
+        <source>Add to Queue</source>
+        <translation>Zur Warteschlange hinzufügen</translation>
+    </message>
 </context>
 <context>
     <name>SongsApi</name>
@@ -1192,6 +1204,17 @@ v%1</translation>
     <message>
         <source>Repeat off</source>
         <translation>Wiederholen aus</translation>
+    </message>
+</context>
+<context>
+    <name>UpNextSheet</name>
+    <message>
+        <source>Up next</source>
+        <translation>Als Nächstes</translation>
+    </message>
+    <message>
+        <source>Now playing</source>
+        <translation type="unfinished">Wird gespielt</translation>
     </message>
 </context>
 <context>

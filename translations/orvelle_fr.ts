@@ -402,6 +402,10 @@
         <source>Unknown Artist</source>
         <translation>Artiste inconnu</translation>
     </message>
+    <message>
+        <source>Up next</source>
+        <translation>À suivre</translation>
+    </message>
 </context>
 <context>
     <name>InvalidLinkPage</name>
@@ -1159,6 +1163,14 @@ v%1</translation>
         <source>Cancel Download</source>
         <translation>Annuler le téléchargement</translation>
     </message>
+    <message>
+        <source>Play Next</source>
+        <translation>Lire ensuite</translation>
+    </message>
+    <message>
+        <source>Add to Queue</source>
+        <translation>Ajouter à la file d’attente</translation>
+    </message>
 </context>
 <context>
     <name>SongsApi</name>
@@ -1192,6 +1204,17 @@ v%1</translation>
     <message>
         <source>Repeat off</source>
         <translation>Répétition désactivée</translation>
+    </message>
+</context>
+<context>
+    <name>UpNextSheet</name>
+    <message>
+        <source>Up next</source>
+        <translation>À suivre</translation>
+    </message>
+    <message>
+        <source>Now playing</source>
+        <translation type="unfinished">En cours de lecture</translation>
     </message>
 </context>
 <context>

@@ -90,6 +90,9 @@ const paths = {
     "repeat": "M4 12V9a2 2 0 0 1 2-2h13 M16.5 4.5L19 7l-2.5 2.5 M20 12v3a2 2 0 0 1-2 2H5 M7.5 19.5L5 17l2.5-2.5",
     "repeat_one": "M4 12V9a2 2 0 0 1 2-2h13 M16.5 4.5L19 7l-2.5 2.5 M20 12v3a2 2 0 0 1-2 2H5 "
                   + "M7.5 19.5L5 17l2.5-2.5 M11 11l1.2-1v4.5",
+    "queue_music": "M4 6h12 M4 10h12 M4 14h7 M18 6v10 M18 16a2 2 0 1 1-4 0a2 2 0 1 1 4 0Z",
+    "playlist_add": "M4 6h12 M4 10h12 M4 14h8 M18 12v8 M14 16h8",
+    "queue_play_next": "M4 6h12 M4 10h12 M4 14h6 M14 13.5l6 3.5l-6 3.5Z",
     "volume_up": "M4 9.5h3.5L12 6v12l-4.5-3.5H4Z M15.5 9.5a3.5 3.5 0 0 1 0 5 M18 7a7 7 0 0 1 0 10",
     "volume_off": "M4 9.5h3.5L12 6v12l-4.5-3.5H4Z M15.5 9.5l5 5 M20.5 9.5l-5 5",
     // Solid shapes, drawn filled.

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Orvelle
 
-// The expanded player: a close button, the record, the title and artist, the seek bar, the
+// The expanded player: a close button (and, with "Continue with the next song" on, the queue's
+// "Up next" sheet), the record, the title and artist, the seek bar, the
 // transport row and the volume, on the card's own background. The bar, texts and controls form
 // one layer; the record draws itself. It opens with play/pause focused, and Space that no control
 // takes plays or pauses.
@@ -51,6 +52,31 @@ FocusScope {
             text: qsTr("Close player")
             onClicked: root.close()
         }
+
+        TransportButton {
+            objectName: "upNextButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            visible: SettingsCubit.continuousPlayEnabled && root.hasSong
+            iconName: "queue_music"
+            text: qsTr("Up next")
+            onClicked: root.openUpNext()
+        }
+    }
+
+    // The sheet lives while it is open.
+    function openUpNext() {
+        // Untyped, so that destroy (which no type declares) is looked up when called.
+        const made = [upNextComponent.createObject(root)];
+        const sheet = made[0];
+        sheet.closed.connect(() => sheet.destroy());
+        sheet.open();
+    }
+
+    Component {
+        id: upNextComponent
+        UpNextSheet {}
     }
 
     Item {

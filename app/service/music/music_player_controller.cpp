@@ -945,6 +945,55 @@ void MusicPlayerController::setShuffle(bool shuffle) {
         detach(_prepareFollower());
 }
 
+QCoro::Task<void> MusicPlayerController::playNext(Song song) {
+    if (!continuousPlay() || song.songFiles.isEmpty())
+        co_return;
+    const int index = _state->queueIndex();
+    if (index < 0 || index >= _queue.size()) {
+        QList<Song> alone{song};
+        co_await playList(std::move(alone), 0);
+        co_return;
+    }
+    const int place = _queue[index].listPosition + 1;
+    for (detail::QueueEntry &entry : _queue) {
+        if (entry.listPosition >= place)
+            ++entry.listPosition;
+    }
+    _queue.insert(index + 1, _listEntry(song, place));
+    _emitState(_state->copyWith({.queue = _queueItems()}));
+    detach(_prepareFollower());
+}
+
+QCoro::Task<void> MusicPlayerController::addToQueue(Song song) {
+    if (!continuousPlay() || song.songFiles.isEmpty())
+        co_return;
+    const int index = _state->queueIndex();
+    if (index < 0 || index >= _queue.size()) {
+        QList<Song> alone{song};
+        co_await playList(std::move(alone), 0);
+        co_return;
+    }
+    int place = 0;
+    for (const detail::QueueEntry &entry : _queue)
+        place = std::max(place, entry.listPosition + 1);
+    _queue.append(_listEntry(song, place));
+    _emitState(_state->copyWith({.queue = _queueItems()}));
+    if (_followingIndex(index) == _queue.size() - 1 || _followingIndex(index) == 0)
+        detach(_prepareFollower());
+}
+
+void MusicPlayerController::removeFromQueue(int index) {
+    const int current = _state->queueIndex();
+    if (index < 0 || index >= _queue.size() || index == current)
+        return;
+    const bool wasFollowing = index == _followerIndex || _followerIndex < 0;
+    _queue.removeAt(index);
+    const int now = index < current ? current - 1 : current;
+    _emitState(_state->copyWith({.queue = _queueItems(), .queueIndex = now}));
+    if (wasFollowing || _followerIndex > index)
+        detach(_prepareFollower());
+}
+
 void MusicPlayerController::setRepeatMode(platform::RepeatMode mode) {
     if (mode == platform::RepeatMode::group)
         mode = platform::RepeatMode::all;

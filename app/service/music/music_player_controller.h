@@ -192,6 +192,13 @@ public:
     void setRepeatMode(platform::RepeatMode mode);
     // "Continue with the next song".
     [[nodiscard]] bool continuousPlay() const;
+    // With the switch on: a song without files is ignored; into an empty queue the song starts.
+    // Play next puts it right after the current entry (also in the list's order), add to queue at
+    // the end.
+    QCoro::Task<void> playNext(Song song);
+    QCoro::Task<void> addToQueue(Song song);
+    // Any entry but the current one.
+    void removeFromQueue(int index);
 
     // The user's volume, brought into 0…1, heard at once and saved shortly after the last change.
     // A duck lowers what is heard from it and the end of the duck returns to it.

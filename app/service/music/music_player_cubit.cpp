@@ -46,6 +46,18 @@ void MusicPlayerCubit::requestPlayQueueIndex(int index) {
     detach(_controller.playFromQueueIndex(index));
 }
 
+void MusicPlayerCubit::requestPlayNext(const Song &song) {
+    detach(_controller.playNext(song));
+}
+
+void MusicPlayerCubit::requestAddToQueue(const Song &song) {
+    detach(_controller.addToQueue(song));
+}
+
+void MusicPlayerCubit::requestRemoveFromQueue(int index) {
+    _controller.removeFromQueue(index);
+}
+
 QString MusicPlayerCubit::repeatMode() const {
     switch (state()->repeatMode()) {
     case platform::RepeatMode::one:

@@ -103,6 +103,9 @@ public:
     Q_INVOKABLE void requestPlayFromList(QObject *list, int row, const orvelle::Song &song);
     // Starts the queue entry at index.
     Q_INVOKABLE void requestPlayQueueIndex(int index);
+    Q_INVOKABLE void requestPlayNext(const orvelle::Song &song);
+    Q_INVOKABLE void requestAddToQueue(const orvelle::Song &song);
+    Q_INVOKABLE void requestRemoveFromQueue(int index);
     Q_INVOKABLE void requestTogglePlayPause();
     Q_INVOKABLE void requestSeek(qint64 positionMs);
     // Do nothing while hasPrevious or hasNext is false.

@@ -10,6 +10,10 @@ PositionCubit::PositionCubit(MusicPlayerController &controller, MusicPlayerCubit
     : StateHolderBase(parent)
     , _controller(controller)
     , _playerCubit(playerCubit) {
+    // A queue brought back from the last run rests where it was; that is the position until a
+    // state says otherwise.
+    if (!controller.state()->isPlaying())
+        _position = controller.currentPosition();
     _timer.setInterval(pollPeriod);
     _timer.setTimerType(Qt::PreciseTimer);
     connect(&_timer, &QTimer::timeout, this, [this] { emitPosition(_controller.currentPosition()); });

@@ -199,6 +199,44 @@ private Q_SLOTS:
         QCOMPARE(rig.controller->state()->queue().first().id, QStringLiteral("d"));
     }
 
+    // Play next, add to queue and removal, and the list's order they leave for shuffle off.
+    void editingTheQueue_data() {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QStringList>("queue");
+        QTest::addColumn<int>("index");
+        // The queue starts as a, b, c with b current.
+        QTest::newRow("play next") << "Nd" << QStringList{"a", "b", "d", "c"} << 1;
+        QTest::newRow("add to queue") << "Ad" << QStringList{"a", "b", "c", "d"} << 1;
+        QTest::newRow("remove before the current") << "R0" << QStringList{"b", "c"} << 0;
+        QTest::newRow("remove after the current") << "R2" << QStringList{"a", "b"} << 1;
+        QTest::newRow("the current stays") << "R1" << QStringList{"a", "b", "c"} << 1;
+        QTest::newRow("play next survives shuffle off") << "NdSs" << QStringList{"a", "b", "d", "c"} << 1;
+    }
+    void editingTheQueue() {
+        QFETCH(QString, steps);
+        QFETCH(QStringList, queue);
+        QFETCH(int, index);
+        PlayerRig rig(_world);
+        enable(rig);
+        wait(rig.controller->playList(songs("abc"), 1));
+        for (int i = 0; i + 1 < steps.size(); i += 2) {
+            const QChar what = steps[i], arg = steps[i + 1];
+            if (what == 'N')
+                wait(rig.controller->playNext(songs(arg)[0]));
+            else if (what == 'A')
+                wait(rig.controller->addToQueue(songs(arg)[0]));
+            else if (what == 'R')
+                rig.controller->removeFromQueue(arg.digitValue());
+            else if (what == 'S') {
+                rig.controller->setShuffle(true);
+                rig.controller->setShuffle(false);
+            }
+        }
+        QCOMPARE(idsOf(rig.controller->state()), queue);
+        QCOMPARE(rig.controller->state()->queueIndex(), index);
+        QCOMPARE(rig.controller->state()->currentSong()->id, QStringLiteral("b"));
+    }
+
     // What follows the end of a two-second song, by the repeat mode.
     void theEndMovesOn_data() {
         QTest::addColumn<int>("start");

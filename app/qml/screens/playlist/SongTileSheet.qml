@@ -4,7 +4,8 @@ import Orvelle
 
 // The actions on one song of a playlist, in a bottom sheet: remove it from the playlist, and,
 // when its file is on disk, remove it from the downloads; while it waits or runs in the download
-// queue, cancel its download.
+// queue, cancel its download; with "Continue with the next song" on, put it next or last in the
+// play queue.
 BottomSheet {
     id: root
 
@@ -78,6 +79,28 @@ BottomSheet {
             enabled: !root.busy
             focus: true
             onClicked: root.removeFromPlaylist()
+        }
+        SheetItem {
+            objectName: "playNextItem"
+            Layout.fillWidth: true
+            visible: SettingsCubit.continuousPlayEnabled && root.hasFiles
+            iconName: "queue_play_next"
+            text: qsTr("Play Next")
+            onClicked: {
+                MusicPlayerCubit.requestPlayNext(root.song);
+                root.close();
+            }
+        }
+        SheetItem {
+            objectName: "addToQueueItem"
+            Layout.fillWidth: true
+            visible: SettingsCubit.continuousPlayEnabled && root.hasFiles
+            iconName: "playlist_add"
+            text: qsTr("Add to Queue")
+            onClicked: {
+                MusicPlayerCubit.requestAddToQueue(root.song);
+                root.close();
+            }
         }
         SheetItem {
             objectName: "removeFromDownloadsItem"
