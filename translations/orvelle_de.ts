@@ -1214,7 +1214,7 @@ v%1</translation>
     </message>
     <message>
         <source>Now playing</source>
-        <translation type="unfinished">Wird gespielt</translation>
+        <translation>Wird gespielt</translation>
     </message>
 </context>
 <context>

@@ -1214,7 +1214,7 @@ v%1</translation>
     </message>
     <message>
         <source>Now playing</source>
-        <translation type="unfinished">En cours de lecture</translation>
+        <translation>En cours de lecture</translation>
     </message>
 </context>
 <context>
