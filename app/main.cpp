@@ -33,6 +33,7 @@
 #include "app/service/music/music_player_cubit.h"
 #include "app/service/music/position_cubit.h"
 #include "app/service/offline/downloaded_songs.h"
+#include "app/service/offline/offline_library.h"
 #include "app/service/preferences/settings_cubit.h"
 #include "app/service/preferences/settings_repository.h"
 #include "app/theme.h"
@@ -180,16 +181,42 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     }
     app->_searchCubit = std::make_unique<SearchCubit>(*app->_songsApi);
 
+    // The library kept for offline use; it keeps nothing while its switch is off.
+    app->_offlineLibrary =
+        std::make_unique<OfflineLibrary>(*app->_settingsRepository, *app->_httpClient, support);
+    {
+        OfflineLibrary *offline = app->_offlineLibrary.get();
+        SettingsCubit *settings = app->_settingsCubit.get();
+        QObject::connect(settings, &SettingsCubit::stateChanged, offline, [settings, offline] {
+            if (!settings->offlineLibraryEnabled())
+                offline->forgetAll();
+        });
+        // What one user kept is never shown to the next.
+        QObject::connect(app->_authCubit.get(), &AuthCubit::stateChanged, offline, [auth, offline] {
+            if (!auth->isLoggedIn())
+                offline->forgetAll();
+        });
+    }
+
     // Library tree.
     app->_playlistsApi = std::make_unique<PlaylistsApi>(*app->_httpClient);
     app->_playlistsRepository =
         std::make_unique<PlaylistsRepository>(*app->_playlistsApi, *app->_authRepository);
+    app->_playlistsRepository->setOfflineLibrary(app->_offlineLibrary.get());
     app->_playlistsCubit = std::make_unique<PlaylistsCubit>(*app->_playlistsRepository);
+    {
+        // Back online: the pages showing the kept copy fetch afresh (a new tree refreshes the
+        // playlist pages too).
+        PlaylistsCubit *tree = app->_playlistsCubit.get();
+        QObject::connect(app->_offlineLibrary.get(), &OfflineLibrary::reachable, tree,
+                         [tree] { detach(tree->fetchPlaylists()); });
+    }
 
     // Playlist contents.
     app->_playlistApi = std::make_unique<PlaylistApi>(*app->_httpClient);
     app->_playlistRepository =
         std::make_unique<PlaylistRepository>(*app->_playlistApi, *app->_authRepository);
+    app->_playlistRepository->setOfflineLibrary(app->_offlineLibrary.get());
     // "Download All" from the library page, which has no song list at hand.
     app->_downloadCubit->setPlaylistSongs([repository = app->_playlistRepository.get()](QString playlistId) {
         return songsOfPlaylist(*repository, std::move(playlistId));
@@ -203,6 +230,7 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     // Music requests.
     app->_requestsApi = std::make_unique<RequestsApi>(*app->_httpClient);
     app->_requestsRepository = std::make_unique<RequestsRepository>(*app->_requestsApi);
+    app->_requestsRepository->setOfflineLibrary(app->_offlineLibrary.get());
     app->_requestsCubit = std::make_unique<RequestsCubit>(*app->_requestsRepository);
 
     // Audio engine. Without a reachable sound server (none yet, or PipeWire without its PulseAudio
@@ -274,6 +302,7 @@ void Application::startInterface(QQmlEngine &engine, QQuickView &view) {
     QmlSingleton<SearchCubit>::setQmlInstance(_searchCubit.get());
     QmlSingleton<DownloadCubit>::setQmlInstance(_downloadCubit.get());
     QmlSingleton<DownloadedSongs>::setQmlInstance(_downloadedSongs.get());
+    QmlSingleton<OfflineLibrary>::setQmlInstance(_offlineLibrary.get());
     QmlSingleton<RequestsCubit>::setQmlInstance(_requestsCubit.get());
     QmlSingleton<MusicPlayerCubit>::setQmlInstance(_musicPlayerCubit.get());
     QmlSingleton<PositionCubit>::setQmlInstance(_positionCubit.get());

@@ -44,6 +44,7 @@ class DownloadApi;
 class DownloadRepository;
 class DownloadCubit;
 class DownloadedSongs;
+class OfflineLibrary;
 class SearchCubit;
 class PlaylistsApi;
 class PlaylistsRepository;
@@ -90,6 +91,7 @@ public:
     [[nodiscard]] DownloadRepository &downloadRepository() const { return *_downloadRepository; }
     [[nodiscard]] DownloadCubit &downloadCubit() const { return *_downloadCubit; }
     [[nodiscard]] DownloadedSongs &downloadedSongs() const { return *_downloadedSongs; }
+    [[nodiscard]] OfflineLibrary &offlineLibrary() const { return *_offlineLibrary; }
     [[nodiscard]] ArtworkRepository &artworkRepository() const { return *_artworkRepository; }
     [[nodiscard]] platform::DiscordRpc &discordRpc() const { return *_discordRpc; }
     [[nodiscard]] platform::AudioEngine &audioEngine() const { return *_audioEngine; }
@@ -126,6 +128,7 @@ private:
     std::unique_ptr<DownloadRepository> _downloadRepository;
     std::unique_ptr<DownloadCubit> _downloadCubit;
     std::unique_ptr<DownloadedSongs> _downloadedSongs;
+    std::unique_ptr<OfflineLibrary> _offlineLibrary;
     std::unique_ptr<SearchCubit> _searchCubit;
     std::unique_ptr<PlaylistsApi> _playlistsApi;
     std::unique_ptr<PlaylistsRepository> _playlistsRepository;

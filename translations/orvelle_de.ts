@@ -570,6 +570,20 @@
     </message>
 </context>
 <context>
+    <name>OfflineBanner</name>
+    <message>
+        <source>Offline — your library as of %1</source>
+        <translation>Offline – Ihre Bibliothek, Stand %1</translation>
+    </message>
+</context>
+<context>
+    <name>OfflineLibrary</name>
+    <message>
+        <source>You are offline</source>
+        <translation>Sie sind offline</translation>
+    </message>
+</context>
+<context>
     <name>PlayPauseButton</name>
     <message>
         <source>Pause</source>
@@ -1092,6 +1106,10 @@ v%1</translation>
         <translation>Titelbenachrichtigungen</translation>
     </message>
     <message>
+        <source>Keep the library for offline use</source>
+        <translation>Bibliothek für die Offline-Nutzung behalten</translation>
+    </message>
+    <message>
         <source>Continue with the next song</source>
         <translation>Mit dem nächsten Lied weitermachen</translation>
     </message>
@@ -1131,6 +1149,10 @@ v%1</translation>
     <message>
         <source>No available file to play.</source>
         <translation>Keine abspielbare Datei vorhanden.</translation>
+    </message>
+    <message>
+        <source>Not downloaded</source>
+        <translation>Nicht heruntergeladen</translation>
     </message>
     <message>
         <source>Now playing</source>

@@ -570,6 +570,20 @@
     </message>
 </context>
 <context>
+    <name>OfflineBanner</name>
+    <message>
+        <source>Offline — your library as of %1</source>
+        <translation>Hors ligne — votre bibliothèque au %1</translation>
+    </message>
+</context>
+<context>
+    <name>OfflineLibrary</name>
+    <message>
+        <source>You are offline</source>
+        <translation>Vous êtes hors ligne</translation>
+    </message>
+</context>
+<context>
     <name>PlayPauseButton</name>
     <message>
         <source>Pause</source>
@@ -1092,6 +1106,10 @@ v%1</translation>
         <translation>Notifications de titre</translation>
     </message>
     <message>
+        <source>Keep the library for offline use</source>
+        <translation>Garder la bibliothèque pour une utilisation hors ligne</translation>
+    </message>
+    <message>
         <source>Continue with the next song</source>
         <translation>Enchaîner avec le morceau suivant</translation>
     </message>
@@ -1131,6 +1149,10 @@ v%1</translation>
     <message>
         <source>No available file to play.</source>
         <translation>Aucun fichier disponible pour la lecture.</translation>
+    </message>
+    <message>
+        <source>Not downloaded</source>
+        <translation>Non téléchargé</translation>
     </message>
     <message>
         <source>Now playing</source>

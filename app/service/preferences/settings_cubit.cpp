@@ -9,7 +9,7 @@ SettingsCubit::SettingsCubit(SettingsRepository &repository, QObject *parent)
                       repository.serverURL(), repository.hasAcceptedEula(), repository.discordRPCEnabled(),
                       repository.dummySoundEnabled(), repository.songNotificationsEnabled(),
                       repository.continuousPlayEnabled(), repository.downloadQueueEnabled(),
-                      repository.downloadResumeEnabled()),
+                      repository.downloadResumeEnabled(), repository.offlineLibraryEnabled()),
                   parent)
     , _repository(repository) {}
 
@@ -80,6 +80,16 @@ QCoro::Task<void> SettingsCubit::setDownloadResumeEnabled(bool value) {
 
 void SettingsCubit::requestDownloadResumeEnabled(bool value) {
     detach(setDownloadResumeEnabled(value));
+}
+
+QCoro::Task<void> SettingsCubit::setOfflineLibraryEnabled(bool value) {
+    co_await _repository.setOfflineLibraryEnabled(value);
+    emitState(state()->copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                std::nullopt, std::nullopt, std::nullopt, value));
+}
+
+void SettingsCubit::requestOfflineLibraryEnabled(bool value) {
+    detach(setOfflineLibraryEnabled(value));
 }
 
 } // namespace orvelle

@@ -23,6 +23,7 @@ class SettingsCubit : public ORVELLE_STATE_HOLDER(SettingsState), public QmlSing
     Q_PROPERTY(bool continuousPlayEnabled READ continuousPlayEnabled NOTIFY stateChanged)
     Q_PROPERTY(bool downloadQueueEnabled READ downloadQueueEnabled NOTIFY stateChanged)
     Q_PROPERTY(bool downloadResumeEnabled READ downloadResumeEnabled NOTIFY stateChanged)
+    Q_PROPERTY(bool offlineLibraryEnabled READ offlineLibraryEnabled NOTIFY stateChanged)
 
 public:
     explicit SettingsCubit(SettingsRepository &repository, QObject *parent = nullptr);
@@ -35,6 +36,7 @@ public:
     [[nodiscard]] bool continuousPlayEnabled() const { return state()->continuousPlayEnabled(); }
     [[nodiscard]] bool downloadQueueEnabled() const { return state()->downloadQueueEnabled(); }
     [[nodiscard]] bool downloadResumeEnabled() const { return state()->downloadResumeEnabled(); }
+    [[nodiscard]] bool offlineLibraryEnabled() const { return state()->offlineLibraryEnabled(); }
 
     // Each persists first and emits afterwards; a failed write emits nothing and is rethrown.
     QCoro::Task<void> setServerURL(QString value);
@@ -45,6 +47,7 @@ public:
     QCoro::Task<void> setContinuousPlayEnabled(bool value);
     QCoro::Task<void> setDownloadQueueEnabled(bool value);
     QCoro::Task<void> setDownloadResumeEnabled(bool value);
+    QCoro::Task<void> setOfflineLibraryEnabled(bool value);
 
     // For screens, which do not wait for the outcome.
     Q_INVOKABLE void requestServerURL(const QString &value);
@@ -55,6 +58,7 @@ public:
     Q_INVOKABLE void requestContinuousPlayEnabled(bool value);
     Q_INVOKABLE void requestDownloadQueueEnabled(bool value);
     Q_INVOKABLE void requestDownloadResumeEnabled(bool value);
+    Q_INVOKABLE void requestOfflineLibraryEnabled(bool value);
 
 private:
     SettingsRepository &_repository;

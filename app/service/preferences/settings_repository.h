@@ -21,6 +21,8 @@ inline const QString dummySoundEnabled = QStringLiteral("dummy_sound_enabled");
 inline const QString downloadQueueEnabled = QStringLiteral("download_queue_enabled");
 // A cut download goes on from where it stopped; off starts it over.
 inline const QString downloadResumeEnabled = QStringLiteral("download_resume_enabled");
+// The library tree and playlists kept on disk for use without the server; off keeps nothing.
+inline const QString offlineLibraryEnabled = QStringLiteral("offline_library_enabled");
 inline const QString loggedInUser = QStringLiteral("logged_in_user");
 inline const QString volume = QStringLiteral("volume");
 inline const QString songNotificationsEnabled = QStringLiteral("song_notifications_enabled");
@@ -38,6 +40,7 @@ class SettingsRepository : public QObject, public QmlSingleton<SettingsRepositor
     Q_PROPERTY(bool dummySoundEnabled READ dummySoundEnabled)
     Q_PROPERTY(bool downloadQueueEnabled READ downloadQueueEnabled)
     Q_PROPERTY(bool downloadResumeEnabled READ downloadResumeEnabled)
+    Q_PROPERTY(bool offlineLibraryEnabled READ offlineLibraryEnabled)
 
 public:
     explicit SettingsRepository(platform::PreferencesStore &store, QObject *parent = nullptr)
@@ -80,6 +83,9 @@ public:
     [[nodiscard]] bool downloadQueueEnabled() const {
         return _store.getBool(settings_keys::downloadQueueEnabled).value_or(false);
     }
+    [[nodiscard]] bool offlineLibraryEnabled() const {
+        return _store.getBool(settings_keys::offlineLibraryEnabled).value_or(false);
+    }
     [[nodiscard]] bool downloadResumeEnabled() const {
         return _store.getBool(settings_keys::downloadResumeEnabled).value_or(false);
     }
@@ -102,6 +108,10 @@ public:
     }
     QCoro::Task<void> setDownloadResumeEnabled(bool value) {
         return _store.setBool(settings_keys::downloadResumeEnabled, value);
+    }
+
+    QCoro::Task<void> setOfflineLibraryEnabled(bool value) {
+        return _store.setBool(settings_keys::offlineLibraryEnabled, value);
     }
 
     [[nodiscard]] platform::PreferencesStore &store() const { return _store; }

@@ -12,7 +12,8 @@ class SettingsState {
 public:
     SettingsState(QString serverURL, bool hasAcceptedEula, bool discordRPCEnabled, bool dummySoundEnabled,
                   bool songNotificationsEnabled = true, bool continuousPlayEnabled = false,
-                  bool downloadQueueEnabled = false, bool downloadResumeEnabled = false)
+                  bool downloadQueueEnabled = false, bool downloadResumeEnabled = false,
+                  bool offlineLibraryEnabled = false)
         : _serverURL(std::move(serverURL))
         , _hasAcceptedEula(hasAcceptedEula)
         , _discordRPCEnabled(discordRPCEnabled)
@@ -20,7 +21,8 @@ public:
         , _songNotificationsEnabled(songNotificationsEnabled)
         , _continuousPlayEnabled(continuousPlayEnabled)
         , _downloadQueueEnabled(downloadQueueEnabled)
-        , _downloadResumeEnabled(downloadResumeEnabled) {}
+        , _downloadResumeEnabled(downloadResumeEnabled)
+        , _offlineLibraryEnabled(offlineLibraryEnabled) {}
 
     [[nodiscard]] const QString &serverURL() const { return _serverURL; }
     [[nodiscard]] bool hasAcceptedEula() const { return _hasAcceptedEula; }
@@ -30,6 +32,7 @@ public:
     [[nodiscard]] bool continuousPlayEnabled() const { return _continuousPlayEnabled; }
     [[nodiscard]] bool downloadQueueEnabled() const { return _downloadQueueEnabled; }
     [[nodiscard]] bool downloadResumeEnabled() const { return _downloadResumeEnabled; }
+    [[nodiscard]] bool offlineLibraryEnabled() const { return _offlineLibraryEnabled; }
 
     [[nodiscard]] std::shared_ptr<const SettingsState>
     copyWith(std::optional<QString> serverURL = std::nullopt,
@@ -39,14 +42,16 @@ public:
              std::optional<bool> songNotificationsEnabled = std::nullopt,
              std::optional<bool> continuousPlayEnabled = std::nullopt,
              std::optional<bool> downloadQueueEnabled = std::nullopt,
-             std::optional<bool> downloadResumeEnabled = std::nullopt) const {
+             std::optional<bool> downloadResumeEnabled = std::nullopt,
+             std::optional<bool> offlineLibraryEnabled = std::nullopt) const {
         return std::make_shared<const SettingsState>(
             serverURL.value_or(_serverURL), hasAcceptedEula.value_or(_hasAcceptedEula),
             discordRPCEnabled.value_or(_discordRPCEnabled), dummySoundEnabled.value_or(_dummySoundEnabled),
             songNotificationsEnabled.value_or(_songNotificationsEnabled),
             continuousPlayEnabled.value_or(_continuousPlayEnabled),
             downloadQueueEnabled.value_or(_downloadQueueEnabled),
-            downloadResumeEnabled.value_or(_downloadResumeEnabled));
+            downloadResumeEnabled.value_or(_downloadResumeEnabled),
+            offlineLibraryEnabled.value_or(_offlineLibraryEnabled));
     }
 
 private:
@@ -58,6 +63,7 @@ private:
     bool _continuousPlayEnabled;
     bool _downloadQueueEnabled;
     bool _downloadResumeEnabled;
+    bool _offlineLibraryEnabled;
 };
 
 } // namespace orvelle

@@ -215,11 +215,20 @@ AppPage {
         }
     }
 
+    OfflineBanner {
+        id: offlineBanner
+        objectName: "libraryOfflineBanner"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: implicitHeight
+    }
+
     LibraryRowWidget {
         id: downloadsRow
         objectName: "downloadedSongsRow"
         visible: root.showsDownloads
-        y: 8
+        y: offlineBanner.height + 8
         width: Math.min(root.width - 16, 960)
         x: Math.round((root.width - width) / 2)
         name: qsTr("Downloaded songs")
@@ -233,7 +242,7 @@ AppPage {
         id: list
         objectName: "libraryList"
         anchors.fill: parent
-        anchors.topMargin: downloadsRow.visible ? downloadsRow.height + 8 : 0
+        anchors.topMargin: downloadsRow.visible ? downloadsRow.y + downloadsRow.height : offlineBanner.height
         // Hidden, not destroyed, while the tree reloads: the rows and the position stay.
         visible: root.authenticated && root.treeKind === PlaylistsState.Loaded && folderModel.found
                  && folderModel.count > 0

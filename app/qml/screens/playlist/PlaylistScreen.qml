@@ -138,10 +138,20 @@ AppPage {
         onRetryClicked: if (root.cubit !== null) root.cubit.requestFetchPlaylistContents(root.playlistId)
     }
 
+    OfflineBanner {
+        id: offlineBanner
+        objectName: "playlistOfflineBanner"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: implicitHeight
+    }
+
     ListView {
         id: list
         objectName: "playlistList"
         anchors.fill: parent
+        anchors.topMargin: offlineBanner.height
         visible: root.kind === PlaylistState.Loaded
         clip: true
         model: root.cubit !== null ? root.cubit.songs : null

@@ -63,6 +63,11 @@ T.ItemDelegate {
             Messenger.showSnackBar(qsTr("No available file to play."));
             return;
         }
+        // Without the server only what is on disk plays.
+        if (OfflineLibrary.offline && !root._isDownloaded) {
+            Messenger.showSnackBar(qsTr("Not downloaded"));
+            return;
+        }
         if (root.queueEnabled) {
             if (root._isDownloaded)
                 root._play();
@@ -88,6 +93,8 @@ T.ItemDelegate {
 
     implicitHeight: 64
     implicitWidth: content.implicitWidth
+    // Songs that cannot play while offline are dimmed.
+    opacity: OfflineLibrary.offline && root.hasFiles && !root._isDownloaded ? 0.38 : 1
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
     padding: 0

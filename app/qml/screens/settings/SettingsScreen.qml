@@ -260,6 +260,25 @@ AppPage {
                 }
             }
 
+            ListRow {
+                id: offlineRow
+                objectName: "offlineLibraryRow"
+                Layout.fillWidth: true
+                title: qsTr("Keep the library for offline use")
+                chevron: false
+                switchable: true
+                onClicked: SettingsCubit.requestOfflineLibraryEnabled(!SettingsCubit.offlineLibraryEnabled)
+                trailing: AppSwitch {
+                    objectName: "offlineLibrarySwitch"
+                    text: offlineRow.title
+                    checked: SettingsCubit.offlineLibraryEnabled
+                    onToggled: {
+                        SettingsCubit.requestOfflineLibraryEnabled(checked);
+                        checked = Qt.binding(() => SettingsCubit.offlineLibraryEnabled);
+                    }
+                }
+            }
+
             Text {
                 textFormat: Text.PlainText
                 objectName: "tagline"

@@ -2,8 +2,10 @@
 
 #include "app/service/api/auth/auth_repository.h"
 #include "app/service/api/playlist/playlist_api.h"
+#include "app/service/offline/offline_library.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QQmlEngine>
 
 namespace orvelle {
@@ -18,9 +20,20 @@ QCoro::Task<Result<Playlist>> PlaylistRepository::getPlaylistContents(QString pl
     if (!user)
         co_return Result<Playlist>::err(
             QCoreApplication::translate("PlaylistRepository", "User not logged in"));
+    // The repository may be gone when the answer comes; the offline library is asked only while
+    // it is there.
+    const QPointer<OfflineLibrary> offline(_offline);
     Result<Playlist> result = co_await _api.getPlaylistContents(user->id, playlistId);
-    if (result.isErr())
-        co_return Result<Playlist>::err(result.error().toString(), result.error().kind());
+    if (result.isErr()) {
+        const QString failure = result.error().toString();
+        if (offline) {
+            if (std::optional<Playlist> kept = co_await offline->keptPlaylist(user->id, playlistId, failure))
+                co_return Result<Playlist>::ok(std::move(*kept));
+        }
+        co_return Result<Playlist>::err(failure, result.error().kind());
+    }
+    if (offline)
+        offline->playlistAnswered(user->id, result.value());
     co_return result;
 }
 

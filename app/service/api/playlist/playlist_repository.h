@@ -13,6 +13,7 @@
 namespace orvelle {
 
 class AuthRepository;
+class OfflineLibrary;
 class PlaylistApi;
 
 // Playlist contents for the logged-in user. Offered to the screens, which create their page's
@@ -28,6 +29,10 @@ public:
     // "User not logged in" without a stored login; otherwise the API's error, its text form.
     QCoro::Task<Result<Playlist>> getPlaylistContents(QString playlistId);
 
+    // With an offline library: contents fetched are kept, and a server that gave no answer is
+    // answered by the kept contents.
+    void setOfflineLibrary(OfflineLibrary *offline) { _offline = offline; }
+
     // A state holder for one playlist page, in its initial state; the page starts the first fetch.
     // With an owner (the page) it is destroyed with it; without one, JavaScript owns it. Either
     // way the page closes it when it goes away.
@@ -36,6 +41,7 @@ public:
 private:
     PlaylistApi &_api;
     AuthRepository &_auth;
+    OfflineLibrary *_offline = nullptr;
 };
 
 } // namespace orvelle

@@ -2,8 +2,10 @@
 
 #include "app/service/api/auth/auth_repository.h"
 #include "app/service/api/playlists/playlists_api.h"
+#include "app/service/offline/offline_library.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QUuid>
 
 namespace orvelle {
@@ -27,6 +29,8 @@ QCoro::Task<Result<T>> PlaylistsRepository::asUser(QCoro::Task<Result<T>> (Playl
     const std::optional<LoggedInUser> user = _auth.loggedInUser();
     if (!user)
         co_return Result<T>::err(notLoggedIn());
+    if (_offline && _offline->isOffline())
+        co_return Result<T>::err(OfflineLibrary::offlineMessage());
     co_return co_await (_api.*change)(user->id, std::move(args)...);
 }
 
@@ -34,9 +38,20 @@ QCoro::Task<Result<PlaylistFolder>> PlaylistsRepository::getRootPlaylistFolder()
     const std::optional<LoggedInUser> user = _auth.loggedInUser();
     if (!user)
         co_return Result<PlaylistFolder>::err(notLoggedIn());
+    // The repository may be gone when the answer comes; the offline library is asked only while
+    // it is there.
+    const QPointer<OfflineLibrary> offline(_offline);
     Result<PlaylistFolder> result = co_await _api.getRootPlaylistFolder(user->id);
-    if (result.isErr())
-        co_return Result<PlaylistFolder>::err(result.error().toString(), result.error().kind());
+    if (result.isErr()) {
+        const QString failure = result.error().toString();
+        if (offline) {
+            if (std::optional<PlaylistFolder> kept = co_await offline->keptTree(user->id, failure))
+                co_return Result<PlaylistFolder>::ok(std::move(*kept));
+        }
+        co_return Result<PlaylistFolder>::err(failure, result.error().kind());
+    }
+    if (offline)
+        offline->treeAnswered(user->id, result.value());
     co_return result;
 }
 

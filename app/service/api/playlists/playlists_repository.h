@@ -9,6 +9,7 @@
 namespace orvelle {
 
 class AuthRepository;
+class OfflineLibrary;
 class PlaylistsApi;
 
 // The library tree of the logged-in user and every change to it. Never throws: each failure is an
@@ -19,6 +20,10 @@ public:
     PlaylistsRepository(PlaylistsApi &api, AuthRepository &auth)
         : _api(api)
         , _auth(auth) {}
+
+    // With an offline library: a tree fetched is kept, a server that gave no answer is answered
+    // by the kept tree, and every change is refused while offline.
+    void setOfflineLibrary(OfflineLibrary *offline) { _offline = offline; }
 
     QCoro::Task<Result<PlaylistFolder>> getRootPlaylistFolder();
 
@@ -42,6 +47,7 @@ private:
 
     PlaylistsApi &_api;
     AuthRepository &_auth;
+    OfflineLibrary *_offline = nullptr;
 };
 
 } // namespace orvelle

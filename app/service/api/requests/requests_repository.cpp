@@ -1,6 +1,7 @@
 #include "app/service/api/requests/requests_repository.h"
 
 #include "app/service/api/requests/requests_api.h"
+#include "app/service/offline/offline_library.h"
 #include "app/util/errors.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 namespace orvelle {
 
 QCoro::Task<void> RequestsRepository::submitMailRequest(QString message, QString category) {
+    if (_offline && _offline->isOffline())
+        throw Exception(OfflineLibrary::offlineMessage());
     std::optional<Result<void>> sent;
     try {
         sent = co_await _api.submitMailRequest(std::move(message), std::move(category));

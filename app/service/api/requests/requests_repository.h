@@ -5,6 +5,7 @@
 
 namespace orvelle {
 
+class OfflineLibrary;
 class RequestsApi;
 
 // Sends music requests to the server's administrator.
@@ -18,8 +19,12 @@ public:
     // failed exchange, "An unexpected error occurred" for anything else.
     QCoro::Task<void> submitMailRequest(QString message, QString category);
 
+    // While its library is offline a request is refused before anything is sent.
+    void setOfflineLibrary(OfflineLibrary *offline) { _offline = offline; }
+
 private:
     RequestsApi &_api;
+    OfflineLibrary *_offline = nullptr;
 };
 
 } // namespace orvelle

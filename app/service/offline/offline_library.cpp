@@ -1,0 +1,219 @@
+#include "app/service/offline/offline_library.h"
+
+#include "app/model/model_readers.h"
+#include "app/service/offline/downloaded_songs.h"
+#include "app/service/preferences/settings_repository.h"
+#include "app/util/detach.h"
+#include "app/util/logging.h"
+#include "platform/http/http_client.h"
+
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QNetworkInformation>
+#include <QPointer>
+#include <QSaveFile>
+#include <QtConcurrent>
+
+namespace orvelle {
+
+namespace {
+
+// Any id, from the server or the user, becomes a safe file name.
+QString hashed(const QString &id) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+QJsonObject playlistToJson(const Playlist &playlist) {
+    QJsonArray songs;
+    for (const Song &song : playlist.songs)
+        songs.append(DownloadedSongs::songToJson(song));
+    QJsonObject out{{QStringLiteral("ID"), playlist.id},
+                    {QStringLiteral("Name"), playlist.name},
+                    {QStringLiteral("Songs"), songs}};
+    out.insert(QStringLiteral("PlaylistFolderID"),
+               playlist.playlistFolderId ? QJsonValue(*playlist.playlistFolderId) : QJsonValue());
+    return out;
+}
+
+QJsonObject folderToJson(const PlaylistFolder &folder) {
+    QJsonArray folders;
+    for (const PlaylistFolder &child : folder.folders)
+        folders.append(folderToJson(child));
+    QJsonArray playlists;
+    for (const Playlist &playlist : folder.playlists)
+        playlists.append(playlistToJson(playlist));
+    return {{QStringLiteral("ID"), folder.id},
+            {QStringLiteral("Name"), folder.name},
+            {QStringLiteral("Folders"), folders},
+            {QStringLiteral("Playlists"), playlists}};
+}
+
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+} // namespace
+
+OfflineLibrary::OfflineLibrary(SettingsRepository &settings, platform::HttpClient &http,
+                               QString supportDirectory, QObject *parent)
+    : QObject(parent)
+    , _settings(settings)
+    , _http(http)
+    , _directory(std::move(supportDirectory) + QStringLiteral("offline/")) {
+    _recheck.setInterval(recheckIntervalMs);
+    connect(&_recheck, &QTimer::timeout, this, &OfflineLibrary::requestCheck);
+    // A network that comes or changes may bring the server back: ask at once.
+    if (QNetworkInformation::load(QNetworkInformation::Feature::Reachability)) {
+        connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this, [this] {
+            if (_offline)
+                requestCheck();
+        });
+    }
+}
+
+bool OfflineLibrary::enabled() const {
+    return _settings.offlineLibraryEnabled();
+}
+
+QString OfflineLibrary::keptAtText() const {
+    return _offline ? QLocale().toString(_keptAt.toLocalTime(), QLocale::ShortFormat) : QString();
+}
+
+QString OfflineLibrary::offlineMessage() {
+    return QCoreApplication::translate("OfflineLibrary", "You are offline");
+}
+
+bool OfflineLibrary::isUnreachable(const QString &failure) {
+    // The HTTP client's own texts (never translated) end every failure of an exchange.
+    static const QStringList unreachable{QStringLiteral("Connection refused"),
+                                         QStringLiteral("Host not found"), QStringLiteral("Timed out"),
+                                         QStringLiteral("Network unavailable")};
+    for (const QString &text : unreachable) {
+        if (failure.endsWith(text))
+            return true;
+    }
+    return false;
+}
+
+QString OfflineLibrary::treePath(const QString &userId) const {
+    return _directory + hashed(userId) + QStringLiteral("/tree.json");
+}
+
+QString OfflineLibrary::playlistPath(const QString &userId, const QString &playlistId) const {
+    return _directory + hashed(userId) + QStringLiteral("/playlist-") + hashed(playlistId) +
+           QStringLiteral(".json");
+}
+
+bool OfflineLibrary::hasKeptTree(const QString &userId) const {
+    return QFileInfo(treePath(userId)).isFile();
+}
+
+void OfflineLibrary::keep(const QString &path, const QByteArray &json) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
+        qCWarning(lcOffline, "Cannot keep %s for offline use: %s", qPrintable(path),
+                  qPrintable(file.errorString()));
+}
+
+void OfflineLibrary::treeAnswered(const QString &userId, const PlaylistFolder &tree) {
+    setOffline(false);
+    if (enabled())
+        keep(treePath(userId), QJsonDocument(folderToJson(tree)).toJson(QJsonDocument::Compact));
+}
+
+void OfflineLibrary::playlistAnswered(const QString &userId, const Playlist &playlist) {
+    setOffline(false);
+    if (enabled())
+        keep(playlistPath(userId, playlist.id),
+             QJsonDocument(playlistToJson(playlist)).toJson(QJsonDocument::Compact));
+}
+
+QCoro::Task<std::optional<PlaylistFolder>> OfflineLibrary::keptTree(QString userId, QString failure) {
+    if (!enabled() || !isUnreachable(failure))
+        co_return std::nullopt;
+    const QString path = treePath(userId);
+    const QDateTime keptAt = QFileInfo(path).lastModified();
+    QPointer<OfflineLibrary> self(this);
+    QFuture<Result<PlaylistFolder>> reading =
+        QtConcurrent::run([path] { return readLibraryTree(readAll(path)); });
+    const Result<PlaylistFolder> kept = co_await reading;
+    if (!self || kept.isErr())
+        co_return std::nullopt;
+    setOffline(true, keptAt);
+    co_return kept.value();
+}
+
+QCoro::Task<std::optional<Playlist>> OfflineLibrary::keptPlaylist(QString userId, QString playlistId,
+                                                                  QString failure) {
+    if (!enabled() || !isUnreachable(failure))
+        co_return std::nullopt;
+    const QString path = playlistPath(userId, playlistId);
+    const QDateTime keptAt = QFileInfo(path).lastModified();
+    QPointer<OfflineLibrary> self(this);
+    QFuture<Result<Playlist>> reading =
+        QtConcurrent::run([path] { return readPlaylistContents(readAll(path)); });
+    const Result<Playlist> kept = co_await reading;
+    if (!self || kept.isErr())
+        co_return std::nullopt;
+    // The tree's time stays what the banner says once the tree is shown from disk.
+    setOffline(true, _offline ? _keptAt : keptAt);
+    co_return kept.value();
+}
+
+void OfflineLibrary::forgetAll() {
+    QDir(_directory).removeRecursively();
+    setOffline(false);
+}
+
+void OfflineLibrary::setOffline(bool offline, const QDateTime &keptAt) {
+    if (offline == _offline && (!offline || keptAt == _keptAt))
+        return;
+    const bool wasOffline = _offline;
+    _offline = offline;
+    _keptAt = keptAt;
+    if (offline)
+        _recheck.start();
+    else
+        _recheck.stop();
+    Q_EMIT offlineChanged();
+    if (wasOffline && !offline)
+        Q_EMIT reachable();
+}
+
+void OfflineLibrary::requestCheck() {
+    detach(check());
+}
+
+QCoro::Task<void> OfflineLibrary::check() {
+    if (!_offline || _checking)
+        co_return;
+    QPointer<OfflineLibrary> self(this);
+    _checking = true;
+    bool answered = true;
+    try {
+        co_await _http.get(QStringLiteral("/api/info"));
+    } catch (const platform::HttpException &e) {
+        // Any status, even a refusal, is the server answering.
+        answered = e.status().has_value() || !isUnreachable(e.message());
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    _checking = false;
+    if (answered)
+        setOffline(false);
+}
+
+} // namespace orvelle

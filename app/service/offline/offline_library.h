@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/model/playlist.h"
+#include "app/model/playlist_folder.h"
+#include "app/util/qml_singleton.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace orvelle {
+
+namespace platform {
+class HttpClient;
+}
+class SettingsRepository;
+
+// The library kept for offline use, when the user has switched it on: the last library tree and
+// every playlist opened are kept on disk in the server's own JSON (one file each, written
+// atomically, in a folder per user) and read back with the same readers. When the server cannot
+// be reached (no answer at all: refused, host not found, timed out), the repositories answer with
+// the kept copy and the program is offline: changes are refused, and the server is asked again
+// every 30 s and whenever the network changes until it answers.
+class OfflineLibrary : public QObject, public QmlSingleton<OfflineLibrary> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool offline READ isOffline NOTIFY offlineChanged)
+    // The time the shown copy was kept, as a short local date and time; empty while online.
+    Q_PROPERTY(QString keptAtText READ keptAtText NOTIFY offlineChanged)
+
+public:
+    static constexpr int recheckIntervalMs = 30000;
+
+    OfflineLibrary(SettingsRepository &settings, platform::HttpClient &http, QString supportDirectory,
+                   QObject *parent = nullptr);
+
+    [[nodiscard]] bool enabled() const;
+    [[nodiscard]] bool isOffline() const { return _offline; }
+    [[nodiscard]] QString keptAtText() const;
+    // The text a refused change or request fails with.
+    [[nodiscard]] static QString offlineMessage();
+    // Whether a failure's text is the HTTP client's for a server that gave no answer at all.
+    [[nodiscard]] static bool isUnreachable(const QString &failure);
+
+    // A fresh answer: kept when the switch is on, and the program is online again.
+    void treeAnswered(const QString &userId, const PlaylistFolder &tree);
+    void playlistAnswered(const QString &userId, const Playlist &playlist);
+    // A failed fetch: the kept copy when the switch is on, the server gave no answer and a copy is
+    // there (the program is then offline); nothing otherwise.
+    QCoro::Task<std::optional<PlaylistFolder>> keptTree(QString userId, QString failure);
+    QCoro::Task<std::optional<Playlist>> keptPlaylist(QString userId, QString playlistId, QString failure);
+    // Whether a kept tree of the user is on disk.
+    [[nodiscard]] bool hasKeptTree(const QString &userId) const;
+    // Removes everything kept for every user (log-out, the switch turned off).
+    void forgetAll();
+
+    [[nodiscard]] QString treePath(const QString &userId) const;
+    [[nodiscard]] QString playlistPath(const QString &userId, const QString &playlistId) const;
+
+    // Asks the server at once (the timer and network changes call it too).
+    Q_INVOKABLE void requestCheck();
+
+Q_SIGNALS:
+    void offlineChanged();
+    // The server answered again after being offline: what shows the kept copy fetches afresh.
+    void reachable();
+
+private:
+    void setOffline(bool offline, const QDateTime &keptAt = {});
+    void keep(const QString &path, const QByteArray &json);
+    QCoro::Task<void> check();
+
+    SettingsRepository &_settings;
+    platform::HttpClient &_http;
+    QString _directory;
+    bool _offline = false;
+    bool _checking = false;
+    QDateTime _keptAt;
+    QTimer _recheck;
+};
+
+} // namespace orvelle
