@@ -13,6 +13,7 @@
 #include "platform/audio/audio_test_support.h"
 #include "support/ui_app.h"
 
+#include "app/drawing/renderer_choice.h"
 #include "app/service/api/artwork/artwork_repository.h"
 #include "app/service/music/music_player_cubit.h"
 #include "app/service/preferences/settings_repository.h"
@@ -21,6 +22,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -32,6 +35,13 @@
 using namespace orvelle;
 
 namespace {
+
+// How long reading the OpenGL renderer's name took at the start of this process.
+double pickMs = 0;
+
+const char *sceneGraph() {
+    return QQuickWindow::sceneGraphBackend() == QLatin1String("software") ? "software" : "opengl";
+}
 
 double cpuSeconds() {
     rusage usage{};
@@ -138,6 +148,10 @@ int runPlayer(int seconds) {
         std::fprintf(stderr, "the full player was not drawn ahead\n");
     QTest::qWait(300);
     ui.screenshot(QStringLiteral("player-mini-opengl.png"));
+    // The mini player while the song plays: nothing on screen changes, so nothing should be drawn.
+    const int miniFramesBefore = ui.framesDrawn();
+    const double miniCpu = cpuShare(seconds);
+    const double miniFps = double(ui.framesDrawn() - miniFramesBefore) / seconds;
 
     const auto expanded = [&] { return panel->property("expanded").toBool(); };
     const auto collapsed = [&] { return panel->property("collapsed").toBool(); };
@@ -229,9 +243,10 @@ int runPlayer(int seconds) {
     }
     const int framesBefore = ui.framesDrawn();
     const double cpu = cpuShare(seconds);
-    std::printf("side=%d cpu=%.2f fps=%.1f frame_max_ms=%.1f frame_max_after_first_ms=%.1f "
+    std::printf("renderer=%s pick_ms=%.1f mini_cpu=%.2f mini_fps=%.1f side=%d cpu=%.2f fps=%.1f "
+                "frame_max_ms=%.1f frame_max_after_first_ms=%.1f "
                 "frame_cpu_max_ms=%.1f frame_cpu_max_after_first_ms=%.1f\n",
-                int(std::min(vinyl->width(), vinyl->height())), cpu,
+                sceneGraph(), pickMs, miniCpu, miniFps, int(std::min(vinyl->width(), vinyl->height())), cpu,
                 double(ui.framesDrawn() - framesBefore) / seconds, worst, later, worstCpu, laterCpu);
     return 0;
 }
@@ -283,7 +298,8 @@ int runMinimal(int side, int seconds, bool picture) {
     QObject::connect(
         &view, &QQuickWindow::frameSwapped, &view, [&frames] { ++frames; }, Qt::DirectConnection);
     const double share = cpuShare(seconds);
-    std::printf("cpu=%.2f fps=%.1f\n", share, double(frames) / seconds);
+    std::printf("renderer=%s pick_ms=%.1f cpu=%.2f fps=%.1f\n", sceneGraph(), pickMs, share,
+                double(frames) / seconds);
     return 0;
 }
 
@@ -291,6 +307,13 @@ int runMinimal(int side, int seconds, bool picture) {
 
 int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
+    // The renderer the program would pick, for the player and the minimal programs alike.
+    QElapsedTimer pick;
+    pick.start();
+    const QString renderer = chooseSceneGraphRenderer();
+    pickMs = double(pick.nsecsElapsed()) / 1e6;
+    std::fprintf(stderr, "renderer: %s, %s scene graph\n",
+                 renderer.isEmpty() ? "(not read)" : qPrintable(renderer), sceneGraph());
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args.at(1) == QLatin1String("player"))
         return runPlayer(args.at(2).toInt());

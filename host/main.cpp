@@ -1,4 +1,5 @@
 #include "app/main.h"
+#include "app/drawing/renderer_choice.h"
 #include "app/i18n/translations.h"
 #include "host/main_window.h"
 #include "host/register_generated_plugins.h"
@@ -49,6 +50,7 @@ int main(int argc, char *argv[]) {
         return outcome == SingleInstance::Outcome::activatedOther ? 0 : 1;
     }
 
+    orvelle::chooseSceneGraphRenderer();
     const int code = runWindow(app, instance);
 #if defined(__SANITIZE_ADDRESS__)
     // The window and all it drew with are gone. Look for leaks now: the application object takes

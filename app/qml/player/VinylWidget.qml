@@ -30,11 +30,23 @@ Item {
         spin: root.spin
     }
 
-    FrameAnimation {
+    // Thirty frames a second are plenty for a turning record and halve what it costs against
+    // following every frame of the screen; each step is as long as the time that passed.
+    Timer {
         id: ticker
+
+        property real last: 0
+
+        interval: 33
+        repeat: true
         running: root.active && motion.moving
-        // A frame after a long stall does not throw the record round.
-        onTriggered: motion.tick(Math.min(frameTime, 0.1))
+        onRunningChanged: last = Date.now()
+        onTriggered: {
+            const now = Date.now();
+            // A step after a long stall does not throw the record round.
+            motion.tick(Math.min(Math.max(0, now - last) / 1000, 0.1));
+            last = now;
+        }
     }
 
     Item {
