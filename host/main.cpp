@@ -4,6 +4,7 @@
 #include "host/main_window.h"
 #include "host/register_generated_plugins.h"
 #include "platform/desktop/single_instance.h"
+#include "platform/preferences/preferences_store.h"
 
 #include <QCommandLineParser>
 #include <QCoroTask>
@@ -120,6 +121,8 @@ int runWindow(QGuiApplication &app, orvelle::platform::SingleInstance &instance)
     QObject::connect(window.engine(), &QQmlEngine::exit, &app, &QCoreApplication::exit, Qt::QueuedConnection);
     orvelle::platform::ServiceRegistry registry;
     orvelle::host::registerGeneratedPlugins(registry, window);
+    if (const auto store = registry.get<orvelle::platform::PreferencesStore>())
+        window.rememberGeometryIn(*store);
     // For the start-up benchmark only: a line per frame, saying whether the interface was in it.
     if (qEnvironmentVariableIsSet("ORVELLE_BENCH_FRAMES")) {
         static std::atomic<bool> content{false};

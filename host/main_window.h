@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QQuickView>
+#include <QTimer>
+
+namespace orvelle::platform {
+class PreferencesStore;
+}
 
 namespace orvelle::host {
 
@@ -14,6 +19,16 @@ public:
     // Shows the window and asks for it to be raised and focused: for the desktop's media controls
     // and for a second start of the program.
     void bringForward();
+
+    // Puts the window where it was at the last run (the "window_geometry" setting), brought onto
+    // the screen's free area, and keeps that setting up to date as it is moved and resized.
+    void rememberGeometryIn(platform::PreferencesStore &store);
+
+private:
+    void saveGeometry();
+
+    platform::PreferencesStore *_store = nullptr;
+    QTimer _geometrySave;
 };
 
 } // namespace orvelle::host

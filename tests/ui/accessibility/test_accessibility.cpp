@@ -10,7 +10,10 @@
 #include "support/x_server.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -141,6 +144,92 @@ std::optional<QString> run(const QString &program, const QStringList &args, cons
     }
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
+
+bool writeSettings(const QTemporaryDir &home, const QJsonObject &values) {
+    const QString folder = home.filePath(QStringLiteral("XDG_CONFIG_HOME/Orvelle"));
+    QFile file(folder + QStringLiteral("/settings.json"));
+    return QDir().mkpath(folder) && file.open(QIODevice::WriteOnly) &&
+           file.write(QJsonDocument(values).toJson()) > 0;
+}
+
+QString readSetting(const QTemporaryDir &home, const QString &key) {
+    QFile file(home.filePath(QStringLiteral("XDG_CONFIG_HOME/Orvelle/settings.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value(key).toString();
+}
+
+// The real program in an X server of its own with one screen, seen with xdotool.
+class Program {
+public:
+    bool start(const QTemporaryDir &home, const QString &screen, const QString &scale) {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        _xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xvfb.isEmpty() || _xdotool.isEmpty()) {
+            qWarning("Xvfb and xdotool are needed (scripts/bootstrap installs them)");
+            return false;
+        }
+        _server =
+            std::make_unique<test::XServer>(xvfb, 60 + int(QCoreApplication::applicationPid() % 200), screen);
+        if (_server->display().isEmpty())
+            return false;
+        _env = QProcessEnvironment::systemEnvironment();
+        _env.insert(QStringLiteral("DISPLAY"), _server->display());
+        _env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        _env.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+        _env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            _env.insert(QString::fromLatin1(var), home.filePath(QString::fromLatin1(var)));
+        _program.setProcessEnvironment(_env);
+        _program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        _program.start(QStringLiteral(ORVELLE_EXECUTABLE), QStringList());
+        if (!_program.waitForStarted())
+            return false;
+        const std::optional<QString> windows =
+            xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--pid"), QString::number(_program.processId())});
+        _window = windows ? windows->split(u'\n', Qt::SkipEmptyParts).value(0) : QString();
+        return !_window.isEmpty();
+    }
+
+    ~Program() {
+        if (_program.state() != QProcess::NotRunning) {
+            _program.kill();
+            _program.waitForFinished(5000);
+        }
+    }
+
+    std::optional<QString> xdotool(const QStringList &args) const { return run(_xdotool, args, _env); }
+    [[nodiscard]] QString window() const { return _window; }
+
+    // The window's place on the screen; empty when it cannot be read.
+    [[nodiscard]] QRect geometry() const {
+        const std::optional<QString> shape =
+            xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), _window});
+        if (!shape)
+            return {};
+        QHash<QString, int> value;
+        for (const QString &line : shape->split(u'\n', Qt::SkipEmptyParts))
+            value.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
+        return {QPoint(value.value(QStringLiteral("X")), value.value(QStringLiteral("Y"))),
+                QSize(value.value(QStringLiteral("WIDTH")), value.value(QStringLiteral("HEIGHT")))};
+    }
+
+    // Ctrl+Q, and the program's normal end.
+    bool quit() {
+        return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), _window}) &&
+               xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}) &&
+               _program.waitForFinished(15000) && _program.exitStatus() == QProcess::NormalExit &&
+               _program.exitCode() == 0;
+    }
+
+private:
+    std::unique_ptr<test::XServer> _server;
+    QProcessEnvironment _env;
+    QProcess _program;
+    QString _xdotool;
+    QString _window;
+};
 
 } // namespace
 
@@ -599,58 +688,30 @@ private Q_SLOTS:
     void firstWindowFitsTheScreen_data() {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("scale");
-        QTest::newRow("1366 x 768 laptop") << QStringLiteral("1366x768") << QStringLiteral("1");
-        QTest::newRow("1920 x 1080 at scale 2") << QStringLiteral("1920x1080") << QStringLiteral("2");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("1366 x 768 laptop") << QStringLiteral("1366x768") << QStringLiteral("1") << QString();
+        QTest::newRow("1920 x 1080 at scale 2")
+            << QStringLiteral("1920x1080") << QStringLiteral("2") << QString();
+        QTest::newRow("stored larger than the screen")
+            << QStringLiteral("1366x768") << QStringLiteral("1") << QStringLiteral("900,500,3000,2000");
+        QTest::newRow("stored on a screen gone")
+            << QStringLiteral("1366x768") << QStringLiteral("1") << QStringLiteral("4000,100,800,600");
     }
 
-    // The real program's first window, on a screen smaller than the default size or scaled up,
-    // lies wholly on the screen, as the desktop's side sees it.
+    // The real program's window, on a screen smaller than the default size, scaled up, or with a
+    // remembered place that no longer fits, lies wholly on the screen as the desktop sees it.
     void firstWindowFitsTheScreen() {
         QFETCH(QString, screen);
         QFETCH(QString, scale);
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        QVERIFY2(!xvfb.isEmpty() && !xdotool.isEmpty(),
-                 "Xvfb and xdotool are needed (scripts/bootstrap installs them)");
-        const test::XServer server(xvfb, 60 + int(QCoreApplication::applicationPid() % 200), screen);
-        QVERIFY2(!server.display().isEmpty(), "no X server could be started");
-
+        QFETCH(QString, stored);
         QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), server.display());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-            env.insert(QString::fromLatin1(var), home.filePath(QString::fromLatin1(var)));
-        QProcess program;
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(ORVELLE_EXECUTABLE), QStringList());
-        QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
-        const auto stopProgram = qScopeGuard([&program] {
-            program.kill();
-            program.waitForFinished(5000);
-        });
-
-        const std::optional<QString> windows =
-            run(xdotool,
-                {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                 QStringLiteral("--pid"), QString::number(program.processId())},
-                env);
-        QVERIFY2(windows, "the program showed no window");
-        const QString window = windows->split(u'\n', Qt::SkipEmptyParts).value(0);
-        const std::optional<QString> shape =
-            run(xdotool, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}, env);
-        QVERIFY(shape);
-        QHash<QString, int> value;
-        for (const QString &line : shape->split(u'\n', Qt::SkipEmptyParts))
-            value.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
+        if (!stored.isEmpty())
+            QVERIFY(writeSettings(home, QJsonObject{{QStringLiteral("window_geometry"), stored}}));
         const QSize screenSize(screen.section(u'x', 0, 0).toInt(), screen.section(u'x', 1).toInt());
-        const QRect onScreen(
-            QPoint(value.value(QStringLiteral("X")), value.value(QStringLiteral("Y"))),
-            QSize(value.value(QStringLiteral("WIDTH")), value.value(QStringLiteral("HEIGHT"))));
-        QVERIFY2(!onScreen.isEmpty(), qPrintable(*shape));
+        Program program;
+        QVERIFY(program.start(home, screen, scale));
+        const QRect onScreen = program.geometry();
+        QVERIFY(!onScreen.isEmpty());
         QVERIFY2(QRect(QPoint(0, 0), screenSize).contains(onScreen),
                  qPrintable(QStringLiteral("window %1,%2 %3 x %4 on a %5 screen")
                                 .arg(onScreen.x())
@@ -658,6 +719,27 @@ private Q_SLOTS:
                                 .arg(onScreen.width())
                                 .arg(onScreen.height())
                                 .arg(screen)));
+    }
+
+    // Moved and resized, the window comes back there at the next start.
+    void windowPlaceIsRemembered() {
+        QTemporaryDir home;
+        const QRect place(40, 30, 800, 600);
+        {
+            Program program;
+            QVERIFY(program.start(home, QStringLiteral("1366x768"), QStringLiteral("1")));
+            QVERIFY(program.xdotool({QStringLiteral("windowsize"), program.window(),
+                                     QString::number(place.width()), QString::number(place.height())}));
+            QVERIFY(program.xdotool({QStringLiteral("windowmove"), program.window(),
+                                     QString::number(place.x()), QString::number(place.y())}));
+            QTRY_COMPARE(program.geometry(), place);
+            QTRY_COMPARE_WITH_TIMEOUT(readSetting(home, QStringLiteral("window_geometry")),
+                                      QStringLiteral("40,30,800,600"), 10000);
+            QVERIFY(program.quit());
+        }
+        Program again;
+        QVERIFY(again.start(home, QStringLiteral("1366x768"), QStringLiteral("1")));
+        QTRY_COMPARE(again.geometry(), place);
     }
 
     void cleanupTestCase() { _ui.reset(); }
