@@ -1,0 +1,172 @@
+// The move to the next song of a queue, with "Continue with the next song" on: SONGS three-second
+// songs played through by the player controller on the null sink. A 1 ms heartbeat on the UI
+// thread gives the longest the thread was kept from it around each move (the hand-over to the
+// prepared voice and the start of loading the one after); the process's resident memory, read
+// with the first song playing and after each move, shows whether the held sounds grow with the queue;
+// beside the files' sizes. Run by bench_play_through.sh, which provides the sound server.
+//   bench_play_through [SONGS]
+#include "app/service/api/artwork/artwork_api.h"
+#include "app/service/api/artwork/artwork_repository.h"
+#include "app/service/music/music_player_controller.h"
+#include "app/service/preferences/settings_repository.h"
+#include "app/util/app_paths.h"
+#include "platform/audio/audio_engine.h"
+#include "platform/audio/audio_session.h"
+#include "platform/audio/audio_test_support.h"
+#include "platform/audio/pulse_output.h"
+#include "platform/discord/discord_rpc.h"
+#include "platform/http/http_client.h"
+#include "platform/preferences/preferences_store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace std::chrono_literals;
+using namespace orvelle;
+
+namespace {
+
+class QuietSession : public platform::AudioSession {
+public:
+    QCoro::Task<void> configure(platform::AudioSessionConfiguration) override { co_return; }
+    QCoro::Task<bool> setActive(bool) override { co_return true; }
+    [[nodiscard]] bool isActive() const override { return true; }
+    [[nodiscard]] std::optional<platform::AudioSessionConfiguration> configuration() const override {
+        return std::nullopt;
+    }
+};
+
+double residentMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Runs the event loop until `done` holds or `ms` have passed, looking every millisecond; unlike
+// QTest's waits it never sleeps, so the heartbeat measures the program, not the bench.
+bool spin(int ms, const std::function<bool()> &done) {
+    QEventLoop loop;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done() || elapsed.elapsed() >= ms)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    return done();
+}
+
+void spinFor(int ms) {
+    spin(ms, [] { return false; });
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(2, atoi(argv[1])) : 8;
+    QTemporaryDir dir;
+    setAppSupportDirectory(dir.filePath(QStringLiteral("support/")));
+    QDir().mkpath(RemoteFile::getDownloadDirectory());
+    platform::AudioEngine engine(std::make_shared<platform::PulseOutput>());
+    try {
+        test::wait(engine.init());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "no sound server: %s\n", e.what());
+        return 1;
+    }
+    platform::PreferencesStore store(dir.filePath(QStringLiteral("settings.json")));
+    test::wait(store.setBool(settings_keys::continuousPlayEnabled, true));
+    SettingsRepository settings(store);
+    platform::HttpClient http;
+    http.setBaseUrl(QStringLiteral("http://127.0.0.1:9")); // no covers: the default one
+    ArtworkApi artworkApi(http);
+    ArtworkRepository artwork(ArtworkRepository::Cache(), artworkApi);
+    platform::DiscordRpc discord;
+    auto controller = MusicPlayerController::createDetached();
+    controller->attach(&engine, std::make_shared<QuietSession>(), &discord);
+    test::wait(controller->init(artwork, settings));
+
+    QList<Song> songs;
+    qint64 fileBytes = 0;
+    for (int i = 0; i < count; ++i) {
+        const QString tone =
+            test::makeTone(dir.path(), QStringLiteral("t%1.wav").arg(i), 3, {}, 300 + 40 * i);
+        Song song;
+        song.id = QStringLiteral("s%1").arg(i);
+        song.title = song.id;
+        song.albumId = QStringLiteral("album");
+        song.songFiles = {RemoteFile{QStringLiteral("f%1").arg(i), QStringLiteral("wav")}};
+        QFile::copy(tone, song.songFiles[0].localPath());
+        fileBytes = std::max(fileBytes, QFileInfo(tone).size());
+        songs.append(song);
+    }
+
+    // The heartbeat: the longest gap between two beats, reset at each move.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed(), longest = 0;
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    beat.setInterval(1);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+
+    test::wait(controller->playList(songs, 0));
+    spinFor(500);
+    const double before = residentMiB();
+    beat.start();
+    int index = 0, mostVoices = 0;
+    double mostResident = 0, afterFirst = 0;
+    QList<double> stalls;
+    while (index + 1 < count) {
+        // A window around the move: from half a second before the end to well after it.
+        spinFor(2400);
+        last = clock.nsecsElapsed();
+        longest = 0;
+        const bool moved = spin(5000, [&] { return controller->state()->queueIndex() == index + 1; });
+        mostVoices = std::max(mostVoices, engine.activeVoiceCount());
+        spinFor(300);
+        if (!moved) {
+            std::fprintf(stderr, "the queue did not move on from %d\n", index);
+            return 1;
+        }
+        stalls.append(double(longest) / 1e6 - 1.0);
+        mostResident = std::max(mostResident, residentMiB());
+        if (index == 0)
+            afterFirst = residentMiB();
+        mostVoices = std::max(mostVoices, engine.activeVoiceCount());
+        ++index;
+    }
+    std::sort(stalls.begin(), stalls.end());
+    std::printf("%d songs of 3 s (WAV, %.2f MiB each), %d moves\n", count, double(fileBytes) / (1 << 20),
+                int(stalls.size()));
+    std::printf("longest UI-thread stall around a move: median %.2f ms, worst %.2f ms\n",
+                stalls[stalls.size() / 2], stalls.last());
+    std::printf("voices at once: at most %d; resident memory: %.1f MiB with the first song playing, %.1f MiB "
+                "after the first move, at most %.1f MiB after any later one (two files are %.1f MiB)\n",
+                mostVoices, before, afterFirst, mostResident, 2.0 * double(fileBytes) / (1 << 20));
+    return 0;
+}
