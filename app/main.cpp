@@ -177,6 +177,11 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
             if (kind == DownloadState::Kind::Loaded || kind == DownloadState::Kind::Deleted)
                 downloaded->fileChanged(downloads->fileId());
         });
+        // The queue tells the song and playlist of each file it finishes, whichever page is open.
+        QObject::connect(downloads, &DownloadCubit::downloadFinished, downloaded,
+                         [downloaded](const Song &song, const QString &playlistId, const RemoteFile &) {
+                             downloaded->record(song, playlistId);
+                         });
         detach(downloaded->load());
     }
     app->_searchCubit = std::make_unique<SearchCubit>(*app->_songsApi);

@@ -1,0 +1,154 @@
+// The library kept for offline use against a reachable server in the same run: a large library
+// is fetched (and kept) with the server up, then the server stops and the same reload is answered
+// from the kept copy. Each figure is the time from asking for the tree to the first frame that
+// shows it (PlaylistsLoaded, then the window's next frame).
+//
+// Usage: bench_offline_library [songs] [playlists] [folders] [runs]
+
+// The harness saves screenshots below this folder; the bench takes none.
+#define ORVELLE_BINARY_DIR "."
+#include "support/ui_app.h"
+
+#include "app/service/api/playlists/playlists_cubit.h"
+#include "app/service/offline/offline_library.h"
+#include "app/service/preferences/settings_repository.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace orvelle;
+using orvelle::test::UiApp;
+
+namespace {
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Server {
+    QProcess process;
+    QString baseUrl;
+
+    bool start(int songs, int playlists, int folders) {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(ORVELLE_REFERENCE_SERVER),
+                      {QStringLiteral("--seed"), QStringLiteral(ORVELLE_FIXTURES_DIR "/seed_test.json"),
+                       QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--synthetic"),
+                       QStringLiteral("%1,%2,%3").arg(songs).arg(playlists).arg(folders),
+                       QStringLiteral("--synthetic-audio"), QStringLiteral("audio/melody_cbr.mp3")});
+        if (!process.waitForStarted() || !process.waitForReadyRead(120'000))
+            return false;
+        const QString line = QString::fromUtf8(process.readLine()).trimmed();
+        baseUrl = line.mid(line.indexOf(QStringLiteral("http://")));
+        return true;
+    }
+    void stop() {
+        process.terminate();
+        process.waitForFinished();
+    }
+    ~Server() { stop(); }
+};
+
+QString logIn(const QString &baseUrl, QString *userId) {
+    QNetworkAccessManager nam;
+    QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/api/users/login")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    std::unique_ptr<QNetworkReply> reply(
+        nam.post(request, QByteArrayLiteral(R"({"username":"tester","password":"orvelle-test-pass"})")));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    finished.wait(30'000);
+    const QJsonObject login = QJsonDocument::fromJson(reply->readAll()).object();
+    *userId = login[QStringLiteral("id")].toString();
+    return login[QStringLiteral("token")].toString();
+}
+
+// Milliseconds from each request for the tree to the first frame after it loaded.
+std::vector<double> fetchToFrame(UiApp &ui, int runs) {
+    std::vector<double> out;
+    QElapsedTimer clock;
+    PlaylistsCubit &cubit = ui.app().playlistsCubit();
+    for (int i = 0; i < runs; ++i) {
+        bool loaded = false;
+        qint64 frameAt = -1;
+        QMetaObject::Connection onState = QObject::connect(&cubit, &StateHolderBase::stateChanged, [&] {
+            if (cubit.kind() == PlaylistsState::Kind::Loaded)
+                loaded = true;
+        });
+        QMetaObject::Connection onFrame = QObject::connect(&ui.view(), &QQuickWindow::frameSwapped, [&] {
+            if (loaded && frameAt < 0)
+                frameAt = clock.nsecsElapsed();
+        });
+        clock.start();
+        cubit.requestFetchPlaylists();
+        for (int w = 0; w < 12000 && frameAt < 0; ++w) {
+            ui.view().update();
+            QTest::qWait(1);
+        }
+        QObject::disconnect(onState);
+        QObject::disconnect(onFrame);
+        out.push_back(double(frameAt) / 1e6);
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const int songs = args.value(0, QStringLiteral("50000")).toInt();
+    const int playlists = args.value(1, QStringLiteral("5000")).toInt();
+    const int folders = args.value(2, QStringLiteral("500")).toInt();
+    const int runs = args.value(3, QStringLiteral("5")).toInt();
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("offline"));
+
+    Server server;
+    if (!server.start(songs, playlists, folders)) {
+        std::fprintf(stderr, "reference server did not start\n");
+        return 1;
+    }
+    QString userId;
+    const QString token = logIn(server.baseUrl, &userId);
+    UiApp::prepare(folder, server.baseUrl, UiApp::loginEntry(userId, token));
+    auto ui = std::make_unique<UiApp>(folder);
+    QCoro::waitFor(ui->store().setBool(settings_keys::offlineLibraryEnabled, true));
+    if (!ui->start()) {
+        std::fprintf(stderr, "the program did not start\n");
+        return 1;
+    }
+    ui->router().go(QStringLiteral("/library"));
+    const std::vector<double> reachable = fetchToFrame(*ui, runs);
+    if (!QFileInfo::exists(ui->app().offlineLibrary().treePath(userId))) {
+        std::fprintf(stderr, "the tree was not kept\n");
+        return 1;
+    }
+    server.stop();
+    const std::vector<double> kept = fetchToFrame(*ui, runs);
+    if (!ui->app().offlineLibrary().isOffline()) {
+        std::fprintf(stderr, "the kept copy was not shown\n");
+        return 1;
+    }
+    const double up = median(reachable);
+    const double down = median(kept);
+    std::printf("library: %d songs, %d playlists, %d folders; %d runs each\n", songs, playlists, folders,
+                runs);
+    std::printf("reachable server, request to frame: median %.1f ms, longest %.1f ms\n", up,
+                *std::max_element(reachable.begin(), reachable.end()));
+    std::printf("server stopped, kept copy, request to frame: median %.1f ms, longest %.1f ms\n", down,
+                *std::max_element(kept.begin(), kept.end()));
+    std::printf("kept / reachable: %.2fx (goal at most 1.5x)\n", down / up);
+    return 0;
+}
