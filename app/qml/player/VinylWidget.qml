@@ -56,6 +56,9 @@ Item {
         width: root.side
         height: root.side
         rotation: root.shaders ? 0 : motion.rotation * 360
+        // Without shaders the cover and the grooves turn as one picture, drawn once.
+        layer.enabled: !root.shaders
+        layer.smooth: true
 
         RoundImage {
             anchors.centerIn: parent
