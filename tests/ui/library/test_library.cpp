@@ -485,6 +485,8 @@ private Q_SLOTS:
         QTRY_VERIFY(field->hasActiveFocus());
         // The folder's field starts with its name, the playlist's empty.
         QCOMPARE(field->property("text").toString(), isFolder ? name : QString());
+        // Selected, so typing replaces it.
+        QCOMPARE(field->property("selectedText").toString(), isFolder ? name : QString());
         if (QTest::currentDataTag() == QByteArrayLiteral("playlist, blank"))
             _ui->screenshot(QStringLiteral("dialog-rename-playlist.png"));
         if (QTest::currentDataTag() == QByteArrayLiteral("folder, blank"))

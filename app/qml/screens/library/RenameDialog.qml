@@ -20,7 +20,11 @@ AppDialog {
     preferredWidth: 420
 
     onAboutToShow: field.text = root.initialText
-    onOpened: field.forceActiveFocus()
+    // The current name selected, so typing replaces it and the arrow keys keep it.
+    onOpened: {
+        field.forceActiveFocus();
+        field.selectAll();
+    }
 
     AppTextField {
         id: field
