@@ -65,6 +65,29 @@ Dialog {
         }
     }
 
+    // Dialogs opened from the sheet. They go with it; once one has closed, the keyboard is back in
+    // the sheet.
+    readonly property SheetHost dialogs: SheetHost {
+        popupParent: root.contentItem
+        onReturned: root.refocus()
+    }
+
+    // A dialog lives while it is shown: made when opened (with a fresh text field), gone once closed.
+    function openDialog(component: Component) {
+        root.dialogs.open(component, {}, null);
+    }
+
+    // For a change asked from one of the sheet's dialogs, to call once the change has ended: closes
+    // that dialog, then the sheet, each only if it is still shown.
+    function closeAfterChange(dialog) {
+        return () => {
+            if (root.dialogs.current === dialog && dialog.visible)
+                dialog.close();
+            if (root.visible)
+                root.close();
+        };
+    }
+
     // After a dialog opened from the sheet has closed: the keyboard is back in the sheet, so that
     // Escape closes it.
     function refocus() {

@@ -10,12 +10,7 @@ AppDialog {
     property string message
     property string confirmText
 
-    // Whether the dialog still exists, for work that ends after it may have gone.
-    property var lifetime: ({ "alive": true })
-
     signal confirmed
-
-    Component.onDestruction: root.lifetime.alive = false
 
     preferredWidth: 440
 

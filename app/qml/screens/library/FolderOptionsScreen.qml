@@ -10,37 +10,6 @@ BottomSheet {
 
     required property string folderId
     required property string folderName
-    // Work that waits for the server goes on only while the sheet exists.
-    property var lifetime: ({ "alive": true })
-
-    // Closes the dialog, then the sheet, each only if it is still shown, once the change has ended.
-    function closeAfterChange(dialog) {
-        const sheetLifetime = root.lifetime;
-        const dialogLifetime = dialog.lifetime;
-        return () => {
-            if (dialogLifetime.alive && dialog.visible)
-                dialog.close();
-            if (sheetLifetime.alive && root.visible)
-                root.close();
-        };
-    }
-
-    // A dialog lives while it is shown: made when opened (with a fresh text field), gone once closed.
-    function openDialog(component) {
-        const lifetime = root.lifetime;
-        const made = [component.createObject(root.contentItem)];
-        const dialog = made[0];
-        let gone = false;
-        dialog.closed.connect(() => {
-            // A dialog that goes with its sheet is destroyed already.
-            if (gone || !lifetime.alive)
-                return;
-            gone = true;
-            root.refocus();
-            dialog.destroy();
-        });
-        dialog.open();
-    }
 
     function _showRenameDialog() {
         root.openDialog(renameDialogComponent);
@@ -58,7 +27,6 @@ BottomSheet {
 
     objectName: "folderOptionsSheet"
     title: qsTr("Folder options")
-    Component.onDestruction: root.lifetime.alive = false
 
     ColumnLayout {
         anchors.left: parent.left
@@ -104,7 +72,7 @@ BottomSheet {
                     renameDialog.close();
                     return;
                 }
-                PlaylistsCubit.requestRenameFolder(root.folderId, name, root.closeAfterChange(renameDialog));
+                PlaylistsCubit.requestRenameFolder(root.folderId, name, root, root.closeAfterChange(renameDialog));
             }
         }
     }
@@ -118,7 +86,7 @@ BottomSheet {
             title: qsTr("Delete Folder")
             message: qsTr("Are you sure you want to delete \"%1\"? This will also delete all playlists and folders inside it. This action cannot be undone.").arg(root.folderName)
             confirmText: qsTr("Delete")
-            onConfirmed: PlaylistsCubit.requestDeleteFolder(root.folderId, root.closeAfterChange(deleteDialog))
+            onConfirmed: PlaylistsCubit.requestDeleteFolder(root.folderId, root, root.closeAfterChange(deleteDialog))
         }
     }
 }

@@ -26,10 +26,6 @@ AppPage {
     // The row of the downloaded songs heads the library's root once a song is on disk.
     readonly property bool showsDownloads: root.mode === "normal" && root.folderId.length === 0
                                            && DownloadedSongs.count > 0
-    // The sheet shown over this page, if any.
-    property var sheet: null
-    // Work that finishes later (a sheet closing) goes on only while the page exists.
-    property var lifetime: ({ "alive": true })
 
     function openFolder(id) {
         if (root.mode === "songPicker")
@@ -75,41 +71,17 @@ AppPage {
             root.onFolderSelected(target);
     }
 
-    // The sheet lives from its opening until it has closed; the keyboard focus then comes back to
-    // the page, unless the page went first.
-    function showSheet(component, properties) {
-        if (root.sheet !== null)
-            return;
-        const lifetime = root.lifetime;
-        // Untyped, so that destroy (which no type declares) is looked up when called.
-        const made = [component.createObject(root, properties)];
-        const sheet = made[0];
-        let gone = false;
-        sheet.closed.connect(() => {
-            // A sheet that goes with its page is destroyed already.
-            if (gone || !lifetime.alive)
-                return;
-            gone = true;
-            root.sheet = null;
-            if (root.visible)
-                root.forceActiveFocus();
-            sheet.destroy();
-        });
-        root.sheet = sheet;
-        sheet.open();
-    }
-
     function longPress(id, name, isFolder) {
         if (root.isPicker)
             return;
         if (isFolder)
-            root.showSheet(folderOptions, { "folderId": id, "folderName": name });
+            sheets.open(folderOptions, { "folderId": id, "folderName": name }, null);
         else
-            root.showSheet(playlistOptions, { "playlistId": id });
+            sheets.open(playlistOptions, { "playlistId": id }, null);
     }
 
     function _showCreateOptions() {
-        root.showSheet(creation, { "parentFolderId": root.folderId });
+        sheets.open(creation, { "parentFolderId": root.folderId }, null);
     }
 
     function fetchIfNeverRequested() {
@@ -133,8 +105,13 @@ AppPage {
     ]
 
     Component.onCompleted: root.fetchIfNeverRequested()
-    Component.onDestruction: root.lifetime.alive = false
     onTreeKindChanged: if (root.visible) root.fetchIfNeverRequested()
+
+    // The sheets over this page; the keyboard focus comes back to the page once one has closed.
+    SheetHost {
+        id: sheets
+        focusTarget: root
+    }
 
     LibraryFolderModel {
         id: folderModel

@@ -11,37 +11,6 @@ BottomSheet {
     // The playlist's songs when the page shows them (a SongListModel); otherwise "Download All"
     // fetches them.
     property var songs: null
-    // Work that waits for the server goes on only while the sheet exists.
-    property var lifetime: ({ "alive": true })
-
-    // Closes the dialog, then the sheet, each only if it is still shown, once the change has ended.
-    function closeAfterChange(dialog) {
-        const sheetLifetime = root.lifetime;
-        const dialogLifetime = dialog.lifetime;
-        return () => {
-            if (dialogLifetime.alive && dialog.visible)
-                dialog.close();
-            if (sheetLifetime.alive && root.visible)
-                root.close();
-        };
-    }
-
-    // A dialog lives while it is shown: made when opened (with a fresh text field), gone once closed.
-    function openDialog(component) {
-        const lifetime = root.lifetime;
-        const made = [component.createObject(root.contentItem)];
-        const dialog = made[0];
-        let gone = false;
-        dialog.closed.connect(() => {
-            // A dialog that goes with its sheet is destroyed already.
-            if (gone || !lifetime.alive)
-                return;
-            gone = true;
-            root.refocus();
-            dialog.destroy();
-        });
-        dialog.open();
-    }
 
     function _showRenameDialog() {
         root.openDialog(renameDialogComponent);
@@ -53,7 +22,6 @@ BottomSheet {
 
     objectName: "playlistOptionsSheet"
     title: qsTr("Playlist options")
-    Component.onDestruction: root.lifetime.alive = false
 
     ColumnLayout {
         anchors.left: parent.left
@@ -120,7 +88,7 @@ BottomSheet {
                 // A blank name keeps the dialog open.
                 if (name.length === 0)
                     return;
-                PlaylistsCubit.requestRenamePlaylist(root.playlistId, name, root.closeAfterChange(renameDialog));
+                PlaylistsCubit.requestRenamePlaylist(root.playlistId, name, root, root.closeAfterChange(renameDialog));
             }
         }
     }
@@ -134,7 +102,7 @@ BottomSheet {
             title: qsTr("Delete Playlist")
             message: qsTr("Are you sure you want to delete this playlist? This action cannot be undone.")
             confirmText: qsTr("Delete")
-            onConfirmed: PlaylistsCubit.requestDeletePlaylist(root.playlistId, root.closeAfterChange(deleteDialog))
+            onConfirmed: PlaylistsCubit.requestDeletePlaylist(root.playlistId, root, root.closeAfterChange(deleteDialog))
         }
     }
 }

@@ -10,12 +10,7 @@ AppDialog {
     property string hint
     property string initialText
 
-    // Whether the dialog still exists, for work that ends after it may have gone.
-    property var lifetime: ({ "alive": true })
-
     signal renameRequested(string name)
-
-    Component.onDestruction: root.lifetime.alive = false
 
     preferredWidth: 420
 

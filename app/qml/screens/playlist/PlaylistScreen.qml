@@ -16,10 +16,6 @@ AppPage {
     // The loaded playlist's name, kept while the playlist loads again (the rows are the holder's
     // song list, kept in the same way), so a reload leaves the list as it stood.
     property string playlistName
-    // The sheet shown over this page, if any.
-    property var sheet: null
-    // Work that finishes later (a sheet closing) goes on only while the page exists.
-    property var lifetime: ({ "alive": true })
 
     function readState() {
         if (root.cubit.kind === PlaylistState.Loaded)
@@ -28,47 +24,17 @@ AppPage {
             root.playlistName = "";
     }
 
-    // The sheet lives from its opening until it has closed; the keyboard focus then goes back to
-    // the tile it came from while that still exists, else to the page.
-    function showSheet(component, properties, returnFocusTo) {
-        if (root.sheet !== null)
-            return;
-        const lifetime = root.lifetime;
-        // Untyped, so that destroy (which no type declares) is looked up when called.
-        const made = [component.createObject(root, properties)];
-        const sheet = made[0];
-        const back = [returnFocusTo || null];
-        let gone = false;
-        sheet.closed.connect(() => {
-            // A sheet that goes with its page is destroyed already.
-            if (gone || !lifetime.alive)
-                return;
-            gone = true;
-            root.sheet = null;
-            if (root.visible) {
-                const target = back[0];
-                if (target !== null && target.lifetime && target.lifetime.alive)
-                    target.forceActiveFocus(Qt.TabFocusReason);
-                else
-                    root.forceActiveFocus();
-            }
-            sheet.destroy();
-        });
-        root.sheet = sheet;
-        sheet.open();
-    }
-
     function _showPlaylistOptions() {
-        root.showSheet(playlistOptions, { "playlistId": root.playlistId, "songs": root.cubit.songs }, null);
+        sheets.open(playlistOptions, { "playlistId": root.playlistId, "songs": root.cubit.songs }, null);
     }
 
     function _showSongActions(tile) {
-        root.showSheet(songActions, {
+        sheets.open(songActions, {
             "playlistId": root.cubit.playlistId,
             "song": tile.song,
             "isDownloaded": tile._isDownloaded,
             "downloadItem": tile.queueItem,
-            "tileLifetime": tile.lifetime
+            "tile": tile
         }, tile);
     }
 
@@ -81,9 +47,15 @@ AppPage {
         root.cubit.requestFetchPlaylistContents(root.playlistId);
     }
     Component.onDestruction: {
-        root.lifetime.alive = false;
         if (root.cubit !== null)
             root.cubit.close();
+    }
+
+    // The sheets over this page; the keyboard focus goes back to the tile a sheet came from while
+    // that is still shown, else to the page.
+    SheetHost {
+        id: sheets
+        focusTarget: root
     }
 
     Connections {

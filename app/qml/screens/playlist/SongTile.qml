@@ -47,8 +47,6 @@ T.ItemDelegate {
         const top = root.y + (root.height - indicator.height) / 2 - view.contentY;
         return top >= 0 && top + indicator.height <= view.height;
     }
-    // Asynchronous work started here goes on only while the tile exists.
-    property var lifetime: ({ "alive": true })
 
     signal longPressed
 
@@ -107,12 +105,9 @@ T.ItemDelegate {
     Accessible.onPressAction: root.tap()
 
     Component.onCompleted: root._checkDownloadStatus()
-    Component.onDestruction: root.lifetime.alive = false
-    // A list keeps tiles that scroll out for the rows that scroll in: put away, a tile counts as
-    // gone; taken up again, it is a new tile for another song that looks at the disk afresh.
-    ListView.onPooled: root.lifetime.alive = false
+    // A list keeps tiles that scroll out for the rows that scroll in: taken up again, a tile is for
+    // another song and looks at the disk afresh.
     ListView.onReused: {
-        root.lifetime = { "alive": true };
         root._isDownloaded = false;
         root._checkDownloadStatus();
     }

@@ -17,9 +17,7 @@ BottomSheet {
     property DownloadItem downloadItem: null
     readonly property bool cancellable: root.downloadItem !== null && root.downloadItem.status !== DownloadItem.Failed
     // The tile the sheet was opened from; the deletion's snack bar is shown only while it exists.
-    property var tileLifetime: ({ "alive": true })
-    // Work that waits for the server goes on only while the sheet exists.
-    property var lifetime: ({ "alive": true })
+    property Item tile: null
     // The removal is on its way: the actions wait with it.
     property bool busy: false
 
@@ -27,10 +25,7 @@ BottomSheet {
 
     function removeFromPlaylist() {
         root.busy = true;
-        const lifetime = root.lifetime;
-        PlaylistsCubit.requestRemoveSongFromPlaylist(root.playlistId, root.song.id, () => {
-            if (!lifetime.alive)
-                return;
+        PlaylistsCubit.requestRemoveSongFromPlaylist(root.playlistId, root.song.id, root, () => {
             root.busy = false;
             if (root.visible)
                 root.close();
@@ -46,11 +41,8 @@ BottomSheet {
     function removeFromDownloads() {
         const file = root.song.songFiles[0];
         const fileId = file.id;
-        const tileLifetime = root.tileLifetime;
         root.close();
-        DownloadCubit.requestRemoveSong(root.song, root.playlistId, () => {
-            if (!tileLifetime.alive)
-                return;
+        DownloadCubit.requestRemoveSong(root.song, root.playlistId, root.tile, () => {
             // The outcome is the state the deletion ended in.
             if (DownloadCubit.kind === DownloadState.Deleted && DownloadCubit.fileId === fileId)
                 Messenger.showSnackBar(qsTr("Removed from downloads"));
@@ -61,7 +53,6 @@ BottomSheet {
 
     objectName: "songTileSheet"
     title: root.song.title
-    Component.onDestruction: root.lifetime.alive = false
     // The keyboard starts at the first action, so Enter or Space takes it and Tab walks on.
     onOpened: removeFromPlaylistItem.forceActiveFocus()
 

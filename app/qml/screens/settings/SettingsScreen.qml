@@ -8,8 +8,6 @@ import Orvelle
 AppPage {
     id: root
 
-    // Work that waits for a dialog or the log-in goes on only while the screen exists.
-    property var lifetime: ({ "alive": true })
     readonly property bool authenticated: AuthCubit.authenticated
     readonly property string sampleUrl: "https://music.example.com"
 
@@ -18,18 +16,15 @@ AppPage {
     }
 
     function serverDialogFinished(result) {
-        const lifetime = root.lifetime;
-        if (result === null || result === undefined || !lifetime.alive)
+        if (result === null || result === undefined)
             return;
         const save = () => {
-            if (!lifetime.alive)
-                return;
             // The address is in the store before the info request reads it.
             SettingsCubit.requestServerURL(result.trim());
             ServerStatusCubit.requestGetServerInfo();
         };
         if (serverDialog.loggedIn)
-            AuthCubit.requestLogout(save);
+            AuthCubit.requestLogout(root, save);
         else
             save();
     }
@@ -39,12 +34,9 @@ AppPage {
     }
 
     function loginDialogFinished(result) {
-        const lifetime = root.lifetime;
-        if (result === null || result === undefined || !lifetime.alive)
+        if (result === null || result === undefined)
             return;
-        AuthCubit.requestLogin(result.username, result.password, () => {
-            if (!lifetime.alive)
-                return;
+        AuthCubit.requestLogin(result.username, result.password, root, () => {
             if (AuthCubit.authenticated)
                 Messenger.showSnackBar(qsTr("Logged in successfully as %1").arg(AuthCubit.username));
             else if (AuthCubit.kind === AuthState.Error)
@@ -55,8 +47,6 @@ AppPage {
     objectName: "settingsScreen"
     title: qsTr("Settings")
     iconName: "build"
-
-    Component.onDestruction: root.lifetime.alive = false
 
     ScrollView {
         id: scroll

@@ -61,12 +61,13 @@ QCoro::Task<void> AuthCubit::logout() {
     emitState(std::make_shared<const AuthInitial>());
 }
 
-void AuthCubit::requestLogin(const QString &username, const QString &password, const QJSValue &done) {
-    startFromQml(this, login(username, password), done);
+void AuthCubit::requestLogin(const QString &username, const QString &password, QObject *context,
+                             const QJSValue &done) {
+    startFromQml(this, context, login(username, password), done);
 }
 
-void AuthCubit::requestLogout(const QJSValue &done) {
-    startFromQml(this, logout(), done);
+void AuthCubit::requestLogout(QObject *context, const QJSValue &done) {
+    startFromQml(this, context, logout(), done);
 }
 
 } // namespace orvelle

@@ -42,10 +42,11 @@ public:
     // Removes the stored login, then emits the initial state. The server is not told.
     QCoro::Task<void> logout();
 
-    // For screens: start without waiting; `done`, when a function, is called once it finished.
+    // For screens: start without waiting; `done`, when a function, is called once it finished while
+    // `context` (the asking item) still exists (see startFromQml).
     Q_INVOKABLE void requestLogin(const QString &username, const QString &password,
-                                  const QJSValue &done = {});
-    Q_INVOKABLE void requestLogout(const QJSValue &done = {});
+                                  QObject *context = nullptr, const QJSValue &done = {});
+    Q_INVOKABLE void requestLogout(QObject *context = nullptr, const QJSValue &done = {});
 
 Q_SIGNALS:
     // After a log-in succeeded, once the authenticated state is out.

@@ -90,14 +90,15 @@ QCoro::Task<void> DownloadCubit::deleteFileOf(RemoteFile file, Song song, QStrin
 void DownloadCubit::requestDownload(const RemoteFile &file) {
     detach(downloadAndPrepareFile(file));
 }
-void DownloadCubit::requestDelete(const RemoteFile &file, const QJSValue &done) {
-    startFromQml(this, deleteFile(file), done);
+void DownloadCubit::requestDelete(const RemoteFile &file, QObject *context, const QJSValue &done) {
+    startFromQml(this, context, deleteFile(file), done);
 }
 
-void DownloadCubit::requestRemoveSong(const Song &song, const QString &playlistId, const QJSValue &done) {
+void DownloadCubit::requestRemoveSong(const Song &song, const QString &playlistId, QObject *context,
+                                      const QJSValue &done) {
     if (song.songFiles.isEmpty())
         return;
-    startFromQml(this, deleteFileOf(song.songFiles.first(), song, playlistId), done);
+    startFromQml(this, context, deleteFileOf(song.songFiles.first(), song, playlistId), done);
 }
 
 void DownloadCubit::changed() {

@@ -54,9 +54,11 @@ public:
     QCoro::Task<void> deleteFile(RemoteFile file);
 
     // For screens, which do not wait for the outcome. `done`, when a function, is called once the
-    // deletion has ended; the state then tells how (DownloadDeleted or DownloadError).
+    // deletion has ended while `context` (the asking item) still exists; the state then tells how
+    // (DownloadDeleted or DownloadError).
     Q_INVOKABLE void requestDownload(const orvelle::RemoteFile &file);
-    Q_INVOKABLE void requestDelete(const orvelle::RemoteFile &file, const QJSValue &done = {});
+    Q_INVOKABLE void requestDelete(const orvelle::RemoteFile &file, QObject *context = nullptr,
+                                   const QJSValue &done = {});
 
     static constexpr int maxRunning = 3;
 
@@ -87,7 +89,7 @@ public:
     Q_INVOKABLE void requestCancelAll(const QString &playlistId);
     // requestDelete for a song, so that the removal tells which song and playlist it was.
     Q_INVOKABLE void requestRemoveSong(const orvelle::Song &song, const QString &playlistId,
-                                       const QJSValue &done = {});
+                                       QObject *context = nullptr, const QJSValue &done = {});
 
     void queueAll(const QString &playlistId, const QList<Song> &songs);
 

@@ -45,8 +45,9 @@ QCoro::Task<void> PlaylistCubit::fetchPlaylistContents(QString playlistId) {
             std::make_shared<const PlaylistError>(outcome->error().toString(), outcome->error().kind()));
 }
 
-void PlaylistCubit::requestFetchPlaylistContents(const QString &playlistId, const QJSValue &done) {
-    startFromQml(this, fetchPlaylistContents(playlistId), done);
+void PlaylistCubit::requestFetchPlaylistContents(const QString &playlistId, QObject *context,
+                                                 const QJSValue &done) {
+    startFromQml(this, context, fetchPlaylistContents(playlistId), done);
 }
 
 } // namespace orvelle

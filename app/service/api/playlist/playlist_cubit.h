@@ -41,8 +41,10 @@ public:
 
     QCoro::Task<void> fetchPlaylistContents(QString playlistId);
 
-    // For the page: starts without waiting; `done`, when a function, is called when it finished.
-    Q_INVOKABLE void requestFetchPlaylistContents(const QString &playlistId, const QJSValue &done = {});
+    // For the page: starts without waiting; `done`, when a function, is called when it finished while
+    // `context` (the asking item) still exists (see startFromQml).
+    Q_INVOKABLE void requestFetchPlaylistContents(const QString &playlistId, QObject *context = nullptr,
+                                                  const QJSValue &done = {});
 
 private:
     PlaylistRepository &_repository;

@@ -206,56 +206,57 @@ QCoro::Task<std::optional<QString>> PlaylistsCubit::addSongToPlaylist(QString pl
     co_return std::nullopt;
 }
 
-void PlaylistsCubit::requestFetchPlaylists(const QJSValue &done) {
-    startFromQml(this, fetchPlaylists(), done);
+void PlaylistsCubit::requestFetchPlaylists(QObject *context, const QJSValue &done) {
+    startFromQml(this, context, fetchPlaylists(), done);
 }
 
 void PlaylistsCubit::requestCreatePlaylist(const QString &name, const QVariant &parentFolderId,
-                                           const QJSValue &done) {
-    startFromQml(this, createPlaylist(name, parentFrom(parentFolderId)), done);
+                                           QObject *context, const QJSValue &done) {
+    startFromQml(this, context, createPlaylist(name, parentFrom(parentFolderId)), done);
 }
 
 void PlaylistsCubit::requestCreateFolder(const QString &name, const QVariant &parentFolderId,
-                                         const QJSValue &done) {
-    startFromQml(this, createFolder(name, parentFrom(parentFolderId)), done);
+                                         QObject *context, const QJSValue &done) {
+    startFromQml(this, context, createFolder(name, parentFrom(parentFolderId)), done);
 }
 
 void PlaylistsCubit::requestRenamePlaylist(const QString &playlistId, const QString &newName,
-                                           const QJSValue &done) {
-    startFromQml(this, renamePlaylist(playlistId, newName), done);
+                                           QObject *context, const QJSValue &done) {
+    startFromQml(this, context, renamePlaylist(playlistId, newName), done);
 }
 
-void PlaylistsCubit::requestRenameFolder(const QString &folderId, const QString &newName,
+void PlaylistsCubit::requestRenameFolder(const QString &folderId, const QString &newName, QObject *context,
                                          const QJSValue &done) {
-    startFromQml(this, renameFolder(folderId, newName), done);
+    startFromQml(this, context, renameFolder(folderId, newName), done);
 }
 
 void PlaylistsCubit::requestMovePlaylist(const QString &playlistId, const QString &targetFolderId,
-                                         const QJSValue &done) {
-    startFromQml(this, movePlaylist(playlistId, targetFolderId), done);
+                                         QObject *context, const QJSValue &done) {
+    startFromQml(this, context, movePlaylist(playlistId, targetFolderId), done);
 }
 
 void PlaylistsCubit::requestMoveFolder(const QString &folderId, const QString &targetFolderId,
-                                       const QJSValue &done) {
-    startFromQml(this, moveFolder(folderId, targetFolderId), done);
+                                       QObject *context, const QJSValue &done) {
+    startFromQml(this, context, moveFolder(folderId, targetFolderId), done);
 }
 
-void PlaylistsCubit::requestDeletePlaylist(const QString &playlistId, const QJSValue &done) {
-    startFromQml(this, deletePlaylist(playlistId), done);
+void PlaylistsCubit::requestDeletePlaylist(const QString &playlistId, QObject *context,
+                                           const QJSValue &done) {
+    startFromQml(this, context, deletePlaylist(playlistId), done);
 }
 
-void PlaylistsCubit::requestDeleteFolder(const QString &folderId, const QJSValue &done) {
-    startFromQml(this, deleteFolder(folderId), done);
+void PlaylistsCubit::requestDeleteFolder(const QString &folderId, QObject *context, const QJSValue &done) {
+    startFromQml(this, context, deleteFolder(folderId), done);
 }
 
 void PlaylistsCubit::requestAddSongToPlaylist(const QString &playlistId, const QString &songId,
-                                              const QJSValue &done) {
-    startFromQml(this, addSongToPlaylist(playlistId, songId), done);
+                                              QObject *context, const QJSValue &done) {
+    startFromQml(this, context, addSongToPlaylist(playlistId, songId), done);
 }
 
 void PlaylistsCubit::requestRemoveSongFromPlaylist(const QString &playlistId, const QString &songId,
-                                                   const QJSValue &done) {
-    startFromQml(this, removeSongFromPlaylist(playlistId, songId), done);
+                                                   QObject *context, const QJSValue &done) {
+    startFromQml(this, context, removeSongFromPlaylist(playlistId, songId), done);
 }
 
 QVariant PlaylistsCubit::folderById(const QString &folderId) const {

@@ -54,27 +54,30 @@ public:
     QCoro::Task<std::optional<QString>> removeSongFromPlaylist(QString playlistId, QString songId);
 
     // For screens: each starts without waiting (see startFromQml); `done` gets null on success or
-    // the reason as text, the fetch's `done` nothing. A parent folder id that is null, undefined
+    // the reason as text, the fetch's `done` nothing, and only while `context` (the asking item)
+    // still exists. A parent folder id that is null, undefined
     // or "" means the root folder.
-    Q_INVOKABLE void requestFetchPlaylists(const QJSValue &done = {});
+    Q_INVOKABLE void requestFetchPlaylists(QObject *context = nullptr, const QJSValue &done = {});
     Q_INVOKABLE void requestCreatePlaylist(const QString &name, const QVariant &parentFolderId,
-                                           const QJSValue &done = {});
+                                           QObject *context = nullptr, const QJSValue &done = {});
     Q_INVOKABLE void requestCreateFolder(const QString &name, const QVariant &parentFolderId,
-                                         const QJSValue &done = {});
+                                         QObject *context = nullptr, const QJSValue &done = {});
     Q_INVOKABLE void requestRenamePlaylist(const QString &playlistId, const QString &newName,
-                                           const QJSValue &done = {});
+                                           QObject *context = nullptr, const QJSValue &done = {});
     Q_INVOKABLE void requestRenameFolder(const QString &folderId, const QString &newName,
-                                         const QJSValue &done = {});
+                                         QObject *context = nullptr, const QJSValue &done = {});
     Q_INVOKABLE void requestMovePlaylist(const QString &playlistId, const QString &targetFolderId,
-                                         const QJSValue &done = {});
+                                         QObject *context = nullptr, const QJSValue &done = {});
     Q_INVOKABLE void requestMoveFolder(const QString &folderId, const QString &targetFolderId,
-                                       const QJSValue &done = {});
-    Q_INVOKABLE void requestDeletePlaylist(const QString &playlistId, const QJSValue &done = {});
-    Q_INVOKABLE void requestDeleteFolder(const QString &folderId, const QJSValue &done = {});
+                                       QObject *context = nullptr, const QJSValue &done = {});
+    Q_INVOKABLE void requestDeletePlaylist(const QString &playlistId, QObject *context = nullptr,
+                                           const QJSValue &done = {});
+    Q_INVOKABLE void requestDeleteFolder(const QString &folderId, QObject *context = nullptr,
+                                         const QJSValue &done = {});
     Q_INVOKABLE void requestAddSongToPlaylist(const QString &playlistId, const QString &songId,
-                                              const QJSValue &done = {});
+                                              QObject *context = nullptr, const QJSValue &done = {});
     Q_INVOKABLE void requestRemoveSongFromPlaylist(const QString &playlistId, const QString &songId,
-                                                   const QJSValue &done = {});
+                                                   QObject *context = nullptr, const QJSValue &done = {});
 
     // The folder with this id in the loaded tree (the root for ""), or undefined.
     Q_INVOKABLE QVariant folderById(const QString &folderId) const;

@@ -33,9 +33,9 @@ QCoro::Task<void> RequestsCubit::submitRequest(QString message, QString category
         emitState(std::move(next));
 }
 
-void RequestsCubit::requestSubmitRequest(const QString &message, const QString &category,
+void RequestsCubit::requestSubmitRequest(const QString &message, const QString &category, QObject *context,
                                          const QJSValue &done) {
-    startFromQml(this, submitRequest(message, category), done);
+    startFromQml(this, context, submitRequest(message, category), done);
 }
 
 } // namespace orvelle

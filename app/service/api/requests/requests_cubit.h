@@ -29,9 +29,10 @@ public:
     // typed.
     QCoro::Task<void> submitRequest(QString message, QString category);
 
-    // For screens: starts without waiting; `done`, when a function, is called when it finished.
+    // For screens: starts without waiting; `done`, when a function, is called when it finished while
+    // `context` (the asking item) still exists (see startFromQml).
     Q_INVOKABLE void requestSubmitRequest(const QString &message, const QString &category,
-                                          const QJSValue &done = {});
+                                          QObject *context = nullptr, const QJSValue &done = {});
 
 private:
     RequestsRepository &_repository;

@@ -50,8 +50,8 @@ QCoro::Task<void> ServerStatusCubit::getServerInfo() {
         emitState(std::move(next));
 }
 
-void ServerStatusCubit::requestGetServerInfo(const QJSValue &done) {
-    startFromQml(this, getServerInfo(), done);
+void ServerStatusCubit::requestGetServerInfo(QObject *context, const QJSValue &done) {
+    startFromQml(this, context, getServerInfo(), done);
 }
 
 } // namespace orvelle

@@ -39,8 +39,9 @@ public:
     // Loading, then loaded or error. Never throws.
     QCoro::Task<void> getServerInfo();
 
-    // For screens: starts without waiting; `done`, when a function, is called when it finished.
-    Q_INVOKABLE void requestGetServerInfo(const QJSValue &done = {});
+    // For screens: starts without waiting; `done`, when a function, is called when it finished while
+    // `context` (the asking item) still exists (see startFromQml).
+    Q_INVOKABLE void requestGetServerInfo(QObject *context = nullptr, const QJSValue &done = {});
 
     // The three values of an info answer; throws ParseException naming the first wrong entry.
     static std::shared_ptr<const ServerStatusLoaded> readInfo(const QJsonObject &info);
