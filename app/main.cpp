@@ -288,6 +288,10 @@ void Application::startInterface(QQmlEngine &engine, QQuickView &view) {
     Messenger *messenger = _messenger.get();
     QObject::connect(&MusicPlayerController::instance(), &MusicPlayerController::soundUnavailable, messenger,
                      [messenger](const QString &text) { messenger->showSnackBar(text); });
+    QObject::connect(_settingsCubit.get(), &SettingsCubit::saveFailed, messenger,
+                     [messenger](const QString &text) { messenger->showSnackBar(text); });
+    QObject::connect(_authCubit.get(), &AuthCubit::logoutFailed, messenger,
+                     [messenger](const QString &text) { messenger->showSnackBar(text); });
     QObject::connect(&MusicPlayerController::instance(), &MusicPlayerController::songSkipped, messenger,
                      [messenger](const QString &text) { messenger->showSnackBar(text); });
     _discordPresence = std::make_unique<DiscordPresence>(_discordRpc.get());
@@ -295,9 +299,8 @@ void Application::startInterface(QQmlEngine &engine, QQuickView &view) {
                                                    _notifications.get(), [&view] { return view.isActive(); });
     Theme::installFonts();
 
-    // The service scope: three services, then nine state holders, then the shell's own objects.
+    // The service scope: two services, then nine state holders, then the shell's own objects.
     // QML's engine asks each type for its instance when a page first uses it.
-    QmlSingleton<SettingsRepository>::setQmlInstance(_settingsRepository.get());
     QmlSingleton<PlaylistRepository>::setQmlInstance(_playlistRepository.get());
     QmlSingleton<ArtworkRepository>::setQmlInstance(_artworkRepository.get());
     QmlSingleton<SettingsCubit>::setQmlInstance(_settingsCubit.get());

@@ -9,7 +9,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -96,6 +98,7 @@ void PreferencesStore::load() {
             else
                 qCWarning(lcPrefs) << "Ignoring setting" << it.key() << "of unsupported type";
         }
+        _onDisk = _values;
         return;
     }
     _quarantinedPath = _filePath + QStringLiteral(".corrupt-") +
@@ -138,30 +141,56 @@ QCoro::Task<void> PreferencesStore::setDouble(const QString &key, double value) 
 
 QCoro::Task<void> PreferencesStore::setString(const QString &key, const QString &value) {
     _values.insert(key, value);
-    return persist();
+    return persist(key);
 }
 
 QCoro::Task<void> PreferencesStore::setBool(const QString &key, bool value) {
     _values.insert(key, value);
-    return persist();
+    return persist(key);
 }
 
 QCoro::Task<void> PreferencesStore::remove(const QString &key) {
     _values.remove(key);
-    return persist();
+    return persist(key);
 }
 
-QCoro::Task<void> PreferencesStore::persist() {
+QCoro::Task<void> PreferencesStore::persist(QString key) {
+    const quint64 change = ++_changes;
+    _lastChange.insert(key, change);
     // Snapshot now, on the caller's thread: the file always holds a state that memory once had.
+    const QHash<QString, QVariant> snapshot = _values;
     QJsonObject obj;
-    for (auto it = _values.cbegin(); it != _values.cend(); ++it)
+    for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it)
         obj.insert(it.key(), QJsonValue::fromVariant(*it));
     const QByteArray bytes = QJsonDocument(obj).toJson(QJsonDocument::Indented);
     const QString path = _filePath;
+    QPointer<PreferencesStore> self(this);
     const QString error = co_await QtConcurrent::run(_writer.get(), writeFile, path, bytes);
-    if (!error.isEmpty())
-        throw PreferencesWriteError(
-            QStringLiteral("Could not save settings to %1: %2").arg(path, error).toStdString());
+    if (!self)
+        co_return;
+    if (error.isEmpty()) {
+        // The file is this snapshot now; keys nobody changed since follow it, so that a value an
+        // earlier failed write took back but this one saved is in force again.
+        _onDisk = snapshot;
+        for (const QString &k : QSet<QString>(_values.keyBegin(), _values.keyEnd()) +
+                                    QSet<QString>(snapshot.keyBegin(), snapshot.keyEnd())) {
+            if (_lastChange.value(k) > change)
+                continue;
+            if (const auto it = snapshot.constFind(k); it != snapshot.cend())
+                _values.insert(k, *it);
+            else
+                _values.remove(k);
+        }
+        co_return;
+    }
+    if (_lastChange.value(key) == change) {
+        if (const auto it = _onDisk.constFind(key); it != _onDisk.cend())
+            _values.insert(key, *it);
+        else
+            _values.remove(key);
+    }
+    qCWarning(lcPrefs) << "Could not save settings to" << path << ":" << error;
+    throw PreferencesWriteError(path, error);
 }
 
 } // namespace orvelle::platform

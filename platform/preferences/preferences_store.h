@@ -16,7 +16,16 @@ namespace orvelle::platform {
 
 class PreferencesWriteError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    PreferencesWriteError(const QString &path, QString reason)
+        : std::runtime_error(
+              QStringLiteral("Could not save settings to %1: %2").arg(path, reason).toStdString())
+        , _reason(std::move(reason)) {}
+
+    // What the file system said, without the path ("Permission denied").
+    [[nodiscard]] const QString &reason() const { return _reason; }
+
+private:
+    QString _reason;
 };
 
 // Key-value preferences (texts, booleans and numbers) in one JSON file. Reads come from memory and see a
@@ -41,8 +50,9 @@ public:
     [[nodiscard]] std::optional<double> getDouble(const QString &key) const;
     [[nodiscard]] QStringList keys() const { return _values.keys(); }
 
-    // Throw PreferencesWriteError when the file cannot be written; memory keeps the new value
-    // regardless, as readers must see what was last issued.
+    // Readers see the new value at once. When the file cannot be written they throw
+    // PreferencesWriteError, and memory goes back to what the file holds for that key unless the
+    // key was set again meanwhile: a value that is not on disk does not stay in force.
     QCoro::Task<void> setString(const QString &key, const QString &value);
     QCoro::Task<void> setBool(const QString &key, bool value);
     QCoro::Task<void> setDouble(const QString &key, double value);
@@ -53,11 +63,17 @@ public:
 
 private:
     void load();
-    QCoro::Task<void> persist();
+    // `key` is the one this write changes.
+    QCoro::Task<void> persist(QString key);
 
     QString _filePath;
     QString _quarantinedPath;
     QHash<QString, QVariant> _values;
+    // What the file holds, as far as this store wrote or read it.
+    QHash<QString, QVariant> _onDisk;
+    // The number of the newest change of each key; changes are numbered in the order issued.
+    QHash<QString, quint64> _lastChange;
+    quint64 _changes = 0;
     std::unique_ptr<QThreadPool> _writer; // one thread: writes land in the order issued
 };
 

@@ -2,6 +2,9 @@
 
 #include "app/util/detach.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 namespace orvelle {
 
 SettingsCubit::SettingsCubit(SettingsRepository &repository, QObject *parent)
@@ -43,23 +46,39 @@ QCoro::Task<void> SettingsCubit::setContinuousPlayEnabled(bool value) {
     emitState(state()->copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, value));
 }
 
+QCoro::Task<void> SettingsCubit::writeFromQml(QCoro::Task<void> write) {
+    QPointer<SettingsCubit> self(this);
+    QString reason;
+    try {
+        co_await std::move(write);
+        co_return;
+    } catch (const platform::PreferencesWriteError &e) {
+        reason = e.reason();
+    }
+    if (!self)
+        co_return;
+    emitState(std::make_shared<const SettingsState>(*state()));
+    Q_EMIT saveFailed(
+        QCoreApplication::translate("SettingsCubit", "Could not save the setting: %1").arg(reason));
+}
+
 void SettingsCubit::requestServerURL(const QString &value) {
-    detach(setServerURL(value));
+    detach(writeFromQml(setServerURL(value)));
 }
 void SettingsCubit::requestHasAcceptedEula(bool value) {
-    detach(setHasAcceptedEula(value));
+    detach(writeFromQml(setHasAcceptedEula(value)));
 }
 void SettingsCubit::requestDiscordRPCEnabled(bool value) {
-    detach(setDiscordRPCEnabled(value));
+    detach(writeFromQml(setDiscordRPCEnabled(value)));
 }
 void SettingsCubit::requestDummySoundEnabled(bool value) {
-    detach(setDummySoundEnabled(value));
+    detach(writeFromQml(setDummySoundEnabled(value)));
 }
 void SettingsCubit::requestSongNotificationsEnabled(bool value) {
-    detach(setSongNotificationsEnabled(value));
+    detach(writeFromQml(setSongNotificationsEnabled(value)));
 }
 void SettingsCubit::requestContinuousPlayEnabled(bool value) {
-    detach(setContinuousPlayEnabled(value));
+    detach(writeFromQml(setContinuousPlayEnabled(value)));
 }
 
 QCoro::Task<void> SettingsCubit::setDownloadQueueEnabled(bool value) {
@@ -69,7 +88,7 @@ QCoro::Task<void> SettingsCubit::setDownloadQueueEnabled(bool value) {
 }
 
 void SettingsCubit::requestDownloadQueueEnabled(bool value) {
-    detach(setDownloadQueueEnabled(value));
+    detach(writeFromQml(setDownloadQueueEnabled(value)));
 }
 
 QCoro::Task<void> SettingsCubit::setDownloadResumeEnabled(bool value) {
@@ -79,7 +98,7 @@ QCoro::Task<void> SettingsCubit::setDownloadResumeEnabled(bool value) {
 }
 
 void SettingsCubit::requestDownloadResumeEnabled(bool value) {
-    detach(setDownloadResumeEnabled(value));
+    detach(writeFromQml(setDownloadResumeEnabled(value)));
 }
 
 QCoro::Task<void> SettingsCubit::setOfflineLibraryEnabled(bool value) {
@@ -89,7 +108,7 @@ QCoro::Task<void> SettingsCubit::setOfflineLibraryEnabled(bool value) {
 }
 
 void SettingsCubit::requestOfflineLibraryEnabled(bool value) {
-    detach(setOfflineLibraryEnabled(value));
+    detach(writeFromQml(setOfflineLibraryEnabled(value)));
 }
 
 } // namespace orvelle

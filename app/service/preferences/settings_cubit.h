@@ -10,20 +10,29 @@
 
 namespace orvelle {
 
+// The user settings, the one object QML reads and writes them through. A write from QML is saved,
+// then shown; one that cannot be saved is reported and leaves every setting as it was.
 class SettingsCubit : public ORVELLE_STATE_HOLDER(SettingsState), public QmlSingleton<SettingsCubit> {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QString serverURL READ serverURL NOTIFY stateChanged)
-    Q_PROPERTY(bool hasAcceptedEula READ hasAcceptedEula NOTIFY stateChanged)
-    Q_PROPERTY(bool discordRPCEnabled READ discordRPCEnabled NOTIFY stateChanged)
-    Q_PROPERTY(bool dummySoundEnabled READ dummySoundEnabled NOTIFY stateChanged)
-    Q_PROPERTY(bool songNotificationsEnabled READ songNotificationsEnabled NOTIFY stateChanged)
+    Q_PROPERTY(QString serverURL READ serverURL WRITE requestServerURL NOTIFY stateChanged)
+    Q_PROPERTY(bool hasAcceptedEula READ hasAcceptedEula WRITE requestHasAcceptedEula NOTIFY stateChanged)
+    Q_PROPERTY(
+        bool discordRPCEnabled READ discordRPCEnabled WRITE requestDiscordRPCEnabled NOTIFY stateChanged)
+    Q_PROPERTY(
+        bool dummySoundEnabled READ dummySoundEnabled WRITE requestDummySoundEnabled NOTIFY stateChanged)
+    Q_PROPERTY(bool songNotificationsEnabled READ songNotificationsEnabled WRITE
+                   requestSongNotificationsEnabled NOTIFY stateChanged)
     // "Continue with the next song"; off, the queue holds the one song started.
-    Q_PROPERTY(bool continuousPlayEnabled READ continuousPlayEnabled NOTIFY stateChanged)
-    Q_PROPERTY(bool downloadQueueEnabled READ downloadQueueEnabled NOTIFY stateChanged)
-    Q_PROPERTY(bool downloadResumeEnabled READ downloadResumeEnabled NOTIFY stateChanged)
-    Q_PROPERTY(bool offlineLibraryEnabled READ offlineLibraryEnabled NOTIFY stateChanged)
+    Q_PROPERTY(bool continuousPlayEnabled READ continuousPlayEnabled WRITE requestContinuousPlayEnabled NOTIFY
+                   stateChanged)
+    Q_PROPERTY(bool downloadQueueEnabled READ downloadQueueEnabled WRITE requestDownloadQueueEnabled NOTIFY
+                   stateChanged)
+    Q_PROPERTY(bool downloadResumeEnabled READ downloadResumeEnabled WRITE requestDownloadResumeEnabled NOTIFY
+                   stateChanged)
+    Q_PROPERTY(bool offlineLibraryEnabled READ offlineLibraryEnabled WRITE requestOfflineLibraryEnabled NOTIFY
+                   stateChanged)
 
 public:
     explicit SettingsCubit(SettingsRepository &repository, QObject *parent = nullptr);
@@ -49,18 +58,25 @@ public:
     QCoro::Task<void> setDownloadResumeEnabled(bool value);
     QCoro::Task<void> setOfflineLibraryEnabled(bool value);
 
-    // For screens, which do not wait for the outcome.
-    Q_INVOKABLE void requestServerURL(const QString &value);
-    Q_INVOKABLE void requestHasAcceptedEula(bool value);
-    Q_INVOKABLE void requestDiscordRPCEnabled(bool value);
-    Q_INVOKABLE void requestDummySoundEnabled(bool value);
-    Q_INVOKABLE void requestSongNotificationsEnabled(bool value);
-    Q_INVOKABLE void requestContinuousPlayEnabled(bool value);
-    Q_INVOKABLE void requestDownloadQueueEnabled(bool value);
-    Q_INVOKABLE void requestDownloadResumeEnabled(bool value);
-    Q_INVOKABLE void requestOfflineLibraryEnabled(bool value);
+    // The properties' writers, which do not wait. A failed write emits saveFailed and the state
+    // once more, unchanged, so that a control that moved ahead of it (a switch) goes back.
+    void requestServerURL(const QString &value);
+    void requestHasAcceptedEula(bool value);
+    void requestDiscordRPCEnabled(bool value);
+    void requestDummySoundEnabled(bool value);
+    void requestSongNotificationsEnabled(bool value);
+    void requestContinuousPlayEnabled(bool value);
+    void requestDownloadQueueEnabled(bool value);
+    void requestDownloadResumeEnabled(bool value);
+    void requestOfflineLibraryEnabled(bool value);
+
+Q_SIGNALS:
+    // The text to show: "Could not save the setting: " and what the file system said.
+    void saveFailed(const QString &message);
 
 private:
+    QCoro::Task<void> writeFromQml(QCoro::Task<void> write);
+
     SettingsRepository &_repository;
 };
 

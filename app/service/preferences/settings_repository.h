@@ -1,12 +1,10 @@
 #pragma once
 
-#include "app/util/qml_singleton.h"
 #include "platform/preferences/preferences_store.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <algorithm>
 
@@ -29,18 +27,10 @@ inline const QString songNotificationsEnabled = QStringLiteral("song_notificatio
 inline const QString continuousPlayEnabled = QStringLiteral("continuous_play_enabled");
 } // namespace settings_keys
 
-// The four user settings over the preferences store, each with its default when absent.
-class SettingsRepository : public QObject, public QmlSingleton<SettingsRepository> {
+// The four user settings over the preferences store, each with its default when absent. QML
+// reaches them through SettingsCubit only.
+class SettingsRepository : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-    Q_PROPERTY(QString serverURL READ serverURL)
-    Q_PROPERTY(bool hasAcceptedEula READ hasAcceptedEula)
-    Q_PROPERTY(bool discordRPCEnabled READ discordRPCEnabled)
-    Q_PROPERTY(bool dummySoundEnabled READ dummySoundEnabled)
-    Q_PROPERTY(bool downloadQueueEnabled READ downloadQueueEnabled)
-    Q_PROPERTY(bool downloadResumeEnabled READ downloadResumeEnabled)
-    Q_PROPERTY(bool offlineLibraryEnabled READ offlineLibraryEnabled)
 
 public:
     explicit SettingsRepository(platform::PreferencesStore &store, QObject *parent = nullptr)

@@ -33,7 +33,7 @@ private Q_SLOTS:
             QVERIFY(!file.readAll().contains("token"));
     }
 
-    void oldEntryWithTokenIsKeptUntilTheKeyringAnswers() {
+    void oldEntryWithTokenLeavesTheFileWhenTheKeyringCannotTakeIt() {
         const QString place = _tmp.filePath(QStringLiteral("b.json"));
         const QString entry = QStringLiteral(R"({"id":"user-tester","username":"tester","token":"legacy"})");
         {
@@ -41,16 +41,17 @@ private Q_SLOTS:
             QCoro::waitFor(store.setString(settings_keys::loggedInUser, entry));
         }
         ApiHarness h(LoginPlace{place}, _server.baseUrl());
-        // Not moved, not lost: the login still works from the entry as it stands.
-        QCOMPARE(h.store->getString(settings_keys::loggedInUser), std::optional<QString>(entry));
-        AuthCubit cubit(*h.auth);
-        QCOMPARE(cubit.kindName(), QStringLiteral("AuthAuthenticated"));
-        QCOMPARE(h.auth->loggedInUser()->token, QStringLiteral("legacy"));
-
-        // Logging out still logs out.
-        QCoro::waitFor(cubit.logout());
-        QCOMPARE(cubit.kindName(), QStringLiteral("AuthInitial"));
+        // The token is not kept in plain text: the login goes with it and must be entered again.
         QVERIFY(!h.store->contains(settings_keys::loggedInUser));
+        QVERIFY(h.auth->loginDropped());
+        AuthCubit cubit(*h.auth);
+        QCOMPARE(cubit.kindName(), QStringLiteral("AuthInitial"));
+        QVERIFY(cubit.loginDropped());
+        QVERIFY(!h.auth->loggedInUser());
+        QFile file(place);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray onDisk = file.readAll();
+        QVERIFY2(!onDisk.contains("legacy") && !onDisk.contains("token"), onDisk.constData());
     }
 };
 

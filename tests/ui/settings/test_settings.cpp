@@ -65,6 +65,16 @@ class TestSettings : public QObject {
         _ui->click(QStringLiteral("loginSubmit"));
     }
 
+    // From here every save fails: the settings file's place is taken by a folder. (Tests run as
+    // root, for whom a read-only folder is writable all the same; a folder where the file goes
+    // stops the atomic replace for everyone.)
+    void blockTheSettingsFile() {
+        const QString file = _ui->store().filePath();
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir().mkpath(file + QStringLiteral("/in-the-way")));
+    }
+    void unblockTheSettingsFile() { QVERIFY(QDir(_ui->store().filePath()).removeRecursively()); }
+
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY2(_server.start(), qPrintable(_server.errorString()));
@@ -338,6 +348,71 @@ private Q_SLOTS:
         QCOMPARE(UiApp::truncatedTexts(_ui->view().contentItem()), QStringList());
         _ui->screenshot(QStringLiteral("settings-min-size.png"));
         _ui->view().resize(1120, 780);
+    }
+
+    void aSwitchThatCannotBeSavedGoesBack_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("discord") << "discordSwitch" << settings_keys::discordRpcEnabled;
+        QTest::newRow("sound") << "soundSwitch" << settings_keys::dummySoundEnabled;
+    }
+
+    void aSwitchThatCannotBeSavedGoesBack() {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        const bool before = _ui->item(name)->property("checked").toBool();
+        const std::optional<bool> stored = _ui->store().getBool(key);
+        blockTheSettingsFile();
+        QSignalSpy snacks(&_ui->app().messenger(), &Messenger::snackBarRequested);
+        _ui->click(name);
+        QTRY_COMPARE(snacks.count(), 1);
+        const QString message = snacks.first().first().toString();
+        QVERIFY2(message.startsWith(QStringLiteral("Could not save the setting: ")), qPrintable(message));
+        QTRY_COMPARE(text(_ui->item(QStringLiteral("snackBarText"))), message);
+        // Nothing in force that is not on disk: the switch, the holder and the store say the old value.
+        QTRY_COMPARE(_ui->item(name)->property("checked").toBool(), before);
+        QCOMPARE(_ui->store().getBool(key), stored);
+        QCOMPARE(key == settings_keys::dummySoundEnabled ? settings().dummySoundEnabled()
+                                                         : settings().discordRPCEnabled(),
+                 before);
+        _ui->screenshot(QStringLiteral("settings-save-failed.png"));
+        unblockTheSettingsFile();
+        // Once the file can be written again, the switch works as before.
+        QSignalSpy saved(&settings(), &SettingsCubit::stateChanged);
+        _ui->click(name);
+        QTRY_COMPARE(_ui->store().getBool(key), std::optional<bool>(!before));
+        QTRY_COMPARE(_ui->item(name)->property("checked").toBool(), !before);
+        _ui->click(name);
+        QTRY_COMPARE(_ui->store().getBool(key), std::optional<bool>(before));
+        // Both saves are on disk before the next case blocks the file again.
+        QTRY_COMPARE(saved.count(), 2);
+        QCOMPARE(snacks.count(), 1);
+    }
+
+    void aLogOutThatCannotBeSavedKeepsTheLogin() {
+        if (auth().kindName() != QLatin1String("AuthAuthenticated"))
+            logIn(ReferenceServer::testUserName(), ReferenceServer::testPassword());
+        QTRY_COMPARE(auth().kindName(), QStringLiteral("AuthAuthenticated"));
+        const std::optional<QString> entry = _ui->store().getString(settings_keys::loggedInUser);
+        QVERIFY(entry);
+        blockTheSettingsFile();
+        QSignalSpy snacks(&_ui->app().messenger(), &Messenger::snackBarRequested);
+        _ui->click(QStringLiteral("loginRow"));
+        QTRY_COMPARE(snacks.count(), 1);
+        QVERIFY2(snacks.first().first().toString().startsWith(QStringLiteral("Could not log out: ")),
+                 qPrintable(snacks.first().first().toString()));
+        // The login is whole: its entry, its token in the keyring and in use.
+        QCOMPARE(auth().kindName(), QStringLiteral("AuthAuthenticated"));
+        QCOMPARE(rowTitle(QStringLiteral("loginRow")), QStringLiteral("Log out"));
+        QCOMPARE(_ui->store().getString(settings_keys::loggedInUser), entry);
+        const auto token = QCoro::waitFor(platform::Keychain().read(AuthRepository::tokenKey));
+        QVERIFY(token && !token->isEmpty());
+        QCOMPARE(_ui->app().authRepository().loggedInUser()->token, *token);
+        unblockTheSettingsFile();
+        _ui->click(QStringLiteral("loginRow"));
+        QTRY_COMPARE(auth().kindName(), QStringLiteral("AuthInitial"));
+        QVERIFY(!_ui->store().getString(settings_keys::loggedInUser));
+        QTRY_VERIFY(!QCoro::waitFor(platform::Keychain().read(AuthRepository::tokenKey)));
     }
 
     void unreadableStoredLoginGivesWayToALogIn() {

@@ -21,6 +21,16 @@ class TestSettings : public QObject {
     QTemporaryDir _dir;
     [[nodiscard]] QString path() const { return _dir.filePath(QStringLiteral("config/settings.json")); }
 
+    // A settings folder that cannot be written. Tests run as root, for whom a read-only folder
+    // (chmod) is writable all the same; a plain file where the folder should be fails for everyone.
+    [[nodiscard]] QString unwritablePath() const {
+        const QString blocker = _dir.filePath(QStringLiteral("blocker"));
+        QFile f(blocker);
+        if (!f.open(QIODevice::WriteOnly))
+            return {};
+        return blocker + QStringLiteral("/settings.json");
+    }
+
 private Q_SLOTS:
     void init() {
         QDir(_dir.path()).removeRecursively();
@@ -177,6 +187,88 @@ private Q_SLOTS:
         QVERIFY(threw);
         QCOMPARE(spy.count(), 0);
         QCOMPARE(cubit.discordRPCEnabled(), true);
+    }
+
+    void failedSetIsUndoneInMemory_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("text") << settings_keys::serverUrl;
+        QTest::newRow("switch") << settings_keys::dummySoundEnabled;
+        QTest::newRow("removal") << settings_keys::loggedInUser;
+    }
+    void failedSetIsUndoneInMemory() {
+        QFETCH(QString, key);
+        // What the file held when the folder went bad.
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        {
+            QFile f(path());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(R"({"server_url":"music.local","dummy_sound_enabled":false,"logged_in_user":"{}"})");
+        }
+        PreferencesStore store(path());
+        const std::optional<QString> text = store.getString(key);
+        const std::optional<bool> flag = store.getBool(key);
+        const QString folder = QFileInfo(path()).absolutePath();
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        auto write = key == settings_keys::loggedInUser ? store.remove(key)
+                     : flag                             ? store.setBool(key, true)
+                            : store.setString(key, QStringLiteral("elsewhere.local"));
+        // Readers see the new value while it is on its way...
+        QVERIFY(store.getString(key) != text || store.getBool(key) != flag);
+        QString reason;
+        try {
+            test::await(std::move(write));
+        } catch (const platform::PreferencesWriteError &e) {
+            reason = e.reason();
+        }
+        QVERIFY(!reason.isEmpty());
+        // ...and the old one once it could not be saved.
+        QCOMPARE(store.getString(key), text);
+        QCOMPARE(store.getBool(key), flag);
+        QCOMPARE(store.contains(key), true);
+
+        // Once the folder is back, a later save writes what memory holds, the undone value not.
+        QVERIFY(QFile::remove(folder));
+        test::await(store.setBool(settings_keys::discordRpcEnabled, false));
+        PreferencesStore reopened(path());
+        QCOMPARE(reopened.getString(key), text);
+        QCOMPARE(reopened.getBool(key), flag);
+    }
+
+    void aSetFromQmlThatFailsIsReportedAndShownAsBefore() {
+        const QString place = unwritablePath();
+        QVERIFY(!place.isEmpty());
+        PreferencesStore store(place);
+        SettingsRepository repo(store);
+        SettingsCubit cubit(repo);
+        QSignalSpy states(&cubit, &SettingsCubit::stateChanged);
+        QSignalSpy failures(&cubit, &SettingsCubit::saveFailed);
+        // As QML writes it.
+        QVERIFY(cubit.setProperty("dummySoundEnabled", true));
+        QTRY_COMPARE(failures.count(), 1);
+        const QString message = failures.first().first().toString();
+        QVERIFY2(message.startsWith(QStringLiteral("Could not save the setting: ")) &&
+                     message.size() > int(qstrlen("Could not save the setting: ")),
+                 qPrintable(message));
+        // Shown once more as it was, so that a switch that moved goes back; the player reads the same.
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(cubit.dummySoundEnabled(), false);
+        QCOMPARE(repo.dummySoundEnabled(), false);
+    }
+
+    void aSetFromQmlIsSavedThenShown() {
+        PreferencesStore store(path());
+        SettingsRepository repo(store);
+        SettingsCubit cubit(repo);
+        QSignalSpy failures(&cubit, &SettingsCubit::saveFailed);
+        QVERIFY(cubit.setProperty("serverURL", QStringLiteral("http://music.local")));
+        QTRY_COMPARE(cubit.serverURL(), QStringLiteral("http://music.local"));
+        PreferencesStore reopened(path());
+        QCOMPARE(reopened.getString(settings_keys::serverUrl), QStringLiteral("http://music.local"));
+        QCOMPARE(failures.count(), 0);
     }
 
     void closedHolderEmitsNothing() {

@@ -20,11 +20,15 @@ AppPage {
             return;
         const save = () => {
             // The address is in the store before the info request reads it.
-            SettingsCubit.requestServerURL(result.trim());
+            SettingsCubit.serverURL = result.trim();
             ServerStatusCubit.requestGetServerInfo();
         };
+        // A log-out that failed keeps the login, and with it the address its token is for.
         if (serverDialog.loggedIn)
-            AuthCubit.requestLogout(root, save);
+            AuthCubit.requestLogout(root, reason => {
+                if (reason === null)
+                    save();
+            });
         else
             save();
     }
@@ -70,6 +74,8 @@ AppPage {
                 Layout.fillWidth: true
                 title: root.authenticated ? qsTr("Log out") : qsTr("Log in")
                 badge: !root.authenticated || AuthCubit.username.length === 0 ? qsTr("⚠️ Not logged in") : ""
+                subtitle: !root.authenticated && AuthCubit.loginDropped
+                          ? qsTr("The keyring could not take the saved login; please log in again.") : ""
                 enabled: AuthCubit.kind !== AuthState.Loading && SettingsCubit.serverURL.length > 0
                 onClicked: root.authenticated ? AuthCubit.requestLogout() : root.showLoginDialog()
             }
@@ -127,16 +133,14 @@ AppPage {
                 title: qsTr("Enable Discord RPC")
                 chevron: false
                 switchable: true
-                onClicked: SettingsCubit.requestDiscordRPCEnabled(!SettingsCubit.discordRPCEnabled)
+                onClicked: SettingsCubit.discordRPCEnabled = !SettingsCubit.discordRPCEnabled
                 trailing: AppSwitch {
                     id: discordSwitch
                     objectName: "discordSwitch"
                     text: discordRow.title
                     checked: SettingsCubit.discordRPCEnabled
-                    onToggled: {
-                        SettingsCubit.requestDiscordRPCEnabled(checked);
-                        checked = Qt.binding(() => SettingsCubit.discordRPCEnabled);
-                    }
+                    // The binding stays: a write that fails announces the old value again.
+                    onToggled: SettingsCubit.discordRPCEnabled = discordSwitch.checked
                 }
             }
 
@@ -147,16 +151,13 @@ AppPage {
                 title: qsTr("Don't play sound")
                 chevron: false
                 switchable: true
-                onClicked: SettingsCubit.requestDummySoundEnabled(!SettingsCubit.dummySoundEnabled)
+                onClicked: SettingsCubit.dummySoundEnabled = !SettingsCubit.dummySoundEnabled
                 trailing: AppSwitch {
                     id: soundSwitch
                     objectName: "soundSwitch"
                     text: soundRow.title
                     checked: SettingsCubit.dummySoundEnabled
-                    onToggled: {
-                        SettingsCubit.requestDummySoundEnabled(checked);
-                        checked = Qt.binding(() => SettingsCubit.dummySoundEnabled);
-                    }
+                    onToggled: SettingsCubit.dummySoundEnabled = soundSwitch.checked
                 }
             }
 
@@ -164,7 +165,7 @@ AppPage {
                 objectName: "legalRow"
                 Layout.fillWidth: true
                 title: qsTr("Show legal")
-                onClicked: SettingsCubit.requestHasAcceptedEula(false)
+                onClicked: SettingsCubit.hasAcceptedEula = false
             }
 
             ListRow {
@@ -181,15 +182,13 @@ AppPage {
                 title: qsTr("Song notifications")
                 chevron: false
                 switchable: true
-                onClicked: SettingsCubit.requestSongNotificationsEnabled(!SettingsCubit.songNotificationsEnabled)
+                onClicked: SettingsCubit.songNotificationsEnabled = !SettingsCubit.songNotificationsEnabled
                 trailing: AppSwitch {
+                    id: notificationsSwitch
                     objectName: "songNotificationsSwitch"
                     text: notificationsRow.title
                     checked: SettingsCubit.songNotificationsEnabled
-                    onToggled: {
-                        SettingsCubit.requestSongNotificationsEnabled(checked);
-                        checked = Qt.binding(() => SettingsCubit.songNotificationsEnabled);
-                    }
+                    onToggled: SettingsCubit.songNotificationsEnabled = notificationsSwitch.checked
                 }
             }
 
@@ -200,15 +199,13 @@ AppPage {
                 title: qsTr("Continue with the next song")
                 chevron: false
                 switchable: true
-                onClicked: SettingsCubit.requestContinuousPlayEnabled(!SettingsCubit.continuousPlayEnabled)
+                onClicked: SettingsCubit.continuousPlayEnabled = !SettingsCubit.continuousPlayEnabled
                 trailing: AppSwitch {
+                    id: continuousSwitch
                     objectName: "continuousPlaySwitch"
                     text: continuousRow.title
                     checked: SettingsCubit.continuousPlayEnabled
-                    onToggled: {
-                        SettingsCubit.requestContinuousPlayEnabled(checked);
-                        checked = Qt.binding(() => SettingsCubit.continuousPlayEnabled);
-                    }
+                    onToggled: SettingsCubit.continuousPlayEnabled = continuousSwitch.checked
                 }
             }
 
@@ -219,15 +216,13 @@ AppPage {
                 title: qsTr("Download several songs at once")
                 chevron: false
                 switchable: true
-                onClicked: SettingsCubit.requestDownloadQueueEnabled(!SettingsCubit.downloadQueueEnabled)
+                onClicked: SettingsCubit.downloadQueueEnabled = !SettingsCubit.downloadQueueEnabled
                 trailing: AppSwitch {
+                    id: downloadQueueSwitch
                     objectName: "downloadQueueSwitch"
                     text: downloadQueueRow.title
                     checked: SettingsCubit.downloadQueueEnabled
-                    onToggled: {
-                        SettingsCubit.requestDownloadQueueEnabled(checked);
-                        checked = Qt.binding(() => SettingsCubit.downloadQueueEnabled);
-                    }
+                    onToggled: SettingsCubit.downloadQueueEnabled = downloadQueueSwitch.checked
                 }
             }
 
@@ -238,15 +233,13 @@ AppPage {
                 title: qsTr("Resume cut downloads")
                 chevron: false
                 switchable: true
-                onClicked: SettingsCubit.requestDownloadResumeEnabled(!SettingsCubit.downloadResumeEnabled)
+                onClicked: SettingsCubit.downloadResumeEnabled = !SettingsCubit.downloadResumeEnabled
                 trailing: AppSwitch {
+                    id: downloadResumeSwitch
                     objectName: "downloadResumeSwitch"
                     text: downloadResumeRow.title
                     checked: SettingsCubit.downloadResumeEnabled
-                    onToggled: {
-                        SettingsCubit.requestDownloadResumeEnabled(checked);
-                        checked = Qt.binding(() => SettingsCubit.downloadResumeEnabled);
-                    }
+                    onToggled: SettingsCubit.downloadResumeEnabled = downloadResumeSwitch.checked
                 }
             }
 

@@ -54,7 +54,7 @@ AppPage {
     ]
 
     function accept() {
-        SettingsCubit.requestHasAcceptedEula(true);
+        SettingsCubit.hasAcceptedEula = true;
         Router.removePage(root.pageKey);
     }
 

@@ -3,6 +3,7 @@
 #include "app/service/api/auth/auth_repository.h"
 #include "app/util/qml_bridge.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace orvelle {
@@ -52,13 +53,22 @@ QCoro::Task<void> AuthCubit::login(QString username, QString password) {
         emitState(std::make_shared<const AuthError>(result.error().toString()));
 }
 
-QCoro::Task<void> AuthCubit::logout() {
+QCoro::Task<std::optional<QString>> AuthCubit::logout() {
     QPointer<AuthCubit> self(this);
-    co_await _repository.logout();
+    const std::optional<QString> failure = co_await _repository.logout();
     if (!self)
-        co_return;
+        co_return failure;
+    if (failure) {
+        Q_EMIT logoutFailed(QCoreApplication::translate("AuthCubit", "Could not log out: %1").arg(*failure));
+        co_return failure;
+    }
     setLoginExpired(false);
     emitState(std::make_shared<const AuthInitial>());
+    co_return std::nullopt;
+}
+
+bool AuthCubit::loginDropped() const {
+    return _repository.loginDropped();
 }
 
 void AuthCubit::requestLogin(const QString &username, const QString &password, QObject *context,

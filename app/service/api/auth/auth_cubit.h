@@ -8,6 +8,8 @@
 #include <QJSValue>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 namespace orvelle {
 
 class AuthRepository;
@@ -25,6 +27,9 @@ class AuthCubit : public ORVELLE_STATE_HOLDER(AuthState), public QmlSingleton<Au
     // The server answered 401 to a request made with the stored login, which is kept until a new
     // log-in replaces it.
     Q_PROPERTY(bool loginExpired READ isLoginExpired NOTIFY loginExpiredChanged)
+    // A login stored by an older start was removed at this start (its token could not go into the
+    // keyring), so it must be entered again.
+    Q_PROPERTY(bool loginDropped READ loginDropped CONSTANT)
 
 public:
     explicit AuthCubit(AuthRepository &repository, QObject *parent = nullptr);
@@ -39,8 +44,11 @@ public:
 
     // Loading, then authenticated or error. The login is stored before the new state is emitted.
     QCoro::Task<void> login(QString username, QString password);
-    // Removes the stored login, then emits the initial state. The server is not told.
-    QCoro::Task<void> logout();
+    // Removes the stored login, then emits the initial state. The server is not told. A login that
+    // cannot be removed stays, is reported through logoutFailed, and the reason is returned.
+    QCoro::Task<std::optional<QString>> logout();
+
+    [[nodiscard]] bool loginDropped() const;
 
     // For screens: start without waiting; `done`, when a function, is called once it finished while
     // `context` (the asking item) still exists (see startFromQml).
@@ -52,6 +60,8 @@ Q_SIGNALS:
     // After a log-in succeeded, once the authenticated state is out.
     void loggedIn();
     void loginExpiredChanged();
+    // The text to show when a log-out failed.
+    void logoutFailed(const QString &message);
 
 private:
     void checkAuthStatus();

@@ -50,11 +50,20 @@ QCoro::Task<void> AuthRepository::load() {
     if (legacy.isEmpty())
         co_return;
     // An entry written before tokens went to the keyring: move the token there, then drop it from
-    // the settings. If the keyring refuses, the entry stays as it is until the next start.
+    // the settings. If the keyring refuses, the token still leaves the file, and the login with it.
     try {
         co_await _keychain.write(tokenKey, legacy);
     } catch (const platform::KeychainException &e) {
-        qCWarning(lcAuth, "Cannot move the login token into the keyring: %s", e.what());
+        qCWarning(lcAuth, "Cannot move the login token into the keyring, so the stored login is removed: %s",
+                  e.what());
+        _loginDropped = true;
+    }
+    if (_loginDropped) {
+        try {
+            co_await _store.remove(settings_keys::loggedInUser);
+        } catch (const platform::PreferencesWriteError &e) {
+            qCWarning(lcAuth, "Cannot remove the stored login from the settings file: %s", e.what());
+        }
         co_return;
     }
     _token = legacy;
@@ -118,20 +127,30 @@ QCoro::Task<Result<LoggedInUser>> AuthRepository::login(QString username, QStrin
     co_return Result<LoggedInUser>::ok(user);
 }
 
-QCoro::Task<void> AuthRepository::logout() {
-    // Requests started from here on carry no token, whatever the stores answer.
+QCoro::Task<std::optional<QString>> AuthRepository::logout() {
+    // Requests started from here on carry no token, unless the log-out fails.
+    const std::optional<QString> token = _token;
     _token.reset();
-    ++_generation;
+    const quint64 generation = ++_generation;
+    // The entry first: if it stays, so does the token, and the next start finds the login whole.
+    std::optional<QString> failure;
     try {
         co_await _store.remove(settings_keys::loggedInUser);
     } catch (const platform::PreferencesWriteError &e) {
         qCWarning(lcAuth, "Cannot remove the stored login from the settings file: %s", e.what());
+        failure = e.reason();
+    }
+    if (failure) {
+        if (generation == _generation)
+            _token = token;
+        co_return failure;
     }
     try {
         co_await _keychain.remove(tokenKey);
     } catch (const platform::KeychainException &e) {
         qCWarning(lcAuth, "Cannot remove the login token from the keyring: %s", e.what());
     }
+    co_return std::nullopt;
 }
 
 bool AuthRepository::isLoggedIn() const {

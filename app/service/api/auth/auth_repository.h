@@ -30,15 +30,20 @@ public:
     AuthRepository(AuthApi &api, platform::PreferencesStore &store, platform::Keychain &keychain);
 
     // Reads the token from the keyring and moves a token that an older settings entry still
-    // carries into the keyring. Awaited once before anything asks for the login. A keyring that
-    // cannot be reached is logged and leaves the stores as they are.
+    // carries into the keyring. Awaited once before anything asks for the login. The token leaves
+    // the settings file in every case: when the keyring cannot take it, the stored login is
+    // removed with it and loginDropped() tells that it must be entered again.
     QCoro::Task<void> load();
 
     // Stores the token in the keyring, then the entry without it. Any failure stores nothing and
     // leaves the previous login as it was.
     QCoro::Task<Result<LoggedInUser>> login(QString username, QString password);
-    // Removes the entry and the token.
-    QCoro::Task<void> logout();
+    // Removes the entry, then the token; null, or why the entry could not be removed, in which case
+    // the login stays whole (entry and token) and in use.
+    QCoro::Task<std::optional<QString>> logout();
+
+    // Whether load() had to remove a stored login whose token the keyring would not take.
+    [[nodiscard]] bool loginDropped() const { return _loginDropped; }
 
     // True whenever the entry exists, readable or not.
     [[nodiscard]] bool isLoggedIn() const;
@@ -68,6 +73,7 @@ private:
     std::optional<QString> _token; // what the keyring holds, as far as this process knows
     // Counts log-ins and log-outs: a keyring answer that arrives after one of them is stale.
     quint64 _generation = 0;
+    bool _loginDropped = false;
 };
 
 } // namespace orvelle
