@@ -126,6 +126,13 @@
     </message>
 </context>
 <context>
+    <name>AuthCubit</name>
+    <message>
+        <source>Could not log out: %1</source>
+        <translation>Abmelden nicht möglich: %1</translation>
+    </message>
+</context>
+<context>
     <name>AuthRepository</name>
     <message>
         <source>Cannot store the login token in the keyring: </source>
@@ -1027,6 +1034,13 @@
     </message>
 </context>
 <context>
+    <name>SettingsCubit</name>
+    <message>
+        <source>Could not save the setting: %1</source>
+        <translation>Die Einstellung konnte nicht gespeichert werden: %1</translation>
+    </message>
+</context>
+<context>
     <name>SettingsProfileHeader</name>
     <message>
         <source>Anonymous</source>
@@ -1120,6 +1134,10 @@ v%1</translation>
     <message>
         <source>Resume cut downloads</source>
         <translation>Abgebrochene Downloads fortsetzen</translation>
+    </message>
+    <message>
+        <source>The keyring could not take the saved login; please log in again.</source>
+        <translation>Der Schlüsselbund konnte die gespeicherte Anmeldung nicht übernehmen; bitte melden Sie sich erneut an.</translation>
     </message>
 </context>
 <context>

@@ -126,6 +126,13 @@
     </message>
 </context>
 <context>
+    <name>AuthCubit</name>
+    <message>
+        <source>Could not log out: %1</source>
+        <translation>Impossible de se déconnecter&#xa0;: %1</translation>
+    </message>
+</context>
+<context>
     <name>AuthRepository</name>
     <message>
         <source>Cannot store the login token in the keyring: </source>
@@ -1027,6 +1034,13 @@
     </message>
 </context>
 <context>
+    <name>SettingsCubit</name>
+    <message>
+        <source>Could not save the setting: %1</source>
+        <translation>Impossible d’enregistrer le réglage&#xa0;: %1</translation>
+    </message>
+</context>
+<context>
     <name>SettingsProfileHeader</name>
     <message>
         <source>Anonymous</source>
@@ -1120,6 +1134,10 @@ v%1</translation>
     <message>
         <source>Resume cut downloads</source>
         <translation>Reprendre les téléchargements interrompus</translation>
+    </message>
+    <message>
+        <source>The keyring could not take the saved login; please log in again.</source>
+        <translation>Le trousseau n’a pas pu reprendre la connexion enregistrée&#xa0;; veuillez vous reconnecter.</translation>
     </message>
 </context>
 <context>
