@@ -136,7 +136,7 @@ std::optional<double> PreferencesStore::getDouble(const QString &key) const {
 
 QCoro::Task<void> PreferencesStore::setDouble(const QString &key, double value) {
     _values.insert(key, value);
-    return persist();
+    return persist(key);
 }
 
 QCoro::Task<void> PreferencesStore::setString(const QString &key, const QString &value) {

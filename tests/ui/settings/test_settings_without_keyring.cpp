@@ -1,9 +1,8 @@
 // A login stored by an older start with its token in the settings file, on a desktop whose keyring
 // cannot take the token: the token leaves the file all the same, and the settings screen says that
 // the login must be entered again.
-#include "../common/ui_harness.h"
 #include "app/service/api/auth/auth_cubit.h"
-#include "app/service/preferences/settings_repository.h"
+#include "support/ui_app.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -20,14 +19,9 @@ class TestSettingsWithoutKeyring : public QObject {
 private Q_SLOTS:
     void tokenInTheFileIsRemovedAndTheScreenAsksForALogIn() {
         const QString folder = _dir.filePath(QStringLiteral("old-start"));
-        const QString entry =
-            QStringLiteral(R"({"id":"user-tester","username":"tester","token":"legacy-secret"})");
-        {
-            platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
-            QCoro::waitFor(store.setBool(settings_keys::hasAcceptedEula, true));
-            QCoro::waitFor(store.setString(settings_keys::serverUrl, QStringLiteral("http://127.0.0.1:9")));
-            QCoro::waitFor(store.setString(settings_keys::loggedInUser, entry));
-        }
+        // The entry as an older start wrote it, the token inside.
+        UiApp::prepare(folder, QStringLiteral("http://127.0.0.1:9"),
+                       UiApp::loginEntry(QStringLiteral("user-tester"), QStringLiteral("legacy-secret")));
         UiApp ui(folder);
         QVERIFY(ui.start());
 
