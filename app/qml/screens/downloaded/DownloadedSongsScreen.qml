@@ -10,9 +10,6 @@ import Orvelle
 AppPage {
     id: root
 
-    // Work that finishes later (a removal) goes on only while the page exists.
-    property var lifetime: ({ "alive": true })
-
     function play(song) {
         if (song.songFiles.length === 0)
             return;
@@ -24,10 +21,7 @@ AppPage {
             return;
         const file = song.songFiles[0];
         const fileId = file.id;
-        const lifetime = root.lifetime;
-        DownloadCubit.requestDelete(file, () => {
-            if (!lifetime.alive)
-                return;
+        DownloadCubit.requestDelete(file, root, () => {
             if (DownloadCubit.kind === DownloadState.Deleted && DownloadCubit.fileId === fileId)
                 Messenger.showSnackBar(qsTr("Removed from downloads"));
             else
@@ -40,7 +34,6 @@ AppPage {
     iconName: "download"
 
     Component.onCompleted: DownloadedSongs.requestRefresh()
-    Component.onDestruction: root.lifetime.alive = false
 
     Text {
         textFormat: Text.PlainText
