@@ -311,7 +311,8 @@ private Q_SLOTS:
         QTRY_COMPARE(_ui->store().getBool(settings_keys::songNotificationsEnabled),
                      std::optional<bool>(false));
         QTRY_VERIFY(!toggle->property("checked").toBool());
-        QVERIFY(!_ui->app().settingsCubit().songNotificationsEnabled());
+        // The switch moves with the click; the holder once the value is saved.
+        QTRY_VERIFY(!_ui->app().settingsCubit().songNotificationsEnabled());
         _ui->click(UiApp::itemIn(row(QStringLiteral("songNotificationsRow")), QStringLiteral("rowTitle")));
         QTRY_COMPARE(_ui->store().getBool(settings_keys::songNotificationsEnabled),
                      std::optional<bool>(true));
