@@ -46,8 +46,9 @@ AppPage {
 
     // Adds the song in the background and closes every picker page at once.
     function onPlaylistSelected(playlistId, playlistName) {
-        // A failure is told by the library's change report; a success by the playlist's name.
-        PlaylistsCubit.requestAddSongToPlaylist(playlistId, root.songId, reason => {
+        // A failure is told by the library's change report; a success by the playlist's name. The
+        // picker pages are gone by then: the answer is the messenger's, which touches none of them.
+        PlaylistsCubit.requestAddSongToPlaylist(playlistId, root.songId, Messenger, reason => {
             if (reason === null)
                 Messenger.showSnackBar(qsTr("Added to %1").arg(playlistName));
         });
