@@ -7,16 +7,10 @@ import Orvelle
 Rectangle {
     id: root
 
-    // Work that waits for the log-in goes on only while the banner exists.
-    property var lifetime: ({ "alive": true })
-
     function loginDialogFinished(result) {
-        const lifetime = root.lifetime;
-        if (result === null || result === undefined || !lifetime.alive)
+        if (result === null || result === undefined)
             return;
-        AuthCubit.requestLogin(result.username, result.password, () => {
-            if (!lifetime.alive)
-                return;
+        AuthCubit.requestLogin(result.username, result.password, root, () => {
             if (AuthCubit.authenticated)
                 Messenger.showSnackBar(qsTr("Logged in successfully as %1").arg(AuthCubit.username));
             else if (AuthCubit.kind === AuthState.Error)
@@ -28,7 +22,6 @@ Rectangle {
     visible: AuthCubit.loginExpired
     implicitHeight: visible ? row.implicitHeight + 16 : 0
     color: Theme.surfaceContainerHigh
-    Component.onDestruction: root.lifetime.alive = false
 
     RowLayout {
         id: row
