@@ -250,15 +250,13 @@ AppPage {
                 title: qsTr("Keep the library for offline use")
                 chevron: false
                 switchable: true
-                onClicked: SettingsCubit.requestOfflineLibraryEnabled(!SettingsCubit.offlineLibraryEnabled)
+                onClicked: SettingsCubit.offlineLibraryEnabled = !SettingsCubit.offlineLibraryEnabled
                 trailing: AppSwitch {
+                    id: offlineSwitch
                     objectName: "offlineLibrarySwitch"
                     text: offlineRow.title
                     checked: SettingsCubit.offlineLibraryEnabled
-                    onToggled: {
-                        SettingsCubit.requestOfflineLibraryEnabled(checked);
-                        checked = Qt.binding(() => SettingsCubit.offlineLibraryEnabled);
-                    }
+                    onToggled: SettingsCubit.offlineLibraryEnabled = offlineSwitch.checked
                 }
             }
 
