@@ -74,7 +74,7 @@ OfflineLibrary::OfflineLibrary(SettingsRepository &settings, platform::HttpClien
     _recheck.setInterval(recheckIntervalMs);
     connect(&_recheck, &QTimer::timeout, this, &OfflineLibrary::requestCheck);
     // A network that comes or changes may bring the server back: ask at once.
-    if (QNetworkInformation::load(QNetworkInformation::Feature::Reachability)) {
+    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this, [this] {
             if (_offline)
                 requestCheck();

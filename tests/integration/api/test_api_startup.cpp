@@ -49,7 +49,7 @@ namespace {
 class SessionKeyring {
 public:
     SessionKeyring() { qDBusRegisterMetaType<ServiceSecret>(); }
-    ~SessionKeyring() { unlock(); } // never leave the session's keyring locked behind
+    ~SessionKeyring() { (void)unlock(); } // never leave the session's keyring locked behind
 
     [[nodiscard]] QString lock() {
         QDBusMessage reply =

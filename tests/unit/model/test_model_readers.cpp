@@ -21,10 +21,6 @@ QByteArray playlistWith(const QByteArray &songs) {
     return R"({"ID":"p","Name":"n","PlaylistFolderID":"r","Songs":[)" + songs + "]}";
 }
 
-QByteArray treeWith(const QByteArray &playlists) {
-    return R"({"ID":"r","Name":"root","Playlists":[)" + playlists + "]}";
-}
-
 // A chain of `levels` folders below the root.
 QByteArray folderChain(int levels) {
     QByteArray out = R"({"ID":"f0","Name":"n")";
