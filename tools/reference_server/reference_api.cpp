@@ -366,16 +366,16 @@ HttpResponse ReferenceApi::download(const HttpRequest &request, const QString &f
     if (!range.startsWith("bytes=") || range.contains(',') ||
         (!ifRange.isEmpty() && ifRange != etag && ifRange != lastModified))
         return r;
-    const QByteArray spec = range.mid(6);
-    const qsizetype dash = spec.indexOf('-');
+    const QByteArray bounds = range.mid(6);
+    const qsizetype dash = bounds.indexOf('-');
     bool firstOk = false;
-    const qint64 first = dash > 0 ? spec.left(dash).toLongLong(&firstOk) : -1;
+    const qint64 first = dash > 0 ? bounds.left(dash).toLongLong(&firstOk) : -1;
     if (!firstOk || first < 0)
         return r;
     qint64 last = size - 1;
-    if (dash + 1 < spec.size()) {
+    if (dash + 1 < bounds.size()) {
         bool lastOk = false;
-        last = spec.mid(dash + 1).toLongLong(&lastOk);
+        last = bounds.mid(dash + 1).toLongLong(&lastOk);
         if (!lastOk || last < first)
             return r;
         last = std::min(last, size - 1);

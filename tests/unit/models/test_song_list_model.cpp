@@ -11,9 +11,9 @@ using namespace orvelle;
 namespace {
 
 // "a b=Bee c": songs a, b and c; a song's title is its id unless given after "=".
-QList<Song> songs(const QString &spec) {
+QList<Song> songs(const QString &words) {
     QList<Song> out;
-    for (const QString &word : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &word : words.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const qsizetype equals = word.indexOf(QLatin1Char('='));
         Song song;
         song.id = equals < 0 ? word : word.left(equals);
@@ -36,9 +36,9 @@ QString rowsOf(const SongListModel &model) {
     return out.join(QLatin1Char(' '));
 }
 
-QString spelledOut(const QString &spec) {
+QString spelledOut(const QString &words) {
     QStringList out;
-    for (const Song &song : songs(spec))
+    for (const Song &song : songs(words))
         out.append(song.id + QLatin1Char('=') + song.title);
     return out.join(QLatin1Char(' '));
 }
