@@ -422,6 +422,37 @@
     </message>
 </context>
 <context>
+    <name>Keychain</name>
+    <message>
+        <source>Access to the desktop keyring was denied</source>
+        <translation>Der Zugriff auf den Schlüsselbund wurde verweigert</translation>
+    </message>
+    <message>
+        <source>The entry could not be removed from the desktop keyring</source>
+        <translation>Der Eintrag konnte nicht aus dem Schlüsselbund entfernt werden</translation>
+    </message>
+    <message>
+        <source>The desktop keyring is not available</source>
+        <translation>Der Schlüsselbund ist nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Anmeldung</translation>
+    </message>
+    <message>
+        <source>the desktop keyring has no default keyring, and none was created</source>
+        <translation>der Schlüsselbund hat keinen Standardschlüsselbund, und es wurde keiner angelegt</translation>
+    </message>
+    <message>
+        <source>the default keyring is locked, and it was not unlocked</source>
+        <translation>der Standardschlüsselbund ist gesperrt und wurde nicht entsperrt</translation>
+    </message>
+    <message>
+        <source>No unlocked keyring is available: %1</source>
+        <translation>Kein entsperrter Schlüsselbund verfügbar: %1</translation>
+    </message>
+</context>
+<context>
     <name>LibraryRowWidget</name>
     <message>
         <source>Folder</source>

@@ -422,6 +422,37 @@
     </message>
 </context>
 <context>
+    <name>Keychain</name>
+    <message>
+        <source>Access to the desktop keyring was denied</source>
+        <translation>L’accès au trousseau a été refusé</translation>
+    </message>
+    <message>
+        <source>The entry could not be removed from the desktop keyring</source>
+        <translation>L’entrée n’a pas pu être retirée du trousseau</translation>
+    </message>
+    <message>
+        <source>The desktop keyring is not available</source>
+        <translation>Le trousseau n’est pas disponible</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Connexion</translation>
+    </message>
+    <message>
+        <source>the desktop keyring has no default keyring, and none was created</source>
+        <translation>le trousseau n’a pas de trousseau par défaut, et aucun n’a été créé</translation>
+    </message>
+    <message>
+        <source>the default keyring is locked, and it was not unlocked</source>
+        <translation>le trousseau par défaut est verrouillé, et il n’a pas été déverrouillé</translation>
+    </message>
+    <message>
+        <source>No unlocked keyring is available: %1</source>
+        <translation>Aucun trousseau déverrouillé n’est disponible : %1</translation>
+    </message>
+</context>
+<context>
     <name>LibraryRowWidget</name>
     <message>
         <source>Folder</source>

@@ -1,6 +1,10 @@
 #include "platform/keychain/keychain.h"
 
 #include <QCoroTask>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
 #include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
@@ -8,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QUuid>
+#include <qt6keychain/keychain.h>
 
 using orvelle::platform::Keychain;
 using orvelle::platform::KeychainException;
@@ -67,6 +72,39 @@ bool anyFileContains(const QString &dir, const QByteArray &text) {
         }
     }
     return false;
+}
+
+// Stands in for the keyring's password dialog on a private bus: counts the dialogs the keyring
+// daemon asks for and turns each one down, as a person pressing Cancel would.
+class RefusingPrompter : public QDBusVirtualObject {
+public:
+    int asked = 0;
+    QString introspect(const QString & /*path*/) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override {
+        ++asked;
+        connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                                                 QStringLiteral("cancelled")));
+        return true;
+    }
+};
+
+// The keyring daemon on a private bus with no default keyring, or with a locked one.
+bool secretServiceAnswers() {
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+            QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"))
+        << QStringLiteral("default"));
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+QString defaultCollection() {
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+            QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"))
+        << QStringLiteral("default"));
+    return reply.arguments().value(0).value<QDBusObjectPath>().path();
 }
 
 } // namespace
@@ -139,6 +177,110 @@ private Q_SLOTS:
             QString::fromUtf8(child.readAllStandardOutput() + child.readAllStandardError());
         QVERIFY2(child.exitCode() == 0, qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("KEYCHAIN-ERROR:")), qPrintable(output));
+        QVERIFY2(!output.contains(QStringLiteral("child-secret")), qPrintable(output));
+    }
+
+    // A keyring without a default keyring (a fresh account that never logged in graphically) or with a
+    // locked one: the program asks the keyring to create or unlock it, and when the person declines,
+    // says so in words rather than with the bus's object paths.
+    void failsInWordsWithoutAnUnlockedKeyring_data() {
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("no default keyring") << false;
+        QTest::newRow("locked default keyring") << true;
+    }
+    void failsInWordsWithoutAnUnlockedKeyring() {
+        QFETCH(bool, locked);
+        if (qEnvironmentVariableIsSet("ORVELLE_KEYCHAIN_PRIVATE")) {
+            RefusingPrompter prompter;
+            QDBusConnection bus = QDBusConnection::sessionBus();
+            QVERIFY(bus.registerVirtualObject(QStringLiteral("/org/gnome/keyring/Prompter"), &prompter,
+                                              QDBusConnection::SubPath));
+            QVERIFY(bus.registerService(QStringLiteral("org.gnome.keyring.SystemPrompter")));
+            if (locked) {
+                // A login keyring made with a password, then locked.
+                QProcess daemon;
+                daemon.start(QStringLiteral("gnome-keyring-daemon"),
+                             {QStringLiteral("--unlock"), QStringLiteral("--components=secrets"),
+                              QStringLiteral("--daemonize")});
+                QVERIFY(daemon.waitForStarted());
+                daemon.write("throw-away");
+                daemon.closeWriteChannel();
+                QVERIFY(daemon.waitForFinished(60000));
+                QTRY_VERIFY_WITH_TIMEOUT(secretServiceAnswers() && defaultCollection() != QStringLiteral("/"),
+                                         30000);
+                const QDBusMessage lock = bus.call(
+                    QDBusMessage::createMethodCall(
+                        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"))
+                    << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(defaultCollection())}));
+                QVERIFY2(lock.type() == QDBusMessage::ReplyMessage, qPrintable(lock.errorMessage()));
+            } else {
+                // Started by the bus on first use, with an empty data folder.
+                QTRY_VERIFY_WITH_TIMEOUT(secretServiceAnswers(), 30000);
+                QCOMPARE(defaultCollection(), QStringLiteral("/"));
+            }
+
+            // What the keyring library alone does.
+            QKeychain::WritePasswordJob plain(QStringLiteral("OrvelleTest"));
+            plain.setAutoDelete(false);
+            plain.setInsecureFallback(false);
+            plain.setKey(QStringLiteral("k"));
+            plain.setTextData(QStringLiteral("child-secret"));
+            QEventLoop loop;
+            connect(&plain, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+            plain.start();
+            loop.exec();
+            QVERIFY(plain.error() != QKeychain::NoError);
+            const int askedByTheLibrary = prompter.asked;
+
+            try {
+                wait(Keychain(QStringLiteral("OrvelleTest"))
+                         .write(QStringLiteral("k"), QStringLiteral("child-secret")));
+                QFAIL("the write succeeded without an unlocked keyring");
+            } catch (const KeychainException &e) {
+                const QString expected =
+                    locked ? QStringLiteral("No unlocked keyring is available: the default keyring is "
+                                            "locked, and it was not unlocked")
+                           : QStringLiteral("No unlocked keyring is available: the desktop "
+                                            "keyring has no default keyring, and none was created");
+                QCOMPARE(e.message(), expected);
+                QVERIFY2(!e.message().contains(QStringLiteral("/org/")), qPrintable(e.message()));
+            }
+            // The program asked for the keyring's own dialog beyond what the library did.
+            QVERIFY2(prompter.asked > askedByTheLibrary,
+                     qPrintable(QStringLiteral("%1 > %2").arg(prompter.asked).arg(askedByTheLibrary)));
+            return;
+        }
+        // A private bus and keyring daemon with their own empty folders, so the suite's keyring is
+        // never touched.
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVELLE_KEYCHAIN_PRIVATE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+            const QString dir = home.filePath(QString::fromLatin1(name));
+            QVERIFY(QDir().mkpath(dir));
+            QFile::setPermissions(dir,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            env.insert(QString::fromLatin1(name), dir);
+        }
+        for (const char *name :
+             {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "GNOME_KEYRING_CONTROL"}) {
+            env.remove(QString::fromLatin1(name));
+        }
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("dbus-run-session"),
+                    {QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                     QStringLiteral("failsInWordsWithoutAnUnlockedKeyring:") +
+                         QString::fromUtf8(QTest::currentDataTag())});
+        QVERIFY(child.waitForFinished(240000));
+        const QString output = QString::fromUtf8(child.readAll());
+        QVERIFY2(child.exitCode() == 0 &&
+                     output.contains(QStringLiteral("PASS   : TestKeychain::failsInWords")),
+                 qPrintable(output));
         QVERIFY2(!output.contains(QStringLiteral("child-secret")), qPrintable(output));
     }
 };
