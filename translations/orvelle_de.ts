@@ -252,6 +252,10 @@
         <source>Remove download</source>
         <translation>Download entfernen</translation>
     </message>
+    <message>
+        <source>Now playing</source>
+        <translation>Wird gespielt</translation>
+    </message>
 </context>
 <context>
     <name>ErrorMessage</name>
@@ -1191,6 +1195,10 @@ v%1</translation>
     <message>
         <source>Add “%1” to a playlist</source>
         <translation>„%1“ zu einer Playlist hinzufügen</translation>
+    </message>
+    <message>
+        <source>Now playing</source>
+        <translation>Wird gespielt</translation>
     </message>
 </context>
 <context>

@@ -252,6 +252,10 @@
         <source>Remove download</source>
         <translation>Supprimer le téléchargement</translation>
     </message>
+    <message>
+        <source>Now playing</source>
+        <translation>En cours de lecture</translation>
+    </message>
 </context>
 <context>
     <name>ErrorMessage</name>
@@ -1191,6 +1195,10 @@ v%1</translation>
     <message>
         <source>Add “%1” to a playlist</source>
         <translation>Ajouter «&#xa0;%1&#xa0;» à une liste de lecture</translation>
+    </message>
+    <message>
+        <source>Now playing</source>
+        <translation>En cours de lecture</translation>
     </message>
 </context>
 <context>

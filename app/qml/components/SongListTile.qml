@@ -6,12 +6,14 @@ import QtQuick.Templates as T
 import Orvelle
 
 // One song of a list of found songs: the album's cover, title and artist, and an add button at the
-// end. It shows no download state. An item delegate, so screen readers meet a list item.
+// end. It shows no download state. An item delegate, so screen readers meet a list item. The song
+// being played has its title in the accent colour.
 T.ItemDelegate {
     id: root
 
     property string title
     property string subtitle
+    property bool nowPlaying: false
     // The album whose low-quality cover is shown; empty shows the default cover.
     property string albumId
 
@@ -25,7 +27,9 @@ T.ItemDelegate {
     padding: 0
     Accessible.role: Accessible.ListItem
     Accessible.name: root.title
-    Accessible.description: root.subtitle
+    Accessible.description: root.nowPlaying ? (root.subtitle.length > 0 ? qsTr("Now playing") + ", " + root.subtitle
+                                                                       : qsTr("Now playing"))
+                                            : root.subtitle
     Accessible.onPressAction: root.tap()
     onClicked: root.tap()
     Keys.onReturnPressed: root.tap()
@@ -70,7 +74,7 @@ T.ItemDelegate {
                 objectName: "songTitle"
                 Layout.fillWidth: true
                 text: root.title
-                color: Theme.onSurface
+                color: root.nowPlaying ? Theme.primary : Theme.onSurface
                 font.pixelSize: Theme.fontSizeBody
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight

@@ -9,8 +9,11 @@
 #include "app/service/api/download/download_cubit.h"
 #include "app/service/music/music_player_cubit.h"
 #include "app/service/offline/downloaded_songs.h"
+#include "app/service/preferences/settings_cubit.h"
+#include "app/theme.h"
 #include "reference_server_process.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -119,6 +122,8 @@ class TestDownloadedSongs : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        // Names and descriptions are exposed only while accessibility is on.
+        QAccessible::setActive(true);
         QVERIFY2(_server.start(), qPrintable(_server.errorString()));
         _token = _server.login(ReferenceServer::testUserName(), ReferenceServer::testPassword());
         QVERIFY(!_token.isEmpty());
@@ -209,6 +214,43 @@ private Q_SLOTS:
         QTRY_VERIFY(record(QStringLiteral("song-wav")).isEmpty());
         QVERIFY(!titles().contains(QStringLiteral("Morning Wave")));
         QVERIFY(!record(QStringLiteral("song-flac")).isEmpty());
+    }
+
+    // With "Continue with the next song" on, a tap makes the page's list the queue in its order,
+    // the tapped song current and the ones before it kept; the row playing is marked.
+    void aTapMakesThePageTheQueue() {
+        QCoro::waitFor(_ui->app().settingsCubit().setContinuousPlayEnabled(true));
+        openDownloadedSongs();
+        QTRY_COMPARE(titles(), (QStringList{"Evening Flight", "Melody mp3_cbr", "old-plain.wav"}));
+        tap(row(QStringLiteral("Melody mp3_cbr")));
+        QTRY_VERIFY(player().isPlaying());
+        QCOMPARE(player().title(), QStringLiteral("Melody mp3_cbr"));
+        QCOMPARE(player().queueLength(), 3);
+        QCOMPARE(player().queueIndex(), 1);
+        QVERIFY(player().hasPrevious());
+        QVERIFY(player().hasNext());
+        QStringList queued;
+        for (const Song &song : player().queueModel()->songs())
+            queued.append(song.title);
+        QCOMPARE(queued, titles());
+
+        const ThemeData theme = createLightTheme();
+        for (const QString &title : titles()) {
+            const bool marked = title == QLatin1String("Melody mp3_cbr");
+            QQuickItem *shown = UiApp::itemIn(row(title), QStringLiteral("downloadedSongTitle"));
+            QTRY_COMPARE(shown->property("color").value<QColor>(),
+                         marked ? theme.colors.primary : theme.colors.onSurface);
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(row(title));
+            QVERIFY(iface);
+            QCOMPARE(iface->text(QAccessible::Description).startsWith(QStringLiteral("Now playing")), marked);
+        }
+        _ui->screenshot(QStringLiteral("downloaded-songs-now-playing.png"));
+
+        player().requestNext();
+        QTRY_COMPARE(player().title(), QStringLiteral("old-plain.wav"));
+        player().requestTogglePlayPause();
+        QTRY_VERIFY(!player().isPlaying());
+        QCoro::waitFor(_ui->app().settingsCubit().setContinuousPlayEnabled(false));
     }
 
     // With the server stopped the page still opens from the library, plays, and removes.

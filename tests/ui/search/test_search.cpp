@@ -5,11 +5,14 @@
 #include "app/navigation/router.h"
 #include "app/service/api/auth/auth_cubit.h"
 #include "app/service/api/search/search_cubit.h"
+#include "app/service/music/music_player_cubit.h"
 #include "app/service/preferences/settings_cubit.h"
+#include "app/theme.h"
 #include "platform/http/http_client.h"
 #include "reference_server_process.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -603,6 +606,38 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(list(), "positionViewAtEnd");
         QTRY_VERIFY(row(499));
         QCOMPARE(text(UiApp::itemIn(row(499), QStringLiteral("songTitle"))), QStringLiteral("Song 500"));
+    }
+    // The song being played, started elsewhere, is marked among the found ones: its title in the
+    // accent colour and "Now playing" for screen readers; the other rows are not.
+    void theSongPlayingIsMarked() {
+        showSearch();
+        typeQuery(QStringLiteral("blue"));
+        QTRY_COMPARE(search().kindName(), QStringLiteral("SearchLoaded"));
+        QTRY_COMPARE(list()->property("count").toInt(), 3);
+        const Song song = search().results()->at(1);
+        QVERIFY(!song.songFiles.isEmpty());
+        const RemoteFile &file = song.songFiles.first();
+        QDir().mkpath(RemoteFile::getDownloadDirectory());
+        QFile::remove(file.localPath());
+        QVERIFY(QFile::copy(ReferenceServer::fixturesDir() + QStringLiteral("/audio/melody.flac"),
+                            file.localPath()));
+
+        MusicPlayerCubit &player = _ui->app().musicPlayerCubit();
+        player.requestPlaySong(song, file.id);
+        QTRY_COMPARE(player.mediaId(), song.id);
+        const ThemeData theme = createLightTheme();
+        for (int i = 0; i < 3; ++i) {
+            const bool marked = i == 1;
+            QQuickItem *title = UiApp::itemIn(row(i), QStringLiteral("songTitle"));
+            QTRY_COMPARE(title->property("color").value<QColor>(),
+                         marked ? theme.colors.primary : theme.colors.onSurface);
+            const QString description =
+                QAccessible::queryAccessibleInterface(row(i))->text(QAccessible::Description);
+            QCOMPARE(description.startsWith(QStringLiteral("Now playing")), marked);
+        }
+        _ui->screenshot(QStringLiteral("search-now-playing.png"));
+        player.requestTogglePlayPause();
+        QTRY_VERIFY(!player.isPlaying());
     }
 };
 

@@ -5,15 +5,16 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Orvelle
 
-// Every song whose file is on disk, whatever the server's state: a tap plays it, the bin removes
-// its file. The header gives the count and the total size.
+// Every song whose file is on disk, whatever the server's state: a tap plays it (with "Continue
+// with the next song" on, the page's list becomes the queue), the bin removes its file. The header
+// gives the count and the total size.
 AppPage {
     id: root
 
-    function play(song) {
+    function play(song, row) {
         if (song.songFiles.length === 0)
             return;
-        MusicPlayerCubit.requestPlaySong(song, song.songFiles[0].id);
+        MusicPlayerCubit.requestPlayFromList(list.model, row, song);
     }
 
     function remove(song) {
@@ -102,6 +103,7 @@ AppPage {
             required property string sizeText
 
             readonly property string details: [row.artist, row.album].filter(t => t.length > 0).join(" · ")
+            readonly property bool nowPlaying: MusicPlayerCubit.hasMediaItem && MusicPlayerCubit.mediaId === row.song.id
 
             objectName: "downloadedSong" + row.index
             width: Math.min(list.width - 16, 960)
@@ -112,12 +114,13 @@ AppPage {
             padding: 0
             Accessible.role: Accessible.ListItem
             Accessible.name: row.title
-            Accessible.description: row.details.length > 0 ? row.details + ", " + row.sizeText : row.sizeText
-            Accessible.onPressAction: root.play(row.song)
+            Accessible.description: (row.nowPlaying ? qsTr("Now playing") + ", " : "")
+                                    + (row.details.length > 0 ? row.details + ", " + row.sizeText : row.sizeText)
+            Accessible.onPressAction: root.play(row.song, row.index)
             onActiveFocusChanged: if (row.activeFocus) list.currentIndex = row.index
-            onClicked: root.play(row.song)
-            Keys.onReturnPressed: root.play(row.song)
-            Keys.onEnterPressed: root.play(row.song)
+            onClicked: root.play(row.song, row.index)
+            Keys.onReturnPressed: root.play(row.song, row.index)
+            Keys.onEnterPressed: root.play(row.song, row.index)
             Keys.onDeletePressed: root.remove(row.song)
             Keys.onDownPressed: list.focusRow(row.index + 1)
             Keys.onUpPressed: list.focusRow(row.index - 1)
@@ -157,7 +160,7 @@ AppPage {
                         Layout.fillWidth: true
                         text: row.title
                         textFormat: Text.PlainText
-                        color: Theme.onSurface
+                        color: row.nowPlaying ? Theme.primary : Theme.onSurface
                         font.pixelSize: Theme.fontSizeBody
                         font.weight: Font.DemiBold
                         elide: Text.ElideRight

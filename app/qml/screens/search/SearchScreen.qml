@@ -123,6 +123,7 @@ AppPage {
                     objectName: "searchResult" + result.index
                     width: ListView.view.width
                     subtitle: result.artist
+                    nowPlaying: MusicPlayerCubit.hasMediaItem && MusicPlayerCubit.mediaId === result.songId
                     // Results are not played from here.
                     onTap: {}
                     onAddPressed: root.onSongTap(result.songId)
