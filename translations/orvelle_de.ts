@@ -570,6 +570,10 @@
         <source>Open player</source>
         <translation>Player öffnen</translation>
     </message>
+    <message>
+        <source>%1 by %2</source>
+        <translation>%1 von %2</translation>
+    </message>
 </context>
 <context>
     <name>MusicPlayerSlider</name>

@@ -570,6 +570,10 @@
         <source>Open player</source>
         <translation>Ouvrir le lecteur</translation>
     </message>
+    <message>
+        <source>%1 by %2</source>
+        <translation>%1 par %2</translation>
+    </message>
 </context>
 <context>
     <name>MusicPlayerSlider</name>

@@ -29,7 +29,11 @@ TextField {
     Accessible.role: Accessible.EditableText
     Accessible.name: root.label.length > 0 ? root.label : root.hint
     Accessible.description: root.label.length > 0 ? root.hint : ""
-    Accessible.passwordEdit: root.echoMode === TextInput.Password || root.echoMode === TextInput.PasswordEchoOnEdit
+    // Qt 6.4 drops the whole accessible name of an item marked as a password edit, so a screen reader
+    // would meet a nameless field; the item still reports the password state from its echo mode.
+    // The text input marks itself again as it is made and when accessibility is turned on.
+    Accessible.passwordEdit: false
+    Accessible.onPasswordEditChanged: if (root.Accessible.passwordEdit) root.Accessible.passwordEdit = false
 
     background: Rectangle {
         radius: Theme.inputRadius

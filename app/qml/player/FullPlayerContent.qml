@@ -120,6 +120,8 @@ FocusScope {
 
         Text {
             objectName: "fullPlayerTitle"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: root.hasSong ? root.title : qsTr("Unknown Title")
             color: Theme.playerOnCover
@@ -132,6 +134,8 @@ FocusScope {
 
         Text {
             objectName: "fullPlayerArtist"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             Layout.topMargin: 12
             text: root.hasSong ? root.artist : qsTr("Unknown Artist")

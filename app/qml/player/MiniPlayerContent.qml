@@ -26,6 +26,8 @@ Item {
 
             Text {
                 objectName: "miniPlayerTitle"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: root.hasSong ? root.title : qsTr("Unknown Title")
                 color: Theme.playerOnCover
@@ -38,6 +40,8 @@ Item {
 
             Text {
                 objectName: "miniPlayerArtist"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: root.hasSong ? root.artist : qsTr("Unknown Artist")
                 color: Theme.playerOnCoverMuted

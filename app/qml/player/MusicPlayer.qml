@@ -254,6 +254,11 @@ Item {
         text: root.t > 0 ? qsTr("Player") : qsTr("Open player")
         Accessible.role: Accessible.Button
         Accessible.name: text
+        // What a screen reader says with the button, as the texts inside it are read only when
+        // walked to.
+        Accessible.description: !MusicPlayerCubit.hasSong ? ""
+                                : MusicPlayerCubit.artist.length === 0 ? MusicPlayerCubit.title
+                                : qsTr("%1 by %2").arg(MusicPlayerCubit.title).arg(MusicPlayerCubit.artist)
         Accessible.onPressAction: root.onExpandTap()
         onClicked: root.onExpandTap()
         Keys.onReturnPressed: root.onExpandTap()

@@ -1,0 +1,189 @@
+// Where the keyboard focus goes and what a screen reader is told: focus after pages and sheets
+// come and go, focus rings that show on every background, the password field's name, the song
+// the player holds, and the actions that open a row's sheet.
+#include "platform/audio/audio_test_support.h"
+#include "support/ui_app.h"
+
+#include "app/service/music/music_player_cubit.h"
+#include "reference_server_process.h"
+
+#include <QAccessible>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+using namespace orvelle;
+using orvelle::test::ReferenceServer;
+using orvelle::test::UiApp;
+
+namespace {
+
+// A song whose file is already where downloads go.
+Song songOnDisk(const QString &id, const QString &title, const QString &artist, const QString &tone) {
+    Song song;
+    song.id = id;
+    song.title = title;
+    song.artist = artist;
+    const RemoteFile file{QStringLiteral("file-") + id, QStringLiteral("flac")};
+    song.songFiles = {file};
+    QDir().mkpath(RemoteFile::getDownloadDirectory());
+    QFile::remove(file.localPath());
+    QFile::copy(tone, file.localPath());
+    return song;
+}
+
+struct Node {
+    QAccessible::Role role = QAccessible::NoRole;
+    QString name;
+    QObject *object = nullptr;
+};
+
+// What a screen reader can walk to from the window; hidden parts left out.
+void collect(QAccessibleInterface *iface, QList<Node> &out, int depth = 0) {
+    if (!iface || !iface->isValid() || iface->state().invisible || depth > 100)
+        return;
+    out.append(Node{iface->role(), iface->text(QAccessible::Name), iface->object()});
+    for (int i = 0; i < iface->childCount(); ++i)
+        collect(iface->child(i), out, depth + 1);
+}
+
+QList<Node> accessibleTree(QWindow &window) {
+    QList<Node> nodes;
+    collect(QAccessible::queryAccessibleInterface(&window), nodes);
+    return nodes;
+}
+
+bool reachableAs(const QList<Node> &nodes, QObject *object, QAccessible::Role role, const QString &name) {
+    return std::any_of(nodes.cbegin(), nodes.cend(),
+                       [&](const Node &n) { return n.object == object && n.role == role && n.name == name; });
+}
+
+QString description(QObject *object) {
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(object);
+    return iface ? iface->text(QAccessible::Description) : QStringLiteral("<not accessible>");
+}
+
+} // namespace
+
+class TestFocus : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+    ReferenceServer _server;
+    QString _token;
+    QString _tone;
+    std::unique_ptr<UiApp> _ui;
+
+    [[nodiscard]] MusicPlayerCubit &player() const { return _ui->app().musicPlayerCubit(); }
+    [[nodiscard]] QObject *panel() const { return _ui->object(QStringLiteral("musicPlayer")); }
+
+    // The logged-in program most cases share.
+    [[nodiscard]] bool startApp() {
+        if (_ui)
+            return true;
+        _ui = UiApp::startLoggedIn(_dir.filePath(QStringLiteral("app")), _server.baseUrl(), _token);
+        return _ui && QTest::qWaitFor([this] { return _ui->item(QStringLiteral("libraryRow0")) != nullptr; });
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY2(_server.start(), qPrintable(_server.errorString()));
+        _token = _server.login(ReferenceServer::testUserName(), ReferenceServer::testPassword());
+        QVERIFY(!_token.isEmpty());
+        _tone = orvelle::test::makeTone(_dir.path(), QStringLiteral("tone.flac"), 120);
+        QVERIFY(!_tone.isEmpty());
+    }
+
+    void passwordFieldIsNamed_data() {
+        QTest::addColumn<bool>("turnedOnLater");
+        QTest::newRow("screen reader running at start") << false;
+        QTest::newRow("screen reader started later") << true;
+    }
+
+    // The password field is named like its label, and still read as a password field.
+    void passwordFieldIsNamed() {
+        QFETCH(bool, turnedOnLater);
+        QAccessible::setActive(!turnedOnLater);
+        const QString folder = _dir.filePath(QStringLiteral("password-%1").arg(int(turnedOnLater)));
+        UiApp::prepare(folder, _server.baseUrl());
+        UiApp ui(folder);
+        QVERIFY(ui.start());
+        ui.click(QStringLiteral("navDestination3"));
+        QTRY_VERIFY(ui.item(QStringLiteral("loginRow")));
+        ui.settle(ui.item(QStringLiteral("loginRow")));
+        ui.click(QStringLiteral("loginRow"));
+        QTRY_VERIFY(ui.item(QStringLiteral("passwordField")));
+        ui.settle(ui.item(QStringLiteral("passwordField")));
+        QAccessible::setActive(true);
+
+        QQuickItem *field = ui.item(QStringLiteral("passwordField"));
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(field);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::EditableText);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Password"));
+        QVERIFY(iface->state().passwordEdit);
+        QVERIFY(reachableAs(accessibleTree(ui.view()), field, QAccessible::EditableText,
+                            QStringLiteral("Password")));
+        // The user name field beside it is not a password field.
+        QAccessibleInterface *name =
+            QAccessible::queryAccessibleInterface(ui.item(QStringLiteral("usernameField")));
+        QVERIFY(name);
+        QCOMPARE(name->text(QAccessible::Name), QStringLiteral("Username"));
+        QVERIFY(!name->state().passwordEdit);
+    }
+
+    // The mini and the full player tell the song they hold, and follow it to the next one.
+    void playerNamesTheSong() {
+        QAccessible::setActive(true);
+        QVERIFY(startApp());
+        const Song first =
+            songOnDisk(QStringLiteral("n1"), QStringLiteral("First Light"), QStringLiteral("Aster"), _tone);
+        const Song second =
+            songOnDisk(QStringLiteral("n2"), QStringLiteral("Second Wind"), QStringLiteral("Birch"), _tone);
+        const Song untitled = songOnDisk(QStringLiteral("n3"), QStringLiteral("Lone Song"), QString(), _tone);
+
+        player().requestPlaySong(first, first.songFiles.first().id);
+        QTRY_VERIFY(_ui->item(QStringLiteral("playerCard")));
+        QTRY_COMPARE(panel()->property("enterValue").toReal(), 1.0);
+        QQuickItem *card = _ui->item(QStringLiteral("playerCard"));
+        QTRY_COMPARE(description(card), QStringLiteral("First Light by Aster"));
+        QList<Node> tree = accessibleTree(_ui->view());
+        QVERIFY(reachableAs(tree, card, QAccessible::Button, QStringLiteral("Open player")));
+        QVERIFY(reachableAs(tree, _ui->item(QStringLiteral("miniPlayerTitle")), QAccessible::StaticText,
+                            QStringLiteral("First Light")));
+        QVERIFY(reachableAs(tree, _ui->item(QStringLiteral("miniPlayerArtist")), QAccessible::StaticText,
+                            QStringLiteral("Aster")));
+
+        player().requestPlaySong(second, second.songFiles.first().id);
+        QTRY_COMPARE(description(card), QStringLiteral("Second Wind by Birch"));
+        QTRY_VERIFY(reachableAs(accessibleTree(_ui->view()), _ui->item(QStringLiteral("miniPlayerTitle")),
+                                QAccessible::StaticText, QStringLiteral("Second Wind")));
+
+        // Opened, the full player names the song in its own texts.
+        _ui->click(card);
+        QTRY_VERIFY(panel()->property("expanded").toBool());
+        tree = accessibleTree(_ui->view());
+        QVERIFY(reachableAs(tree, _ui->item(QStringLiteral("fullPlayerTitle")), QAccessible::StaticText,
+                            QStringLiteral("Second Wind")));
+        QVERIFY(reachableAs(tree, _ui->item(QStringLiteral("fullPlayerArtist")), QAccessible::StaticText,
+                            QStringLiteral("Birch")));
+        QCOMPARE(description(card), QStringLiteral("Second Wind by Birch"));
+
+        // A song without an artist is told by its title alone.
+        player().requestPlaySong(untitled, untitled.songFiles.first().id);
+        QTRY_COMPARE(description(card), QStringLiteral("Lone Song"));
+        QTRY_VERIFY(reachableAs(accessibleTree(_ui->view()), _ui->item(QStringLiteral("fullPlayerTitle")),
+                                QAccessible::StaticText, QStringLiteral("Lone Song")));
+
+        _ui->key(Qt::Key_Escape);
+        QTRY_VERIFY(panel()->property("collapsed").toBool());
+        if (player().isPlaying())
+            player().requestTogglePlayPause();
+    }
+
+    void cleanupTestCase() { _ui.reset(); }
+};
+
+QTEST_MAIN(TestFocus)
+#include "test_focus.moc"
