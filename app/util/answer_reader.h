@@ -23,7 +23,7 @@ namespace orvelle {
 // that could not be read (an unreadable body keeps its 2xx status).
 [[nodiscard]] inline FailureKind::Kind failureKindOf(const platform::HttpException &e) {
     if (!e.status())
-        return FailureKind::Kind::Unreachable;
+        return e.isUnreachable() ? FailureKind::Kind::Unreachable : FailureKind::Kind::NoAnswer;
     if (*e.status() == 401)
         return FailureKind::Kind::LoginExpired;
     if (*e.status() >= 200 && *e.status() <= 299)

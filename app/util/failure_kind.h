@@ -12,7 +12,8 @@ Q_NAMESPACE
 QML_NAMED_ELEMENT(Failure)
 enum class Kind {
     Other,        // nothing the program can say more about (a local check, no login)
-    Unreachable,  // no answer: refused connection, unknown host, deadline
+    Unreachable,  // the server not reached: refused connection, unknown host, time-out, no network
+    NoAnswer,     // no answer from a server that was reached: connection closed, cut, cancelled
     Refused,      // an answer with an error status other than 401
     LoginExpired, // 401 to a request made as the logged-in user
     Unexpected,   // an answer whose body could not be read

@@ -39,6 +39,8 @@ constexpr int kMaxRedirects = 5;
 // The property a reply carries once one of the watches below gave up on it: the failure's text,
 // which would otherwise read "Cancelled".
 constexpr char kEndedProperty[] = "orvelleEndedBecause";
+// Set beside it when the watch that gave up was a time limit.
+constexpr char kEndedTimedOutProperty[] = "orvelleEndedTimedOut";
 constexpr qint64 kReadChunk = qint64(1) << 20;
 constexpr qsizetype kMaxErrorBody = 64 * 1024;
 
@@ -96,6 +98,24 @@ bool isAnswerError(QNetworkReply::NetworkError error) {
     const int code = error;
     return (code >= 201 && code <= 299) || error == QNetworkReply::ProtocolInvalidOperationError ||
            (code >= 401 && code <= 499);
+}
+
+// Whether a reply failed without reaching the server, as opposed to one cut or refused by it.
+bool wasUnreachable(const QNetworkReply &reply) {
+    if (!reply.property(kEndedProperty).toString().isEmpty()) {
+        return reply.property(kEndedTimedOutProperty).toBool();
+    }
+    switch (reply.error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString transportMessage(const QNetworkReply &reply) {
@@ -662,13 +682,20 @@ QString timedOut() {
     return QStringLiteral("Timed out");
 }
 
+void endReplyTimedOut(QNetworkReply *reply) {
+    if (reply->property(kEndedProperty).toString().isEmpty()) {
+        reply->setProperty(kEndedTimedOutProperty, true);
+    }
+    endReply(reply, timedOut());
+}
+
 // Aborts the reply once `limitMs` pass without a byte going either way (or the answer's headers
 // arriving).
 void watchIdle(QNetworkReply *reply, int limitMs) {
     auto *timer = new QTimer(reply);
     timer->setSingleShot(true);
     timer->setInterval(limitMs);
-    QObject::connect(timer, &QTimer::timeout, reply, [reply] { endReply(reply, timedOut()); });
+    QObject::connect(timer, &QTimer::timeout, reply, [reply] { endReplyTimedOut(reply); });
     const auto restart = [timer] { timer->start(); };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, restart);
     QObject::connect(reply, &QNetworkReply::readyRead, timer, restart);
@@ -686,7 +713,7 @@ void watchDeadline(QNetworkReply *reply, const QDeadlineTimer &deadline) {
     auto *timer = new QTimer(reply);
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer, &QTimer::timeout, reply, [reply] { endReply(reply, timedOut()); });
+    QObject::connect(timer, &QTimer::timeout, reply, [reply] { endReplyTimedOut(reply); });
     QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
     timer->start(std::max<qint64>(0, deadline.remainingTime()));
 }
@@ -827,7 +854,7 @@ QCoro::Task<ReplyHandle> exchange(QPointer<QNetworkAccessManager> nam, Outgoing 
             throw HttpException(QStringLiteral("Cancelled"));
         }
         if (watches.deadline.hasExpired()) {
-            throw HttpException(timedOut());
+            throw HttpException::unreachable(timedOut());
         }
         ReplyHandle reply(start(*nam, out));
         watches.apply(reply.get());
@@ -866,12 +893,13 @@ QCoro::Task<ReplyHandle> exchange(QPointer<QNetworkAccessManager> nam, Outgoing 
 void throwIfFailed(const QNetworkReply &reply, const QByteArray &body) {
     const QString ended = reply.property(kEndedProperty).toString();
     if (!ended.isEmpty()) {
-        throw HttpException(ended);
+        throw wasUnreachable(reply) ? HttpException::unreachable(ended) : HttpException(ended);
     }
     const std::optional<int> status = statusOf(reply);
     const QNetworkReply::NetworkError error = reply.error();
     if (error != QNetworkReply::NoError && !(status && isAnswerError(error))) {
-        throw HttpException(transportMessage(reply));
+        throw wasUnreachable(reply) ? HttpException::unreachable(transportMessage(reply))
+                                    : HttpException(transportMessage(reply));
     }
     if (!status) {
         throw HttpException(QStringLiteral("No answer"));
@@ -917,6 +945,12 @@ HttpException::HttpException(QString message, std::optional<int> status, QByteAr
     , _message(std::move(message))
     , _status(status)
     , _body(std::move(body)) {}
+
+HttpException HttpException::unreachable(QString message) {
+    HttpException e(std::move(message));
+    e._unreachable = true;
+    return e;
+}
 
 std::optional<QJsonValue> HttpException::jsonBody() const {
     QString ignored;

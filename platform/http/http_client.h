@@ -56,17 +56,23 @@ struct HttpResponse {
 class HttpException : public std::runtime_error {
 public:
     HttpException(QString message, std::optional<int> status = std::nullopt, QByteArray body = {});
+    // A failure with no answer because the server could not be reached at all: the connection was
+    // refused, the host not found, the time ran out or there is no network.
+    [[nodiscard]] static HttpException unreachable(QString message);
 
     [[nodiscard]] const QString &message() const { return _message; }
     [[nodiscard]] std::optional<int> status() const { return _status; }
     [[nodiscard]] const QByteArray &body() const { return _body; }
     // The body decoded as JSON, when it is JSON.
     [[nodiscard]] std::optional<QJsonValue> jsonBody() const;
+    // See unreachable(); false for every answer and for an exchange cut after the server was reached.
+    [[nodiscard]] bool isUnreachable() const { return _unreachable; }
 
 private:
     QString _message;
     std::optional<int> _status;
     QByteArray _body;
+    bool _unreachable = false;
 };
 
 // A value (an id from the server or the user) made into exactly one path segment: "/", "?", "#"

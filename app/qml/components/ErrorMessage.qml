@@ -16,6 +16,7 @@ Item {
     readonly property string cause: {
         switch (root.failure) {
         case Failure.Unreachable:
+        case Failure.NoAnswer:
             return qsTr("Cannot reach the server");
         case Failure.Refused:
             return qsTr("The server refused the request");

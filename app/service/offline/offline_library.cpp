@@ -3,6 +3,7 @@
 #include "app/model/model_readers.h"
 #include "app/service/offline/downloaded_songs.h"
 #include "app/service/preferences/settings_repository.h"
+#include "app/util/answer_reader.h"
 #include "app/util/detach.h"
 #include "app/util/logging.h"
 #include "platform/http/http_client.h"
@@ -94,18 +95,6 @@ QString OfflineLibrary::offlineMessage() {
     return QCoreApplication::translate("OfflineLibrary", "You are offline");
 }
 
-bool OfflineLibrary::isUnreachable(const QString &failure) {
-    // The HTTP client's own texts (never translated) end every failure of an exchange.
-    static const QStringList unreachable{QStringLiteral("Connection refused"),
-                                         QStringLiteral("Host not found"), QStringLiteral("Timed out"),
-                                         QStringLiteral("Network unavailable")};
-    for (const QString &text : unreachable) {
-        if (failure.endsWith(text))
-            return true;
-    }
-    return false;
-}
-
 QString OfflineLibrary::treePath(const QString &userId) const {
     return _directory + hashed(userId) + QStringLiteral("/tree.json");
 }
@@ -140,8 +129,15 @@ void OfflineLibrary::playlistAnswered(const QString &userId, const Playlist &pla
              QJsonDocument(playlistToJson(playlist)).toJson(QJsonDocument::Compact));
 }
 
-QCoro::Task<std::optional<PlaylistFolder>> OfflineLibrary::keptTree(QString userId, QString failure) {
-    if (!enabled() || !isUnreachable(failure))
+void OfflineLibrary::playlistQueued(const QString &userId, const Playlist &playlist) {
+    if (enabled() && !_offline)
+        keep(playlistPath(userId, playlist.id),
+             QJsonDocument(playlistToJson(playlist)).toJson(QJsonDocument::Compact));
+}
+
+QCoro::Task<std::optional<PlaylistFolder>> OfflineLibrary::keptTree(QString userId,
+                                                                    FailureKind::Kind failure) {
+    if (!enabled() || !meansOffline(failure))
         co_return std::nullopt;
     const QString path = treePath(userId);
     const QDateTime keptAt = QFileInfo(path).lastModified();
@@ -156,8 +152,8 @@ QCoro::Task<std::optional<PlaylistFolder>> OfflineLibrary::keptTree(QString user
 }
 
 QCoro::Task<std::optional<Playlist>> OfflineLibrary::keptPlaylist(QString userId, QString playlistId,
-                                                                  QString failure) {
-    if (!enabled() || !isUnreachable(failure))
+                                                                  FailureKind::Kind failure) {
+    if (!enabled() || !meansOffline(failure))
         co_return std::nullopt;
     const QString path = playlistPath(userId, playlistId);
     const QDateTime keptAt = QFileInfo(path).lastModified();
@@ -206,7 +202,7 @@ QCoro::Task<void> OfflineLibrary::check() {
         co_await _http.get(QStringLiteral("/api/info"));
     } catch (const platform::HttpException &e) {
         // Any status, even a refusal, is the server answering.
-        answered = e.status().has_value() || !isUnreachable(e.message());
+        answered = !meansOffline(failureKindOf(e));
     } catch (...) {
     }
     if (!self)

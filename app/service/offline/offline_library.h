@@ -2,6 +2,7 @@
 
 #include "app/model/playlist.h"
 #include "app/model/playlist_folder.h"
+#include "app/util/failure_kind.h"
 #include "app/util/qml_singleton.h"
 
 #include <QCoroTask>
@@ -45,16 +46,24 @@ public:
     [[nodiscard]] QString keptAtText() const;
     // The text a refused change or request fails with.
     [[nodiscard]] static QString offlineMessage();
-    // Whether a failure's text is the HTTP client's for a server that gave no answer at all.
-    [[nodiscard]] static bool isUnreachable(const QString &failure);
+    // Whether a failure of this kind means the server cannot be reached, so the kept copy stands
+    // in: never an answer (an error status, an unreadable body) nor a cut exchange.
+    [[nodiscard]] static bool meansOffline(FailureKind::Kind failure) {
+        return failure == FailureKind::Kind::Unreachable;
+    }
 
     // A fresh answer: kept when the switch is on, and the program is online again.
     void treeAnswered(const QString &userId, const PlaylistFolder &tree);
     void playlistAnswered(const QString &userId, const Playlist &playlist);
+    // The contents "Download All" queued from, which may never have passed through a fetch (the
+    // page loaded before the switch was turned on): kept like a fetched playlist, except while
+    // offline, when they came from the kept copy.
+    void playlistQueued(const QString &userId, const Playlist &playlist);
     // A failed fetch: the kept copy when the switch is on, the server gave no answer and a copy is
     // there (the program is then offline); nothing otherwise.
-    QCoro::Task<std::optional<PlaylistFolder>> keptTree(QString userId, QString failure);
-    QCoro::Task<std::optional<Playlist>> keptPlaylist(QString userId, QString playlistId, QString failure);
+    QCoro::Task<std::optional<PlaylistFolder>> keptTree(QString userId, FailureKind::Kind failure);
+    QCoro::Task<std::optional<Playlist>> keptPlaylist(QString userId, QString playlistId,
+                                                      FailureKind::Kind failure);
     // Whether a kept tree of the user is on disk.
     [[nodiscard]] bool hasKeptTree(const QString &userId) const;
     // Removes everything kept for every user (log-out, the switch turned off).

@@ -26,11 +26,12 @@ QCoro::Task<Result<Playlist>> PlaylistRepository::getPlaylistContents(QString pl
     Result<Playlist> result = co_await _api.getPlaylistContents(user->id, playlistId);
     if (result.isErr()) {
         const QString failure = result.error().toString();
+        const FailureKind::Kind kind = result.error().kind();
         if (offline) {
-            if (std::optional<Playlist> kept = co_await offline->keptPlaylist(user->id, playlistId, failure))
+            if (std::optional<Playlist> kept = co_await offline->keptPlaylist(user->id, playlistId, kind))
                 co_return Result<Playlist>::ok(std::move(*kept));
         }
-        co_return Result<Playlist>::err(failure, result.error().kind());
+        co_return Result<Playlist>::err(failure, kind);
     }
     if (offline)
         offline->playlistAnswered(user->id, result.value());

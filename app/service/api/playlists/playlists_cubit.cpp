@@ -38,6 +38,7 @@ const PlaylistFolder *findFolder(const PlaylistFolder &folder, const QString &id
 QString plainCause(FailureKind::Kind kind) {
     switch (kind) {
     case FailureKind::Kind::Unreachable:
+    case FailureKind::Kind::NoAnswer:
         return QCoreApplication::translate("PlaylistsCubit", "Cannot reach the server");
     case FailureKind::Kind::Refused:
         return QCoreApplication::translate("PlaylistsCubit", "The server refused the request");

@@ -44,11 +44,12 @@ QCoro::Task<Result<PlaylistFolder>> PlaylistsRepository::getRootPlaylistFolder()
     Result<PlaylistFolder> result = co_await _api.getRootPlaylistFolder(user->id);
     if (result.isErr()) {
         const QString failure = result.error().toString();
+        const FailureKind::Kind kind = result.error().kind();
         if (offline) {
-            if (std::optional<PlaylistFolder> kept = co_await offline->keptTree(user->id, failure))
+            if (std::optional<PlaylistFolder> kept = co_await offline->keptTree(user->id, kind))
                 co_return Result<PlaylistFolder>::ok(std::move(*kept));
         }
-        co_return Result<PlaylistFolder>::err(failure, result.error().kind());
+        co_return Result<PlaylistFolder>::err(failure, kind);
     }
     if (offline)
         offline->treeAnswered(user->id, result.value());
