@@ -72,6 +72,18 @@ std::shared_ptr<T> require(const platform::ServiceRegistry &services, const char
     return s;
 }
 
+const Playlist *playlistIn(const PlaylistFolder &folder, const QString &id) {
+    for (const Playlist &playlist : folder.playlists) {
+        if (playlist.id == id)
+            return &playlist;
+    }
+    for (const PlaylistFolder &child : folder.folders) {
+        if (const Playlist *found = playlistIn(child, id))
+            return found;
+    }
+    return nullptr;
+}
+
 // Without captures: the frame outlives the call that made it.
 QCoro::Task<QList<Song>> songsOfPlaylist(PlaylistRepository &repository, QString playlistId) {
     const Result<Playlist> result = co_await repository.getPlaylistContents(std::move(playlistId));
@@ -226,6 +238,29 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     app->_downloadCubit->setPlaylistSongs([repository = app->_playlistRepository.get()](QString playlistId) {
         return songsOfPlaylist(*repository, std::move(playlistId));
     });
+
+    {
+        // What "Download All" queued from is kept for offline use, with the name and folder the
+        // tree gives the playlist.
+        OfflineLibrary *offline = app->_offlineLibrary.get();
+        AuthRepository *authRepository = app->_authRepository.get();
+        PlaylistsCubit *tree = app->_playlistsCubit.get();
+        QObject::connect(
+            app->_downloadCubit.get(), &DownloadCubit::playlistQueued, offline,
+            [offline, authRepository, tree](const QString &playlistId, const QList<Song> &songs) {
+                const std::optional<LoggedInUser> user = authRepository->loggedInUser();
+                if (!user)
+                    return;
+                Playlist playlist{playlistId, {}, std::nullopt, songs};
+                if (const auto &root = tree->state()->rootFolder()) {
+                    if (const Playlist *known = playlistIn(*root, playlistId)) {
+                        playlist.name = known->name;
+                        playlist.playlistFolderId = known->playlistFolderId;
+                    }
+                }
+                offline->playlistQueued(user->id, playlist);
+            });
+    }
 
     // Cover art cache.
     app->_artworkApi = std::make_unique<ArtworkApi>(*app->_httpClient);

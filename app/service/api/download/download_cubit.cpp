@@ -152,6 +152,7 @@ QCoro::Task<void> DownloadCubit::fetchAndQueueAll(QString playlistId) {
 }
 
 void DownloadCubit::queueAll(const QString &playlistId, const QList<Song> &songs) {
+    Q_EMIT playlistQueued(playlistId, songs);
     Batch &batch = _batches[playlistId];
     QSet<QString> seen(batch.fileIds.cbegin(), batch.fileIds.cend());
     for (const Song &song : songs) {

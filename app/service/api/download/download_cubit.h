@@ -102,6 +102,8 @@ Q_SIGNALS:
     // A file was removed from disk; the song and playlist are empty when the caller did not say.
     void downloadRemoved(const orvelle::Song &song, const QString &playlistId,
                          const orvelle::RemoteFile &file);
+    // "Download All" took these songs of a playlist, whether or not any was left to download.
+    void playlistQueued(const QString &playlistId, const QList<orvelle::Song> &songs);
 
 private:
     struct Batch {
