@@ -217,8 +217,8 @@ bool MprisPlayer::canGoNext() const {
 bool MprisPlayer::canGoPrevious() const {
     const auto &state = _handler.playbackState();
     const auto size = _handler.queue().size();
-    return state.hasControl(MediaAction::skipToPrevious) && state.queueIndex && *state.queueIndex > 0 &&
-           *state.queueIndex < size;
+    return state.hasControl(MediaAction::skipToPrevious) && state.queueIndex && *state.queueIndex >= 0 &&
+           *state.queueIndex < size && (*state.queueIndex > 0 || state.previousRestarts);
 }
 
 // Play and pause are one toggle in the controls: either button makes both possible. Without a

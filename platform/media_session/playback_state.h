@@ -81,6 +81,9 @@ struct PlaybackState {
     // The song's length when known: the derived position never counts past it (nothing may end a
     // song that makes no sound, so the count would otherwise run on).
     std::optional<std::chrono::milliseconds> length;
+    // A skip to the previous item starts the current one again (enough of it was heard), so there is
+    // something to skip back to even on the first item.
+    bool previousRestarts = false;
 
     // Counts on from the update position only while playing and ready, within 0 and the length.
     [[nodiscard]] std::chrono::milliseconds positionAt(Clock::time_point now) const;

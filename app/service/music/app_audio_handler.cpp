@@ -54,6 +54,7 @@ void AppAudioHandler::syncFromController(const ControllerState &state) {
         playback.queueIndex = state.queueIndex();
     playback.repeatMode = state.repeatMode();
     playback.shuffleMode = state.shuffle() ? platform::ShuffleMode::all : platform::ShuffleMode::none;
+    playback.previousRestarts = state.restarts();
     // The controller's position is only the last start or seek; while a song is loaded the engine's
     // live position is what the listener hears, paused or not.
     playback.updatePosition =

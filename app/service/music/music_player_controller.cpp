@@ -99,6 +99,8 @@ std::shared_ptr<const ControllerState> ControllerState::copyWith(Changes changes
         next->_shuffle = *changes.shuffle;
     if (changes.repeatMode)
         next->_repeatMode = *changes.repeatMode;
+    if (changes.restarts)
+        next->_restarts = *changes.restarts;
     return next;
 }
 
@@ -108,6 +110,14 @@ MusicPlayerController::MusicPlayerController() {
     qRegisterMetaType<ControllerStatePtr>();
     _endWatch.setInterval(endCheckPeriod);
     connect(&_endWatch, &QTimer::timeout, this, &MusicPlayerController::_checkForEnd);
+    _restartWatch.setSingleShot(true);
+    _restartWatch.setTimerType(Qt::PreciseTimer);
+    connect(&_restartWatch, &QTimer::timeout, this, [this] {
+        if (_restartsNow())
+            _emitState(_state); // the same values; the new state takes the mark
+        else
+            _watchRestart();
+    });
     _volumeSave.setSingleShot(true);
     _volumeSave.setInterval(volumeSaveDelay);
     connect(&_volumeSave, &QTimer::timeout, this, [this] { detach(_saveVolume()); });
@@ -265,6 +275,11 @@ QString MusicPlayerController::defaultCoverPath() {
 
 void MusicPlayerController::_emitState(ControllerStatePtr state) {
     _state = state;
+    if (const bool restarts = _restartsNow(); restarts != state->restarts()) {
+        state = state->copyWith({.restarts = restarts});
+        _state = state;
+    }
+    _watchRestart();
     if (continuousPlay()) {
         _queueSave.start();
         if (!state->isPlaying())
@@ -275,6 +290,21 @@ void MusicPlayerController::_emitState(ControllerStatePtr state) {
     // Posted, so that receivers run after the emitting step and in emission order.
     QMetaObject::invokeMethod(
         this, [this, state = std::move(state)] { Q_EMIT stateChanged(state); }, Qt::QueuedConnection);
+}
+
+bool MusicPlayerController::_restartsNow() const {
+    return continuousPlay() && _voice && currentPosition() > restartThreshold;
+}
+
+void MusicPlayerController::_watchRestart() {
+    _restartWatch.stop();
+    if (_state->restarts() || !_state->isPlaying() || !_voice || !continuousPlay())
+        return;
+    // The sound heard trails the clock by the output's latency: a look too early looks again.
+    constexpr auto lookAfter = 20ms;
+    const auto left = restartThreshold - currentPosition();
+    _restartWatch.start(std::max(std::chrono::duration_cast<std::chrono::milliseconds>(left), 0ms) +
+                        lookAfter);
 }
 
 QList<platform::MediaItem> MusicPlayerController::_queueItems() const {
@@ -909,7 +939,7 @@ QCoro::Task<void> MusicPlayerController::next() {
 }
 
 QCoro::Task<void> MusicPlayerController::previous() {
-    if (continuousPlay() && _voice && currentPosition() > restartThreshold) {
+    if (_restartsNow()) {
         co_await seek(0ms);
         co_return;
     }
@@ -946,25 +976,14 @@ void MusicPlayerController::setShuffle(bool shuffle) {
 }
 
 QCoro::Task<void> MusicPlayerController::playNext(Song song) {
-    if (!continuousPlay() || song.songFiles.isEmpty())
-        co_return;
-    const int index = _state->queueIndex();
-    if (index < 0 || index >= _queue.size()) {
-        QList<Song> alone{song};
-        co_await playList(std::move(alone), 0);
-        co_return;
-    }
-    const int place = _queue[index].listPosition + 1;
-    for (detail::QueueEntry &entry : _queue) {
-        if (entry.listPosition >= place)
-            ++entry.listPosition;
-    }
-    _queue.insert(index + 1, _listEntry(song, place));
-    _emitState(_state->copyWith({.queue = _queueItems()}));
-    detach(_prepareFollower());
+    return _enqueue(std::move(song), true);
 }
 
 QCoro::Task<void> MusicPlayerController::addToQueue(Song song) {
+    return _enqueue(std::move(song), false);
+}
+
+QCoro::Task<void> MusicPlayerController::_enqueue(Song song, bool rightAfter) {
     if (!continuousPlay() || song.songFiles.isEmpty())
         co_return;
     const int index = _state->queueIndex();
@@ -974,11 +993,22 @@ QCoro::Task<void> MusicPlayerController::addToQueue(Song song) {
         co_return;
     }
     int place = 0;
-    for (const detail::QueueEntry &entry : _queue)
-        place = std::max(place, entry.listPosition + 1);
-    _queue.append(_listEntry(song, place));
+    int at = int(_queue.size());
+    if (rightAfter) {
+        // Also next in the list's order, so that turning shuffle off keeps it after the current one.
+        place = _queue[index].listPosition + 1;
+        for (detail::QueueEntry &entry : _queue) {
+            if (entry.listPosition >= place)
+                ++entry.listPosition;
+        }
+        at = index + 1;
+    } else {
+        for (const detail::QueueEntry &entry : _queue)
+            place = std::max(place, entry.listPosition + 1);
+    }
+    _queue.insert(at, _listEntry(song, place));
     _emitState(_state->copyWith({.queue = _queueItems()}));
-    if (_followingIndex(index) == _queue.size() - 1 || _followingIndex(index) == 0)
+    if (_followingIndex(index) == at)
         detach(_prepareFollower());
 }
 

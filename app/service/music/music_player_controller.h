@@ -53,6 +53,7 @@ public:
         std::optional<bool> muted{};
         std::optional<bool> shuffle{};
         std::optional<platform::RepeatMode> repeatMode{};
+        std::optional<bool> restarts{};
     };
 
     ControllerState() = default;
@@ -75,6 +76,11 @@ public:
     // Whether the queue has an entry before or after the current one; the one-song queue has
     // neither. With repeat-all the last entry's next is the first.
     [[nodiscard]] bool hasPrevious() const { return _queueIndex > 0 && _queueIndex < _queue.size(); }
+    // With "Continue with the next song" on, more than three seconds of the sound have played, so
+    // previous starts it again; set by the controller as the live position crosses the mark.
+    [[nodiscard]] bool restarts() const { return _restarts; }
+    // Whether previous does anything: going back an entry or starting the song again.
+    [[nodiscard]] bool canGoPrevious() const { return hasPrevious() || _restarts; }
     [[nodiscard]] bool hasNext() const {
         return _queueIndex >= 0 && _queueIndex < _queue.size() &&
                (_queueIndex + 1 < _queue.size() ||
@@ -100,6 +106,7 @@ private:
     bool _muted = false;
     bool _shuffle = false;
     platform::RepeatMode _repeatMode = platform::RepeatMode::none;
+    bool _restarts = false;
 };
 
 using ControllerStatePtr = std::shared_ptr<const ControllerState>;
@@ -183,7 +190,8 @@ public:
     QCoro::Task<void> stop();
     // The entry after or before the current one, when there is one (ControllerState::hasNext,
     // hasPrevious); nothing otherwise.
-    // With the switch on, previous restarts the song once more than three seconds have played.
+    // With the switch on, previous restarts the song once more than three seconds have played, the
+    // first entry's too (ControllerState::canGoPrevious).
     QCoro::Task<void> next();
     QCoro::Task<void> previous();
     // Shuffle puts the rest of the queue in a random order after the current entry; turning it off
@@ -235,6 +243,8 @@ private:
     QCoro::Task<void> _startEntry(detail::QueueEntry entry, int index, std::uint64_t request,
                                   std::optional<QList<detail::QueueEntry>> replacement);
     [[nodiscard]] static detail::QueueEntry _listEntry(const Song &song, int listPosition);
+    // Play next (`rightAfter`) and add to queue.
+    QCoro::Task<void> _enqueue(Song song, bool rightAfter);
     // The entry played after `from` at the end of a song, by the repeat mode; -1 at the end.
     [[nodiscard]] int _followingIndex(int from) const;
     // Starts the entry at index, or the first one on disk from it in `step`'s direction, telling
@@ -261,6 +271,10 @@ private:
     void _replaceArtUri(const QString &albumId, const QUrl &cover, ControllerState::Changes &changes);
     void _publishPresence(const detail::QueueEntry &entry);
     void _emitState(ControllerStatePtr state);
+    // Previous would start the song again now rather than go back.
+    [[nodiscard]] bool _restartsNow() const;
+    // Arms the look at the moment the live position passes the restart mark.
+    void _watchRestart();
     [[nodiscard]] QList<platform::MediaItem> _queueItems() const;
     [[nodiscard]] bool _silent() const;
     // Sets the engine to the user's volume, lowered while muted or ducked.
@@ -290,6 +304,8 @@ private:
     std::uint64_t _latestRequest = 0;
     // Runs while a sound plays: the engine does not announce a sound that ran out.
     QTimer _endWatch;
+    // Runs while a sound plays short of the restart mark.
+    QTimer _restartWatch;
     // Another interruption of the duck type is under way.
     bool _ducked = false;
     // A slider's drag saves once, after it.

@@ -69,9 +69,9 @@ class MusicPlayerCubit : public ORVELLE_STATE_HOLDER(ControllerState), public Qm
     // state's queue and changed in place, as the song lists are; these two then come from it.
     Q_PROPERTY(int queueIndex READ queueIndex NOTIFY stateChanged)
     Q_PROPERTY(int queueLength READ queueLength NOTIFY stateChanged)
-    // Whether previous and next have an entry to go to; both false with the one-song queue. What
-    // counts as one is the controller state's (hasPrevious, hasNext), so that the queue's rules
-    // change them there.
+    // Whether previous and next do anything; both false with the one-song queue. Previous goes back
+    // an entry or, with play-through on and more than three seconds played, starts the song again.
+    // The rules are the controller state's (canGoPrevious, hasNext), so that they change there.
     Q_PROPERTY(bool hasPrevious READ hasPrevious NOTIFY stateChanged)
     Q_PROPERTY(bool hasNext READ hasNext NOTIFY stateChanged)
 
@@ -148,7 +148,7 @@ public:
 
     [[nodiscard]] int queueIndex() const { return state()->queueIndex(); }
     [[nodiscard]] int queueLength() const { return int(state()->queue().size()); }
-    [[nodiscard]] bool hasPrevious() const { return state()->hasPrevious(); }
+    [[nodiscard]] bool hasPrevious() const { return state()->canGoPrevious(); }
     [[nodiscard]] bool hasNext() const { return state()->hasNext(); }
 
     [[nodiscard]] double volume() const { return state()->volume(); }

@@ -624,6 +624,36 @@ private Q_SLOTS:
         QTRY_VERIFY(_ui->item(QStringLiteral("libraryScreen")));
     }
 
+    // With play-through on, previous on the one song is there once more than three seconds have
+    // played, and starts it again.
+    void previousRestartsTheFirstSong() {
+        orvelle::test::wait(_ui->app().settingsCubit().setContinuousPlayEnabled(true));
+        const Song song =
+            makeSong(QStringLiteral("again"), QStringLiteral("Again Tone"), QStringLiteral("Nobody"), _tone);
+        play(song);
+        QCOMPARE(player().queueLength(), 1);
+        card()->forceActiveFocus(Qt::TabFocusReason);
+        _ui->key(Qt::Key_Return);
+        waitExpanded();
+        QQuickItem *previous = _ui->item(QStringLiteral("previousButton"));
+        QVERIFY(previous);
+        orvelle::test::wait(player().seek(std::chrono::milliseconds(1000)));
+        QTRY_VERIFY(!previous->isEnabled());
+        orvelle::test::wait(player().seek(std::chrono::milliseconds(20000)));
+        QTRY_VERIFY(previous->isEnabled());
+        QVERIFY(player().controller().currentPosition() >= std::chrono::milliseconds(20000));
+        _ui->screenshot(QStringLiteral("player-previous-restarts.png"));
+        _ui->click(previous);
+        QTRY_VERIFY(player().controller().currentPosition() < std::chrono::milliseconds(3000));
+        QTRY_VERIFY(!previous->isEnabled());
+        QCOMPARE(player().mediaId(), song.id);
+        QVERIFY(player().isPlaying());
+        _ui->item(QStringLiteral("playerCloseButton"))->forceActiveFocus(Qt::TabFocusReason);
+        _ui->key(Qt::Key_Escape);
+        waitCollapsed();
+        orvelle::test::wait(_ui->app().settingsCubit().setContinuousPlayEnabled(false));
+    }
+
     // A panel made while a song is current shows the mini player at once.
     void shownAtOnceWhenCreatedWithASong() {
         QVERIFY(player().hasSong());

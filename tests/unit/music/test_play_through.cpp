@@ -170,6 +170,72 @@ private Q_SLOTS:
         QCOMPARE(rig.controller->state()->queueIndex(), 0);
     }
 
+    // Previous goes back an entry, or starts the song again once more than three seconds have
+    // played, the first entry's too; canGoPrevious says which songs it does anything for.
+    void previousByWhatHasPlayed_data() {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("playedMs");
+        QTest::addColumn<bool>("possible");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("restarted");
+        QTest::newRow("first, just begun") << true << 0 << 0 << false << 0 << false;
+        QTest::newRow("first, at three seconds") << true << 0 << 3000 << false << 0 << false;
+        QTest::newRow("first, past three seconds") << true << 0 << 5000 << true << 0 << true;
+        QTest::newRow("second, just begun") << true << 1 << 0 << true << 0 << false;
+        QTest::newRow("second, past three seconds") << true << 1 << 5000 << true << 1 << true;
+        QTest::newRow("switch off, past three seconds") << false << 0 << 5000 << false << 0 << false;
+    }
+    void previousByWhatHasPlayed() {
+        QFETCH(bool, on);
+        QFETCH(int, start);
+        QFETCH(int, playedMs);
+        QFETCH(bool, possible);
+        QFETCH(int, index);
+        QFETCH(bool, restarted);
+        PlayerRig rig(_world);
+        enable(rig, on);
+        wait(rig.controller->playList(songs("abc"), start));
+        wait(rig.controller->pause());
+        if (playedMs > 0)
+            wait(rig.controller->seek(std::chrono::milliseconds(playedMs)));
+        const auto voice = rig.controller->voiceHandle();
+        QCOMPARE(rig.controller->state()->canGoPrevious(), possible);
+        wait(rig.controller->previous());
+        settle();
+        QCOMPARE(rig.controller->state()->queueIndex(), index);
+        if (restarted) {
+            QCOMPARE(rig.controller->voiceHandle(), voice);
+            QVERIFY(rig.controller->currentPosition() < 1s);
+            QCOMPARE(rig.controller->state()->canGoPrevious(), index > 0);
+        } else if (index == (on ? start : 0) && playedMs > 0) {
+            // Nothing to do: the same sound, where it was.
+            QCOMPARE(rig.controller->voiceHandle(), voice);
+            QVERIFY(rig.controller->currentPosition() >= std::chrono::milliseconds(playedMs));
+        }
+    }
+
+    // The mark is passed while the song plays, with no change of the player's own: the state
+    // follows, so the button and the media controls do too.
+    void playingPastTheMarkMakesPreviousPossible() {
+        PlayerRig rig(_world);
+        enable(rig);
+        wait(rig.controller->playList(songs("abc"), 0));
+        wait(rig.controller->seek(2500ms));
+        QVERIFY(!rig.controller->state()->canGoPrevious());
+        QSignalSpy states(rig.controller.get(), &MusicPlayerController::stateChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.controller->state()->canGoPrevious(), 5000);
+        QVERIFY(rig.controller->currentPosition() > 3s);
+        QTRY_VERIFY(!states.isEmpty());
+        QVERIFY(states.last().first().value<ControllerStatePtr>()->canGoPrevious());
+        QVERIFY(rig.controller->state()->restarts());
+        // Back under it by a seek, and past it again by one.
+        wait(rig.controller->seek(1s));
+        QVERIFY(!rig.controller->state()->canGoPrevious());
+        wait(rig.controller->seek(10s));
+        QVERIFY(rig.controller->state()->canGoPrevious());
+    }
+
     void shuffleKeepsTheCurrentSong() {
         PlayerRig rig(_world);
         enable(rig);
