@@ -108,6 +108,10 @@ MprisPlayer::MprisPlayer(MediaSessionHandler &handler, const MediaSessionConfig 
             resolveArt(item->artUri);
         scheduleFlush();
     });
+    // An item published before this player existed (a queue brought back at start-up) shows its
+    // cover too.
+    if (const auto &item = _handler.mediaItem())
+        resolveArt(item->artUri);
 }
 
 MprisPlayer::~MprisPlayer() {

@@ -230,6 +230,34 @@ QCoro::Task<void> MusicPlayerController::_restoreQueue() {
                                  .shuffle = saved.shuffle,
                                  .repeatMode = saved.repeatMode}));
     detach(_applyArtwork(current.song->albumId));
+    detach(_completeRestoredItem(saved.index));
+}
+
+QCoro::Task<void> MusicPlayerController::_completeRestoredItem(int index) {
+    if (index < 0 || index >= _queue.size() || !_queue[index].song)
+        co_return;
+    const QString songId = _queue[index].song->id;
+    const QString albumId = _queue[index].song->albumId;
+    QPointer<MusicPlayerController> self(this);
+    QUrl cover;
+    try {
+        cover = co_await _coverUri(albumId);
+    } catch (const std::exception &e) {
+        if (self)
+            qCWarning(lcPlayer, "Cannot show the restored song's cover: %s", e.what());
+        co_return;
+    }
+    // Started, moved or replaced meanwhile: the start shows its own cover.
+    if (!self || _voice || _state->queueIndex() != index || index >= _queue.size() ||
+        _queue[index].mediaItem.id != songId || !_state->mediaItem() || _state->mediaItem()->id != songId)
+        co_return;
+    // The album's art data may have put the cover in already; the default never replaces it.
+    if (!_state->mediaItem()->artUri.isEmpty())
+        co_return;
+    platform::MediaItem item = *_state->mediaItem();
+    item.artUri = cover;
+    _queue[index].mediaItem.artUri = cover;
+    _emitState(_state->copyWith({.mediaItem = std::move(item), .queue = _queueItems()}));
 }
 
 QCoro::Task<void> MusicPlayerController::_saveQueue() {
@@ -551,18 +579,9 @@ QCoro::Task<platform::MediaItem> MusicPlayerController::_buildMediaItem(Song son
     if (!_artworkRepository)
         throw PlayerException(QStringLiteral("The player is not initialised"));
     QPointer<MusicPlayerController> self(this);
-    // A cover on disk answers at once; a download goes on after the wait, for the art data step.
-    const auto cover = std::make_shared<detail::PendingArtwork>();
-    detach(keepCoverAnswer(_artworkRepository->getArtworkFile(song.albumId, ArtQuality::hq), cover));
-    if (!cover->isDone())
-        co_await qCoro(cover.get(), &detail::PendingArtwork::done, coverWaitLimit);
+    const QUrl artUri = co_await _coverUri(song.albumId);
     if (!self)
         throw PlayerException(QStringLiteral("The player is gone"));
-    QUrl artUri;
-    if (cover->file && cover->file->isOk())
-        artUri = QUrl::fromLocalFile(cover->file->value());
-    else
-        artUri = co_await _getArtUriFromAsset();
     // Fails for a file that is not on disk; nothing has changed yet.
     const std::chrono::milliseconds duration = file.getDuration().value_or(0ms);
 
@@ -578,6 +597,23 @@ QCoro::Task<platform::MediaItem> MusicPlayerController::_buildMediaItem(Song son
                               {QStringLiteral("fileId"), file.id},
                               {QStringLiteral("localPath"), localPath}};
     co_return item;
+}
+
+QCoro::Task<QUrl> MusicPlayerController::_coverUri(QString albumId) {
+    if (!_artworkRepository)
+        throw PlayerException(QStringLiteral("The player is not initialised"));
+    QPointer<MusicPlayerController> self(this);
+    // A cover on disk answers at once; a download goes on after the wait, for the art data step.
+    const auto cover = std::make_shared<detail::PendingArtwork>();
+    detach(keepCoverAnswer(_artworkRepository->getArtworkFile(albumId, ArtQuality::hq), cover));
+    if (!cover->isDone())
+        co_await qCoro(cover.get(), &detail::PendingArtwork::done, coverWaitLimit);
+    if (!self)
+        throw PlayerException(QStringLiteral("The player is gone"));
+    if (cover->file && cover->file->isOk())
+        co_return QUrl::fromLocalFile(cover->file->value());
+    const QUrl fallback = co_await _getArtUriFromAsset();
+    co_return fallback;
 }
 
 QCoro::Task<QUrl> MusicPlayerController::_getArtUriFromAsset() {

@@ -237,6 +237,8 @@ private:
 
     QCoro::Task<detail::QueueEntry> _buildQueueEntry(Song song, QString fileId);
     QCoro::Task<platform::MediaItem> _buildMediaItem(Song song, RemoteFile file, QString localPath);
+    // The album's cover file, waited for at most a second, else the default cover.
+    QCoro::Task<QUrl> _coverUri(QString albumId);
     QCoro::Task<QUrl> _getArtUriFromAsset();
     // `replaceQueue`: the entry becomes the whole queue once the start is sure to go ahead.
     // `replacement`: the new queue, taken once the start is sure to go ahead.
@@ -281,6 +283,9 @@ private:
     void _applyVolume(std::chrono::milliseconds fade);
     QCoro::Task<void> _saveVolume();
     QCoro::Task<void> _restoreQueue();
+    // Gives the restored current entry its cover (or the default one) and length before it plays,
+    // for the media controls.
+    QCoro::Task<void> _completeRestoredItem(int index);
     QCoro::Task<void> _saveQueue();
 
     ControllerStatePtr _state = ControllerState::initial();

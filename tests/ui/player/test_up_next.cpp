@@ -2,11 +2,14 @@
 // and position, and the full player's "Up next" sheet lists it from the current song, plays an
 // entry on a tap and takes one out on a long press.
 #include "platform/audio/audio_test_support.h"
+#include "support/mpris_client.h"
 #include "support/ui_app.h"
 
+#include "app/service/api/artwork/artwork_repository.h"
 #include "app/service/music/music_player_cubit.h"
 #include "app/service/music/saved_queue.h"
 #include "app/util/app_paths.h"
+#include "reference_server_process.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -22,6 +25,7 @@ class TestUpNext : public QObject {
     QTemporaryDir _dir;
     std::unique_ptr<UiApp> _ui;
     QList<Song> _songs;
+    QUrl _cover;
 
     [[nodiscard]] MusicPlayerCubit &player() const { return _ui->app().musicPlayerCubit(); }
 
@@ -62,6 +66,12 @@ private Q_SLOTS:
         saved.repeatMode = platform::RepeatMode::all;
         saved.position = 7s;
         QVERIFY(SavedQueue::write(SavedQueue::path(), saved.encode()).isEmpty());
+        // The album's cover is in the cache from the earlier run; there is no server to ask.
+        const QString cover = ArtworkRepository::getAbsolutePath(QStringLiteral("album-q"), ArtQuality::hq);
+        QDir().mkpath(QFileInfo(cover).absolutePath());
+        QVERIFY(QFile::copy(
+            orvelle::test::ReferenceServer::fixturesDir() + QStringLiteral("/covers/blue_hq.jpg"), cover));
+        _cover = QUrl::fromLocalFile(cover);
 
         QVERIFY(_ui->start(QSize(720, 560)));
         QTRY_VERIFY(_ui->item(QStringLiteral("libraryScreen")));
@@ -79,6 +89,15 @@ private Q_SLOTS:
         QCOMPARE(player().positionMs(), 7000);
         QTRY_COMPARE(player().livePositionSeconds(), 7);
         QTRY_VERIFY(_ui->item(QStringLiteral("playerCard")));
+        QTRY_COMPARE(player().artUri(), _cover);
+        // The desktop's media controls show the song with its cover before it plays.
+        const auto metadata = [] {
+            return orvelle::test::playerctl({QStringLiteral("metadata"), QStringLiteral("--format"),
+                                             QStringLiteral("{{title}}|{{mpris:artUrl}}")})
+                .out;
+        };
+        QTRY_COMPARE(metadata(), QStringLiteral("Song q2|") + _cover.toString());
+        QCOMPARE(orvelle::test::playerctl({QStringLiteral("status")}).out, QStringLiteral("Paused"));
         _ui->screenshot(QStringLiteral("up-next-restored.png"));
 
         player().requestTogglePlayPause();

@@ -4,6 +4,7 @@
 #include "app/service/music/saved_queue.h"
 #include "player_fixture.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -387,6 +388,44 @@ private Q_SLOTS:
         QFile again(orvelle::SavedQueue::path());
         QVERIFY(again.open(QIODevice::ReadOnly));
         QCOMPARE(again.readAll(), QByteArray("{ not json"));
+        QFile::remove(orvelle::SavedQueue::path());
+    }
+
+    // Before it plays, the restored song's media item carries a cover for the media controls: the
+    // album's own, or the default one when the album has none.
+    void aRestoredSongHasACoverBeforeItPlays_data() {
+        QTest::addColumn<QString>("album");
+        QTest::addColumn<bool>("own");
+        QTest::newRow("album with a cover") << "album-blue" << true;
+        QTest::newRow("album without one") << "album-without-cover" << false;
+    }
+    void aRestoredSongHasACoverBeforeItPlays() {
+        QFETCH(QString, album);
+        QFETCH(bool, own);
+        const QList<Song> list{
+            PlayerWorld::song(QStringLiteral("c1"), album, _world.toneA, QStringLiteral("flac")),
+            PlayerWorld::song(QStringLiteral("c2"), album, _world.toneA, QStringLiteral("flac"))};
+        {
+            PlayerRig rig(_world, false, true);
+            wait(rig.controller->playList(list, 1));
+            wait(rig.controller->pause());
+            QTRY_VERIFY(QFile::exists(orvelle::SavedQueue::path()));
+            QTest::qWait(200); // the last write is done
+        }
+        PlayerRig rig(_world, false, true);
+        QCOMPARE(rig.controller->state()->currentSong()->id, QStringLiteral("c2"));
+        QTRY_VERIFY(!rig.controller->state()->mediaItem()->artUri.isEmpty());
+        const QUrl art = rig.controller->state()->mediaItem()->artUri;
+        QVERIFY(art.isLocalFile());
+        QVERIFY(QFileInfo::exists(art.toLocalFile()));
+        if (own)
+            QTRY_COMPARE(rig.controller->state()->mediaItem()->artUri,
+                         QUrl::fromLocalFile(
+                             orvelle::ArtworkRepository::getAbsolutePath(album, orvelle::ArtQuality::hq)));
+        else
+            QCOMPARE(art, QUrl::fromLocalFile(MusicPlayerController::defaultCoverPath()));
+        QVERIFY(!rig.controller->state()->isPlaying());
+        QVERIFY(!rig.controller->voiceHandle());
         QFile::remove(orvelle::SavedQueue::path());
     }
 
