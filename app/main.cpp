@@ -37,6 +37,7 @@
 #include "app/service/preferences/settings_cubit.h"
 #include "app/service/preferences/settings_repository.h"
 #include "app/theme.h"
+#include "app/util/accessible_enabled_state.h"
 #include "app/util/app_paths.h"
 #include "app/util/detach.h"
 #include "platform/audio/audio_engine.h"
@@ -333,6 +334,7 @@ void Application::startInterface(QQmlEngine &engine, QQuickView &view) {
     _songNotifier = std::make_unique<SongNotifier>(MusicPlayerController::instance(), *_settingsRepository,
                                                    _notifications.get(), [&view] { return view.isActive(); });
     Theme::installFonts();
+    installAccessibleEnabledState();
 
     // The service scope: two services, then nine state holders, then the shell's own objects.
     // QML's engine asks each type for its instance when a page first uses it.

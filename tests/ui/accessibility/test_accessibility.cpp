@@ -546,6 +546,65 @@ private Q_SLOTS:
         QVERIFY(!_ui->property(QStringLiteral("loginDialog"), "visible").toBool());
     }
 
+    void disabledStateFollowsEnabled_data() {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("log-in row without a server") << "navDestination3"
+                                                     << "loginRow";
+        QTest::newRow("request button with an empty message") << "navDestination2"
+                                                              << "requestSubmitButton";
+    }
+
+    // A control a click cannot use reads as disabled (AT-SPI then leaves out "enabled" and
+    // "sensitive"), and as enabled again once it can be used.
+    void disabledStateFollowsEnabled() {
+        QFETCH(QString, tab);
+        QFETCH(QString, control);
+        QVERIFY(startApp());
+        _ui->click(tab);
+        QTRY_VERIFY(_ui->item(control));
+        QQuickItem *item = _ui->item(control);
+        _ui->settle(item);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+        QVERIFY(iface);
+        QVERIFY(reachable(accessibleTree(_ui->view()), item));
+
+        const auto usable = [&](bool on) {
+            if (control == QLatin1String("loginRow"))
+                _ui->app().settingsCubit().setProperty("serverURL", on ? _server.baseUrl() : QString());
+            else
+                _ui->item(QStringLiteral("requestMessageField"))
+                    ->setProperty("text", on ? QStringLiteral("Anything by the band") : QString());
+        };
+        const auto restore = qScopeGuard([&] { usable(control == QLatin1String("loginRow")); });
+        usable(false);
+        QTRY_VERIFY(!item->isEnabled());
+        QVERIFY(iface->state().disabled);
+
+        usable(true);
+        QTRY_VERIFY(item->isEnabled());
+        QVERIFY(!iface->state().disabled);
+        // The same interface keeps answering: the wrapping does not hand out a second one.
+        QCOMPARE(QAccessible::queryAccessibleInterface(item), iface);
+    }
+
+    // Inside a disabled item a control is disabled too, as it is for a click.
+    void disabledInsideADisabledItem() {
+        showSettings();
+        QQuickItem *toggle = _ui->item(QStringLiteral("soundSwitch"));
+        QVERIFY(toggle);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(toggle);
+        QVERIFY(iface);
+        QVERIFY(!iface->state().disabled);
+        QQuickItem *row = _ui->item(QStringLiteral("soundRow"));
+        QVERIFY(row);
+        row->setEnabled(false);
+        const auto restore = qScopeGuard([row] { row->setEnabled(true); });
+        QVERIFY(iface->state().disabled);
+        QVERIFY(iface->state().checkable);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Don't play sound"));
+    }
+
     void settingsPageEndsWithRoomForASnackBar_data() {
         QTest::addColumn<QSize>("size");
         QTest::newRow("smallest window") << QSize(720, 560);
