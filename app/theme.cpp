@@ -83,6 +83,8 @@ ThemeData createTheme(Brightness brightness) {
     t.textSelection.setAlphaF(0.4f);
     t.navIndicator = t.colors.secondary;
     t.navIndicator.setAlpha(55);
+    t.focusRing = t.colors.primary;
+    t.focusRingInner = t.colors.surface;
     return t;
 }
 

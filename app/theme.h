@@ -105,6 +105,10 @@ struct ThemeData {
     QColor textSelection;
     // The pill behind the selected tab.
     QColor navIndicator;
+    // The keyboard focus outline: an outer line that stands out from the page and an inner line
+    // that stands out from a control filled in the primary colour, so one of the two always shows.
+    QColor focusRing;
+    QColor focusRingInner;
 };
 
 // The two themes carry the same colours and settings; only the declared brightness differs.
@@ -160,6 +164,8 @@ class Theme : public QObject, public QmlSingleton<Theme> {
     Q_PROPERTY(QColor stateLayerColor READ stateLayerColor CONSTANT)
     Q_PROPERTY(QColor selectionColor READ selectionColor CONSTANT)
     Q_PROPERTY(QColor navIndicatorColor READ navIndicatorColor CONSTANT)
+    Q_PROPERTY(QColor focusRing READ focusRing CONSTANT)
+    Q_PROPERTY(QColor focusRingInner READ focusRingInner CONSTANT)
     Q_PROPERTY(int brightnessAnimationMs READ brightnessAnimationMs CONSTANT)
     Q_PROPERTY(QColor playerOnCover READ playerOnCover CONSTANT)
     Q_PROPERTY(QColor playerOnCoverMuted READ playerOnCoverMuted CONSTANT)
@@ -219,6 +225,8 @@ public:
     [[nodiscard]] QColor stateLayerColor() const { return data().stateLayer; }
     [[nodiscard]] QColor selectionColor() const { return data().textSelection; }
     [[nodiscard]] QColor navIndicatorColor() const { return data().navIndicator; }
+    [[nodiscard]] QColor focusRing() const { return data().focusRing; }
+    [[nodiscard]] QColor focusRingInner() const { return data().focusRingInner; }
     [[nodiscard]] int brightnessAnimationMs() const { return 200; }
     [[nodiscard]] QColor playerOnCover() const { return data().player.onCover; }
     [[nodiscard]] QColor playerOnCoverMuted() const { return data().player.onCoverMuted; }

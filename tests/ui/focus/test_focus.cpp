@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace orvelle;
 using orvelle::test::ReferenceServer;
@@ -57,6 +58,19 @@ QList<Node> accessibleTree(QWindow &window) {
 bool reachableAs(const QList<Node> &nodes, QObject *object, QAccessible::Role role, const QString &name) {
     return std::any_of(nodes.cbegin(), nodes.cend(),
                        [&](const Node &n) { return n.object == object && n.role == role && n.name == name; });
+}
+
+// The contrast ratio of two colours as the web's accessibility guidelines define it (1 to 21).
+double contrast(QColor a, QColor b) {
+    const auto luminance = [](QColor c) {
+        const auto channel = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QString description(QObject *object) {
@@ -180,6 +194,85 @@ private Q_SLOTS:
         QTRY_VERIFY(panel()->property("collapsed").toBool());
         if (player().isPlaying())
             player().requestTogglePlayPause();
+    }
+
+    void focusRingShowsOnEveryBackground_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("switchedOn");
+        QTest::newRow("switch, off") << "/settings"
+                                     << "soundSwitch" << false;
+        QTest::newRow("switch, on") << "/settings"
+                                    << "soundSwitch" << true;
+        QTest::newRow("row") << "/settings"
+                             << "legalRow" << false;
+        QTest::newRow("selected tab") << "/settings"
+                                      << "navDestination3" << false;
+        QTest::newRow("selected segment") << "/requests"
+                                          << "categorySegment_song" << false;
+        QTest::newRow("tab not selected") << "/requests"
+                                          << "navDestination0" << false;
+        QTest::newRow("sheet row") << "sheet"
+                                   << "newPlaylistItem" << false;
+        QTest::newRow("filled button on a sheet") << "sheet"
+                                                  << "creationCreate" << false;
+    }
+
+    // Reached with the keyboard, a control's focus ring stands out from what lies around it and from
+    // the control's own fill: on a switch that is on, a filled button, a selected tab or segment.
+    void focusRingShowsOnEveryBackground() {
+        QFETCH(QString, page);
+        QFETCH(QString, control);
+        QFETCH(bool, switchedOn);
+        QVERIFY(startApp());
+        if (page == QLatin1String("sheet")) {
+            _ui->router().go(QStringLiteral("/library"));
+            QTRY_VERIFY(_ui->item(QStringLiteral("libraryAddButton")));
+            _ui->click(QStringLiteral("libraryAddButton"));
+            QTRY_VERIFY(_ui->item(QStringLiteral("newPlaylistItem")));
+            if (control == QLatin1String("creationCreate")) {
+                _ui->click(QStringLiteral("newPlaylistItem"));
+                QTRY_VERIFY(_ui->item(control));
+            }
+        } else {
+            _ui->router().go(page);
+            QTRY_VERIFY(_ui->item(control));
+        }
+        QQuickItem *target = _ui->item(control);
+        _ui->settle(target);
+        target->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(target->hasActiveFocus());
+        if (target->property("checked").toBool() != switchedOn) {
+            _ui->key(Qt::Key_Space);
+            QTRY_COMPARE(target->property("checked").toBool(), switchedOn);
+        }
+        QQuickItem *ring = UiApp::itemIn(target, QStringLiteral("focusRing"));
+        QVERIFY(ring);
+        _ui->screenshot(
+            QStringLiteral("focus-ring-%1.png")
+                .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u',')));
+
+        // Along the ring's right side, half-way down: just outside it, its two lines, just inside.
+        const QRectF box = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+        const qreal dpr = _ui->view().devicePixelRatio();
+        const QImage shot = _ui->view().grabWindow();
+        const int y = int(box.center().y() * dpr);
+        const auto at = [&](qreal x) { return shot.pixelColor(int(x * dpr), y); };
+        const QColor beyond = at(box.right() + 1.5);
+        const QColor outer = at(box.right() - 1);
+        const QColor inner = at(box.right() - 3);
+        const QColor within = at(box.right() - 5);
+        const QString seen = QStringLiteral("beyond %1, outer line %2, inner line %3, within %4")
+                                 .arg(beyond.name(), outer.name(), inner.name(), within.name());
+        QVERIFY2(contrast(outer, beyond) >= 3, qPrintable(seen));
+        QVERIFY2(std::max(contrast(outer, within), contrast(inner, within)) >= 3, qPrintable(seen));
+
+        if (switchedOn)
+            _ui->key(Qt::Key_Space);
+        if (page == QLatin1String("sheet")) {
+            _ui->key(Qt::Key_Escape);
+            QTRY_VERIFY(!_ui->object(QStringLiteral("creationSheet")));
+        }
     }
 
     void cleanupTestCase() { _ui.reset(); }
