@@ -216,6 +216,8 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
         });
     }
 
+    app->_searchCubit->setOfflineLibrary(app->_offlineLibrary.get(), app->_authRepository.get());
+
     // Library tree.
     app->_playlistsApi = std::make_unique<PlaylistsApi>(*app->_httpClient);
     app->_playlistsRepository =

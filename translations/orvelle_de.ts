@@ -1022,6 +1022,14 @@
         <source>Results</source>
         <translation>Ergebnisse</translation>
     </message>
+    <message>
+        <source>Searching your offline library</source>
+        <translation>Suche in Ihrer Offline-Bibliothek</translation>
+    </message>
+    <message>
+        <source>Not downloaded</source>
+        <translation>Nicht heruntergeladen</translation>
+    </message>
 </context>
 <context>
     <name>ServerStatusApi</name>

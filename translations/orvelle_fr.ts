@@ -1022,6 +1022,14 @@
         <source>Results</source>
         <translation>Résultats</translation>
     </message>
+    <message>
+        <source>Searching your offline library</source>
+        <translation>Recherche dans votre bibliothèque hors ligne</translation>
+    </message>
+    <message>
+        <source>Not downloaded</source>
+        <translation>Non téléchargé</translation>
+    </message>
 </context>
 <context>
     <name>ServerStatusApi</name>

@@ -20,6 +20,7 @@
 #include <QNetworkInformation>
 #include <QPointer>
 #include <QSaveFile>
+#include <QSet>
 #include <QtConcurrent>
 
 namespace orvelle {
@@ -62,6 +63,59 @@ QByteArray readAll(const QString &path) {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+void collectSongs(const PlaylistFolder &folder, QList<const QList<Song> *> &lists) {
+    for (const Playlist &playlist : folder.playlists)
+        lists.append(&playlist.songs);
+    for (const PlaylistFolder &child : folder.folders)
+        collectSongs(child, lists);
+}
+
+bool matches(const Song &song, const QString &query) {
+    return song.title.contains(query, Qt::CaseInsensitive) ||
+           song.artist.contains(query, Qt::CaseInsensitive) ||
+           song.album.contains(query, Qt::CaseInsensitive);
+}
+
+// Every kept song that matches, read from the tree and the playlist files of one user's folder.
+// Returns nothing when no file could be read.
+std::optional<QList<Song>> searchFolder(const QString &folder, const QString &treeFile,
+                                        const QString &query) {
+    bool anyRead = false;
+    std::optional<PlaylistFolder> tree;
+    if (Result<PlaylistFolder> read = readLibraryTree(readAll(treeFile)); read.isOk()) {
+        tree = read.takeValue();
+        anyRead = true;
+    }
+    QList<Playlist> playlists;
+    const QStringList files =
+        QDir(folder).entryList({QStringLiteral("playlist-*.json")}, QDir::Files, QDir::Name);
+    for (const QString &name : files) {
+        Result<Playlist> read = readPlaylistContents(readAll(folder + QLatin1Char('/') + name));
+        if (read.isOk()) {
+            playlists.append(read.takeValue());
+            anyRead = true;
+        }
+    }
+    if (!anyRead)
+        return std::nullopt;
+    QList<const QList<Song> *> lists;
+    if (tree)
+        collectSongs(*tree, lists);
+    for (const Playlist &playlist : playlists)
+        lists.append(&playlist.songs);
+    QList<Song> found;
+    QSet<QString> seen;
+    for (const QList<Song> *songs : lists) {
+        for (const Song &song : *songs) {
+            if (!seen.contains(song.id) && matches(song, query)) {
+                seen.insert(song.id);
+                found.append(song);
+            }
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -166,6 +220,22 @@ QCoro::Task<std::optional<Playlist>> OfflineLibrary::keptPlaylist(QString userId
     // The tree's time stays what the banner says once the tree is shown from disk.
     setOffline(true, _offline ? _keptAt : keptAt);
     co_return kept.value();
+}
+
+QCoro::Task<std::optional<QList<Song>>> OfflineLibrary::searchKept(QString userId, QString query) {
+    if (!enabled())
+        co_return std::nullopt;
+    const QString tree = treePath(userId);
+    const QString folder = QFileInfo(tree).absolutePath();
+    const QDateTime keptAt = QFileInfo(tree).lastModified();
+    QPointer<OfflineLibrary> self(this);
+    QFuture<std::optional<QList<Song>>> searching =
+        QtConcurrent::run([folder, tree, query] { return searchFolder(folder, tree, query); });
+    std::optional<QList<Song>> found = co_await searching;
+    if (!self || !found)
+        co_return std::nullopt;
+    setOffline(true, _offline ? _keptAt : keptAt);
+    co_return found;
 }
 
 void OfflineLibrary::forgetAll() {

@@ -64,6 +64,10 @@ public:
     QCoro::Task<std::optional<PlaylistFolder>> keptTree(QString userId, FailureKind::Kind failure);
     QCoro::Task<std::optional<Playlist>> keptPlaylist(QString userId, QString playlistId,
                                                       FailureKind::Kind failure);
+    // The songs of the user's kept tree and playlists whose title, artist or album holds the query
+    // (ignoring case, as the server matches), each once, in the library's order; read off the event
+    // loop. Nothing when the switch is off or nothing is kept; otherwise the program is offline.
+    QCoro::Task<std::optional<QList<Song>>> searchKept(QString userId, QString query);
     // Whether a kept tree of the user is on disk.
     [[nodiscard]] bool hasKeptTree(const QString &userId) const;
     // Removes everything kept for every user (log-out, the switch turned off).

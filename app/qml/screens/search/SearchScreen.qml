@@ -63,6 +63,21 @@ AppPage {
             }
         }
 
+        Text {
+            objectName: "searchOfflineNote"
+            textFormat: Text.PlainText
+            Layout.fillWidth: true
+            Layout.maximumWidth: 840
+            Layout.alignment: Qt.AlignHCenter
+            visible: SearchCubit.offline
+            text: qsTr("Searching your offline library")
+            color: Theme.bodySmallColor
+            font.pixelSize: Theme.bodySmallSize
+            wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
         Item {
             id: resultArea
             objectName: "searchResultArea"
@@ -117,15 +132,29 @@ AppPage {
                     required property int index
                     required property string songId
                     required property string artist
+                    required property var song
                     required title
                     required albumId
+
+                    // Found in the kept library: a song on disk plays, the others are dimmed.
+                    readonly property bool fromKeptLibrary: SearchCubit.offline
+                    readonly property bool onDisk: result.fromKeptLibrary && result.song.songFiles.length > 0
+                                                   && MusicPlayerCubit.isFileAvailableLocally(result.song.songFiles[0])
 
                     objectName: "searchResult" + result.index
                     width: ListView.view.width
                     subtitle: result.artist
                     nowPlaying: MusicPlayerCubit.hasMediaItem && MusicPlayerCubit.mediaId === result.songId
-                    // Results are not played from here.
-                    onTap: {}
+                    opacity: result.fromKeptLibrary && !result.onDisk ? 0.38 : 1
+                    // Results from the server are not played from here.
+                    onTap: {
+                        if (!result.fromKeptLibrary)
+                            return;
+                        if (result.onDisk)
+                            MusicPlayerCubit.requestPlaySong(result.song, result.song.songFiles[0].id);
+                        else
+                            Messenger.showSnackBar(qsTr("Not downloaded"));
+                    }
                     onAddPressed: root.onSongTap(result.songId)
                     // The keyboard walks the rows: keep the focused one in view.
                     onActiveFocusChanged: if (result.activeFocus) ListView.view.positionViewAtIndex(result.index, ListView.Contain)

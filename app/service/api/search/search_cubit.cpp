@@ -1,6 +1,8 @@
 #include "app/service/api/search/search_cubit.h"
 
+#include "app/service/api/auth/auth_repository.h"
 #include "app/service/api/songs/songs_api.h"
+#include "app/service/offline/offline_library.h"
 #include "app/util/detach.h"
 
 #include <QPointer>
@@ -22,6 +24,15 @@ SearchCubit::SearchCubit(SongsApi &api, std::chrono::milliseconds debounce, QObj
             _results->setSongs(*songs);
         else if (kind() != SearchState::Kind::Loading)
             _results->setSongs({});
+    });
+}
+
+void SearchCubit::setOfflineLibrary(OfflineLibrary *offline, AuthRepository *auth) {
+    _offline = offline;
+    _auth = auth;
+    connect(offline, &OfflineLibrary::reachable, this, [this] {
+        if (isOffline() && !_shownQuery.isEmpty())
+            detach(searchSongs(_shownQuery));
     });
 }
 
@@ -60,15 +71,34 @@ QCoro::Task<void> SearchCubit::searchSongs(QString query) {
         co_return;
     }
     emitState(std::make_shared<const SearchLoading>());
+    _shownQuery = query;
+    // Asked only while it is there; the user's kept copy only.
+    const QPointer<OfflineLibrary> offline(_offline);
+    std::optional<QString> userId;
+    if (offline && _auth && offline->enabled()) {
+        if (const std::optional<LoggedInUser> user = _auth->loggedInUser())
+            userId = user->id;
+    }
+    std::optional<QList<Song>> kept;
+    // Offline already: the server is not waited for, which may take until its deadline.
+    if (userId && offline->isOffline())
+        kept = co_await offline->searchKept(*userId, query);
     std::optional<Result<QList<Song>>> outcome;
-    try {
-        outcome = co_await _api.searchSongs(std::move(query));
-    } catch (const std::exception &e) {
-        outcome = Result<QList<Song>>::err(QString::fromUtf8(e.what()));
+    if (!kept && self) {
+        try {
+            outcome = co_await _api.searchSongs(query);
+        } catch (const std::exception &e) {
+            outcome = Result<QList<Song>>::err(QString::fromUtf8(e.what()));
+        }
+        if (self && ticket == _latest && outcome->isErr() && userId && offline &&
+            OfflineLibrary::meansOffline(outcome->error().kind()))
+            kept = co_await offline->searchKept(*userId, query);
     }
     if (!self || ticket != _latest)
         co_return;
-    if (outcome->isOk())
+    if (kept)
+        emitState(std::make_shared<const SearchLoaded>(std::move(*kept), true));
+    else if (outcome->isOk())
         emitState(std::make_shared<const SearchLoaded>(outcome->takeValue()));
     else
         emitState(std::make_shared<const SearchError>(outcome->error().toString(), outcome->error().kind()));

@@ -14,6 +14,8 @@ class QTimer;
 
 namespace orvelle {
 
+class AuthRepository;
+class OfflineLibrary;
 class SongsApi;
 
 // Searches as the user types: loading at once, the request once the text has rested for the
@@ -29,6 +31,8 @@ class SearchCubit : public ORVELLE_STATE_HOLDER(SearchState), public QmlSingleto
     Q_PROPERTY(QString message READ message NOTIFY stateChanged)
     // What kind of failure the message describes, while the state is an error.
     Q_PROPERTY(orvelle::FailureKind::Kind failure READ failure NOTIFY stateChanged)
+    // Whether the results shown were found in the library kept for offline use.
+    Q_PROPERTY(bool offline READ isOffline NOTIFY stateChanged)
 
 public:
     static constexpr std::chrono::milliseconds defaultDebounce{300};
@@ -40,6 +44,12 @@ public:
     [[nodiscard]] SongListModel *results() const { return _results; }
     [[nodiscard]] QString message() const { return state()->message(); }
     [[nodiscard]] FailureKind::Kind failure() const { return state()->failure(); }
+    [[nodiscard]] bool isOffline() const { return state()->fromKeptLibrary(); }
+
+    // With an offline library: while it is offline, or when the server cannot be reached, the
+    // search looks through the user's kept playlists instead; once the server answers again the
+    // search shown is made again.
+    void setOfflineLibrary(OfflineLibrary *offline, AuthRepository *auth);
 
     // Every change of the search field, with its whole text (not trimmed).
     Q_INVOKABLE void onSearchChanged(const QString &query);
@@ -53,6 +63,10 @@ private:
     void onDebounceElapsed();
 
     SongsApi &_api;
+    OfflineLibrary *_offline = nullptr;
+    AuthRepository *_auth = nullptr;
+    // The text of the search shown, to make it again.
+    QString _shownQuery;
     SongListModel *_results;
     std::chrono::milliseconds _debounce;
     QTimer *_timer = nullptr; // created with the first non-empty text

@@ -35,9 +35,12 @@ public:
     [[nodiscard]] const QString &message() const { return _message; }
     // Other except for SearchError.
     [[nodiscard]] FailureKind::Kind failure() const { return _failure; }
+    // Whether the results come from the library kept for offline use rather than the server.
+    [[nodiscard]] bool fromKeptLibrary() const { return _fromKeptLibrary; }
 
 protected:
     void setFailure(FailureKind::Kind failure) { _failure = failure; }
+    void setFromKeptLibrary(bool kept) { _fromKeptLibrary = kept; }
 
     explicit SearchState(Kind kind, std::optional<QList<Song>> results = std::nullopt, QString message = {})
         : _kind(kind)
@@ -49,6 +52,7 @@ private:
     std::optional<QList<Song>> _results;
     QString _message;
     FailureKind::Kind _failure = FailureKind::Kind::Other;
+    bool _fromKeptLibrary = false;
 };
 
 class SearchInitial final : public SearchState {
@@ -65,8 +69,10 @@ public:
 
 class SearchLoaded final : public SearchState {
 public:
-    explicit SearchLoaded(QList<Song> results)
-        : SearchState(Kind::Loaded, std::move(results)) {}
+    explicit SearchLoaded(QList<Song> results, bool fromKeptLibrary = false)
+        : SearchState(Kind::Loaded, std::move(results)) {
+        setFromKeptLibrary(fromKeptLibrary);
+    }
 };
 
 class SearchError final : public SearchState {
