@@ -3,7 +3,8 @@
 // it is still (for a fresh profile the terms page has slid in). With a fresh profile and with a
 // stored login against the reference server on loopback. Run by bench_startup.sh, which provides
 // the display, session bus, keyring and sound server.
-//   bench_startup ORVELLE_BINARY N    N alternating rounds of the three
+//   bench_startup ORVELLE_BINARY N [S]    N alternating rounds of the three; with S, each run also
+//                                          reads its resident memory and PSS S seconds after exec
 // The minimal program is its own executable beside this one, linked with Qt Quick alone. Both
 // write a line "orvelle-frame <CLOCK_MONOTONIC ns> <content 0|1>" to stderr per frame when
 // ORVELLE_BENCH_FRAMES is set.
@@ -28,6 +29,8 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,7 +45,27 @@ struct Moments {
     double firstFrame = -1;
     double firstContent = -1;
     double still = -1;
+    double rssMiB = -1;
+    double pssMiB = -1;
 };
+
+// Resident memory and proportional set size of a process, in MiB; -1 when it cannot be read.
+std::pair<double, double> residentAndPss(qint64 pid) {
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return {-1, -1};
+    double rss = -1, pss = -1;
+    for (const QByteArray &line : rollup.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2)
+            continue;
+        if (fields[0] == "Rss:")
+            rss = fields[1].toDouble() / 1024;
+        else if (fields[0] == "Pss:")
+            pss = fields[1].toDouble() / 1024;
+    }
+    return {rss, pss};
+}
 
 // Context switches of each thread of a process by thread name: each is one sleep and wake.
 std::map<QString, qint64> switchesByThread(qint64 pid) {
@@ -64,9 +87,10 @@ std::map<QString, qint64> switchesByThread(qint64 pid) {
 }
 
 // Starts the program and reads its frame lines until it has been still for a second after its
-// first content (or 30 s passed); then, if asked, counts its threads' wakes; then ends it.
+// first content (or 30 s passed); then, if asked, reads its memory memoryAt seconds after exec and
+// counts its threads' wakes; then ends it.
 Moments measure(const QString &program, const QStringList &args, const QProcessEnvironment &env,
-                int wakesOver = 0) {
+                int wakesOver = 0, int memoryAt = 0) {
     QProcess process;
     QProcessEnvironment withFrames = env;
     withFrames.insert(QStringLiteral("ORVELLE_BENCH_FRAMES"), QStringLiteral("1"));
@@ -105,6 +129,12 @@ Moments measure(const QString &program, const QStringList &args, const QProcessE
     }
     if (lastFrame >= 0 && moments.firstContent >= 0)
         moments.still = ms(lastFrame);
+    if (memoryAt > 0 && process.state() == QProcess::Running) {
+        const qint64 wait = start + qint64(memoryAt) * 1'000'000'000 - monotonicNs();
+        if (wait > 0)
+            QThread::usleep(static_cast<unsigned long>(wait / 1000));
+        std::tie(moments.rssMiB, moments.pssMiB) = residentAndPss(process.processId());
+    }
     if (wakesOver > 0 && process.state() == QProcess::Running) {
         const auto before = switchesByThread(process.processId());
         QThread::sleep(wakesOver);
@@ -181,6 +211,7 @@ int runBench(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QString orvelle = QString::fromLocal8Bit(argv[1]);
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    const int memoryAt = argc > 3 ? std::max(0, atoi(argv[3])) : 0;
     const QString minimalProgram = QStringLiteral(ORVELLE_MINIMAL_PROGRAM);
 
     orvelle::test::ReferenceServer server;
@@ -190,17 +221,22 @@ int runBench(int argc, char **argv) {
     }
     struct Series {
         const char *name;
-        std::vector<double> first, content, still;
+        std::vector<double> first, content, still, rss, pss;
     };
-    Series minimal{"minimal program", {}, {}, {}}, fresh{"fresh profile", {}, {}, {}},
-        stored{"stored login", {}, {}, {}};
-    const auto add = [](Series &series, const Moments &m) {
-        std::printf("  %-16s first frame %7.1f ms  first content %7.1f ms  still %7.1f ms\n", series.name,
+    Series minimal{"minimal program", {}, {}, {}, {}, {}}, fresh{"fresh profile", {}, {}, {}, {}, {}},
+        stored{"stored login", {}, {}, {}, {}, {}};
+    const auto add = [memoryAt](Series &series, const Moments &m) {
+        std::printf("  %-16s first frame %7.1f ms  first content %7.1f ms  still %7.1f ms", series.name,
                     m.firstFrame, m.firstContent, m.still);
+        if (memoryAt > 0)
+            std::printf("  at %d s resident %6.1f MiB  PSS %6.1f MiB", memoryAt, m.rssMiB, m.pssMiB);
+        std::printf("\n");
         std::fflush(stdout);
         series.first.push_back(m.firstFrame);
         series.content.push_back(m.firstContent);
         series.still.push_back(m.still);
+        series.rss.push_back(m.rssMiB);
+        series.pss.push_back(m.pssMiB);
     };
     // One unmeasured start of each, so that every measured one finds the libraries in the page
     // cache alike.
@@ -212,8 +248,8 @@ int runBench(int argc, char **argv) {
     for (int round = 1; round <= rounds; ++round) {
         std::printf("round %d\n", round);
         Profile p1, p2, p3;
-        add(minimal, measure(minimalProgram, {}, p1.environment()));
-        add(fresh, measure(orvelle, {}, p2.environment()));
+        add(minimal, measure(minimalProgram, {}, p1.environment(), 0, memoryAt));
+        add(fresh, measure(orvelle, {}, p2.environment(), 0, memoryAt));
         if (!p3.storeLogin(server.baseUrl())) {
             std::fprintf(stderr, "cannot store a login\n");
             return 1;
@@ -221,7 +257,7 @@ int runBench(int argc, char **argv) {
         // In the last round, the stored-login program also tells how often its threads wake once
         // it is still, with nothing playing (goal: none periodically).
         server.resetRequestLog();
-        add(stored, measure(orvelle, {}, p3.environment(), round == rounds ? 10 : 0));
+        add(stored, measure(orvelle, {}, p3.environment(), round == rounds ? 10 : 0, memoryAt));
         // A stored login that the program did not find would measure a second fresh profile.
         const QString tree =
             QStringLiteral("/api/users/%1/folders").arg(orvelle::test::ReferenceServer::testUserId());
@@ -237,6 +273,14 @@ int runBench(int argc, char **argv) {
                     "(%.2fx)\n",
                     s->name, median(s->first), median(s->first) / base, median(s->content),
                     median(s->content) / base, median(s->still), median(s->still) / base);
+    if (memoryAt > 0) {
+        std::printf("medians of %d rounds %d s after exec (ratio to the minimal program):\n", rounds,
+                    memoryAt);
+        for (const Series *s : {&minimal, &fresh, &stored})
+            std::printf("  %-16s resident %6.1f MiB (%.2fx)  PSS %6.1f MiB (%.2fx)\n", s->name,
+                        median(s->rss), median(s->rss) / median(minimal.rss), median(s->pss),
+                        median(s->pss) / median(minimal.pss));
+    }
     return 0;
 }
 
@@ -244,7 +288,7 @@ int runBench(int argc, char **argv) {
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_startup ORVELLE_BINARY [ROUNDS]\n");
+        std::fprintf(stderr, "usage: bench_startup ORVELLE_BINARY [ROUNDS [MEMORY_SECONDS]]\n");
         return 2;
     }
     return runBench(argc, argv);

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs bench_startup in a private desktop session: Xvfb (software OpenGL), its own session bus, an
 # unlocked keyring, a PulseAudio null sink and a throw-away home; ROUNDS alternating rounds of the
-# minimal program, the program with a fresh profile and with a stored login.
-#   bench/bench_startup.sh BUILD_DIR [ROUNDS]
+# minimal program, the program with a fresh profile and with a stored login; with MEMORY_SECONDS,
+# each run's resident memory and PSS that many seconds after exec too.
+#   bench/bench_startup.sh BUILD_DIR [ROUNDS [MEMORY_SECONDS]]
 set -euo pipefail
 build=$(realpath "${1:?build folder}")
 rounds=${2:-5}
+memory=${3:-0}
 if [ -z "${ORVELLE_BENCH_SESSION:-}" ]; then
   sandbox=$(mktemp -d /tmp/orvelle-startup.XXXXXX)
   display=:$((80 + $$ % 9))
@@ -14,7 +16,7 @@ if [ -z "${ORVELLE_BENCH_SESSION:-}" ]; then
   trap 'kill $xvfb 2>/dev/null || true; rm -rf "$sandbox"' EXIT
   sleep 1
   status=0
-  ORVELLE_BENCH_SESSION="$sandbox" DISPLAY="$display" dbus-run-session -- "$0" "$build" "$rounds" || status=$?
+  ORVELLE_BENCH_SESSION="$sandbox" DISPLAY="$display" dbus-run-session -- "$0" "$build" "$rounds" "$memory" || status=$?
   exit $status
 fi
 
@@ -50,4 +52,4 @@ pulseaudio -n -F "$sandbox/pulse.pa" --daemonize=yes --exit-idle-time=-1 --use-p
   --log-target=file:"$sandbox/pulse.log" --system=false --disallow-exit=no >/dev/null 2>&1
 for i in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 
-"$build/bench/bench_startup" "$build/host/orvelle" "$rounds"
+"$build/bench/bench_startup" "$build/host/orvelle" "$rounds" "$memory"

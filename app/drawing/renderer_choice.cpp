@@ -10,6 +10,10 @@ namespace orvelle {
 QString chooseSceneGraphRenderer() {
     if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
         return {};
+    if (platform::onlySoftwareOpenGl(platform::currentGraphicsFacts())) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return {};
+    }
     const QString renderer = platform::openGlRendererName();
     if (platform::isSoftwareRenderer(renderer))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);

@@ -27,9 +27,10 @@ fail() { echo "install test: $*" >&2; exit 1; }
 ROOT="$PREFIX/usr"
 PROGRAM="$ROOT/$BINDIR/orvelle"
 LIBRARY="$ROOT/$LIBDIR/liborvelle_app.so"
+CODECS="$ROOT/$LIBDIR/liborvelle_codecs.so"
 DESKTOP="$ROOT/$DATADIR/applications/$APP_ID.desktop"
 METAINFO="$ROOT/$DATADIR/metainfo/$APP_ID.metainfo.xml"
-for f in "$PROGRAM" "$LIBRARY" "$DESKTOP" "$METAINFO"; do
+for f in "$PROGRAM" "$LIBRARY" "$CODECS" "$DESKTOP" "$METAINFO"; do
   [ -f "$f" ] || fail "not installed: ${f#"$ROOT"/}"
 done
 
@@ -87,6 +88,13 @@ grep -qF "$LIBRARY" <<<"$mapped" || {
 if grep -F "$BUILD_DIR/" <<<"$mapped" >&2; then
   fail "orvelle loaded files from the build tree (above)"
 fi
+# FFmpeg and TagLib wait in the codecs module until a sound is decoded or a file read.
+if grep -E '/lib(avcodec|avformat|swresample|tag)\.so' <<<"$mapped" >&2; then
+  fail "orvelle loaded FFmpeg or TagLib (above) while nothing played"
+fi
+# The module itself loads with what it needs from the system alone.
+python3 -c 'import ctypes, sys; ctypes.CDLL(sys.argv[1]).orvelle_codecs' "$CODECS" \
+  || fail "${CODECS#"$ROOT"/} does not load"
 if grep -E 'start-up failed|qrc:/Orvelle/.*: ' "$LOG" >&2; then
   fail "orvelle reported errors (above)"
 fi

@@ -38,7 +38,8 @@ dpkg-deb -x "$DEB" "$ROOT/pkg"
 dpkg-deb -x "$DBGSYM" "$ROOT/dbg"
 PROGRAM="$ROOT/pkg/usr/bin/orvelle"
 LIBRARY="$ROOT/pkg/usr/lib/$TRIPLET/orvelle/liborvelle_app.so"
-for f in "$PROGRAM" "$LIBRARY" "$ROOT/pkg/usr/share/man/man1/orvelle.1.gz" \
+CODECS="$ROOT/pkg/usr/lib/$TRIPLET/orvelle/liborvelle_codecs.so"
+for f in "$PROGRAM" "$LIBRARY" "$CODECS" "$ROOT/pkg/usr/share/man/man1/orvelle.1.gz" \
   "$ROOT/pkg/usr/share/applications/net.quillmark.orvelle.desktop" \
   "$ROOT/pkg/usr/share/metainfo/net.quillmark.orvelle.metainfo.xml" \
   "$ROOT/pkg/usr/share/doc/orvelle/copyright"; do
@@ -98,6 +99,13 @@ grep -qF "$LIBRARY" <<<"$mapped" || {
 if grep -F -e "$BUILD_DIR/" -e "$SOURCE_DIR/" <<<"$mapped" | grep -vF "$ROOT/" >&2; then
   fail "orvelle loaded files from the build or source tree (above)"
 fi
+# FFmpeg and TagLib wait in the codecs module until a sound is decoded or a file read.
+if grep -E '/lib(avcodec|avformat|swresample|tag)\.so' <<<"$mapped" >&2; then
+  fail "orvelle loaded FFmpeg or TagLib (above) while nothing played"
+fi
+# The module itself loads with what it needs from the system alone.
+python3 -c 'import ctypes, sys; ctypes.CDLL(sys.argv[1]).orvelle_codecs' "$CODECS" \
+  || fail "${CODECS#"$ROOT"/} does not load"
 if grep -E 'start-up failed|qrc:/Orvelle/.*: ' "$LOG" >&2; then
   fail "orvelle reported errors (above)"
 fi
