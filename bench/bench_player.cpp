@@ -19,18 +19,22 @@
 #include "app/service/preferences/settings_repository.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 using namespace orvelle;
 
@@ -50,13 +54,51 @@ double cpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Runs the event loop for `ms` without waking on its own: QTest::qWait sleeps in 10 ms steps,
+// a hundred wake-ups a second that would count against a program at rest.
+void idle(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // The process's CPU time over `seconds` of its event loop, as a share of one core.
-double cpuShare(int seconds) {
+double cpuShare(double seconds) {
     const double before = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    QTest::qWait(seconds * 1000);
+    idle(int(seconds * 1000));
     return 100.0 * (cpuSeconds() - before) / (double(wall.nsecsElapsed()) / 1e9);
+}
+
+// The CPU per frame with each named boolean property ("object.property") as it is and flipped,
+// alternating over several rounds so that both sides see the same load on a shared machine.
+void comparePropertyFlips(test::UiApp &ui, const QString &spec) {
+    for (const QString &one : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList names = one.split(QLatin1Char('.'));
+        QObject *target = names.size() == 2 ? ui.object(names.at(0)) : nullptr;
+        if (!target || !target->property(qPrintable(names.at(1))).isValid()) {
+            std::fprintf(stderr, "no property %s\n", qPrintable(one));
+            continue;
+        }
+        const QByteArray name = names.at(1).toLatin1();
+        const bool original = target->property(name).toBool();
+        std::vector<double> perFrame[2];
+        for (int round = 0; round < 6; ++round) {
+            for (int side = 0; side < 2; ++side) {
+                target->setProperty(name, side == 0 ? original : !original);
+                idle(300);
+                const int before = ui.framesDrawn();
+                const double share = cpuShare(2);
+                perFrame[side].push_back(share * 20 / std::max(1, ui.framesDrawn() - before));
+            }
+        }
+        target->setProperty(name, original);
+        for (auto &values : perFrame)
+            std::sort(values.begin(), values.end());
+        std::fprintf(stderr, "%s=%s: %.2f ms cpu per frame (median of 6), flipped: %.2f ms\n",
+                     qPrintable(one), original ? "true" : "false", perFrame[0][3], perFrame[1][3]);
+    }
 }
 
 struct Longest {
@@ -149,6 +191,7 @@ int runPlayer(int seconds) {
     QTest::qWait(300);
     ui.screenshot(QStringLiteral("player-mini-opengl.png"));
     // The mini player while the song plays: nothing on screen changes, so nothing should be drawn.
+    std::fprintf(stderr, "measuring the mini player at rest\n");
     const int miniFramesBefore = ui.framesDrawn();
     const double miniCpu = cpuShare(seconds);
     const double miniFps = double(ui.framesDrawn() - miniFramesBefore) / seconds;
@@ -241,6 +284,9 @@ int runPlayer(int seconds) {
                 part->setVisible(true);
         }
     }
+    if (qEnvironmentVariableIsSet("BENCH_PLAYER_FLIP"))
+        comparePropertyFlips(ui, qEnvironmentVariable("BENCH_PLAYER_FLIP"));
+    std::fprintf(stderr, "measuring the full player at rest\n");
     const int framesBefore = ui.framesDrawn();
     const double cpu = cpuShare(seconds);
     std::printf("renderer=%s pick_ms=%.1f mini_cpu=%.2f mini_fps=%.1f side=%d cpu=%.2f fps=%.1f "

@@ -121,6 +121,20 @@ void RoundImage::setImage(const QImage &image) {
     _image = image;
     if (before != _image.size())
         Q_EMIT loadedChanged();
+    updateOpaque();
+    update();
+}
+
+void RoundImage::updateOpaque() {
+    setOpaquePainting(_radius == 0 && !_image.isNull() && !_image.hasAlphaChannel());
+}
+
+void RoundImage::setVeil(const QColor &veil) {
+    if (veil == _veil)
+        return;
+    _veil = veil;
+    Q_EMIT veilChanged();
+    updateOpaque();
     update();
 }
 
@@ -135,6 +149,7 @@ void RoundImage::setRadius(qreal radius) {
         return;
     _radius = radius;
     Q_EMIT radiusChanged();
+    updateOpaque();
     update();
 }
 
@@ -154,6 +169,9 @@ void RoundImage::paint(QPainter *painter) {
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF box(0, 0, width(), height());
+    if (opaquePainting())
+        // The edge pixels a fractional size leaves partly covered are not left unset.
+        painter->fillRect(box.adjusted(0, 0, 1, 1), Qt::black);
     QPainterPath clip;
     if (_radius < 0)
         clip.addEllipse(box);
@@ -168,6 +186,8 @@ void RoundImage::paint(QPainter *painter) {
     const QRectF from((image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2,
                       shown.width(), shown.height());
     painter->drawImage(box, _image, from);
+    if (_veil.alpha() > 0)
+        painter->fillRect(box, _veil);
 }
 
 } // namespace orvelle

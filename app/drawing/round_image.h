@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QPointer>
 #include <QQuickPaintedItem>
@@ -21,6 +22,9 @@ class RoundImage : public QQuickPaintedItem {
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
     // Enlargement about the centre, the box keeping its size and corners (1 shows the whole crop).
     Q_PROPERTY(qreal zoom READ zoom WRITE setZoom NOTIFY zoomChanged)
+    // A colour laid over the picture inside its shape, painted with it once rather than drawn over
+    // it on every frame that repaints the area.
+    Q_PROPERTY(QColor veil READ veil WRITE setVeil NOTIFY veilChanged)
     Q_PROPERTY(bool loaded READ isLoaded NOTIFY loadedChanged)
     // The pixel size the image was decoded at (empty until it is).
     Q_PROPERTY(QSize decodedSize READ decodedSize NOTIFY loadedChanged)
@@ -34,6 +38,8 @@ public:
     void setRadius(qreal radius);
     [[nodiscard]] qreal zoom() const { return _zoom; }
     void setZoom(qreal zoom);
+    [[nodiscard]] QColor veil() const { return _veil; }
+    void setVeil(const QColor &veil);
     [[nodiscard]] bool isLoaded() const { return !_image.isNull(); }
     [[nodiscard]] QSize decodedSize() const { return _image.size(); }
 
@@ -47,6 +53,7 @@ Q_SIGNALS:
     void loadedChanged();
     void radiusChanged();
     void zoomChanged();
+    void veilChanged();
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
@@ -57,6 +64,8 @@ private:
     // Starts a decode when the needed size is known and larger than what there is or is coming.
     void decodeIfNeeded();
     void setImage(const QImage &image);
+    // An opaque picture in a plain box hides what lies under it, which then need not be drawn.
+    void updateOpaque();
 
     QUrl _source;
     QString _path;
@@ -66,6 +75,7 @@ private:
     QPointer<QObject> _pending;
     qreal _radius = -1;
     qreal _zoom = 1;
+    QColor _veil = Qt::transparent;
 };
 
 } // namespace orvelle

@@ -27,6 +27,11 @@ Item {
     property bool warming: false
     readonly property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software
 
+    readonly property color veilColor: Qt.rgba(0, 0, 0, veilOpacity)
+    // Without shaders the shown picture is painted with the veil over it, once: the record turning
+    // over it then repaints one opaque picture under itself instead of the fill, picture and veil.
+    readonly property bool veilBaked: !shaders && !fading && (front === 0 ? slotA : slotB).pictureShown
+
     // The slot that shows the current image; the other fades out.
     property int front: 0
     property bool started: false
@@ -88,6 +93,7 @@ Item {
             id: slotA
             objectName: "coverSlotA"
             anchors.fill: parent
+            veil: root.veilBaked ? root.veilColor : "transparent"
             z: root.front === 0 ? 1 : 0
             radius: root.radius / root.reduction
             zoom: root.zoom
@@ -99,6 +105,7 @@ Item {
             id: slotB
             objectName: "coverSlotB"
             anchors.fill: parent
+            veil: root.veilBaked ? root.veilColor : "transparent"
             z: root.front === 1 ? 1 : 0
             radius: root.radius / root.reduction
             zoom: root.zoom
@@ -111,8 +118,9 @@ Item {
             objectName: "playerVeil"
             anchors.fill: parent
             z: 2
+            visible: !root.veilBaked
             radius: root.radius / root.reduction
-            color: Qt.rgba(0, 0, 0, root.veilOpacity)
+            color: root.veilColor
         }
     }
 

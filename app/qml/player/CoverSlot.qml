@@ -11,6 +11,9 @@ ShaderEffect {
     property real strength: 0
     property real topBand: 0
     property real bottomBand: 0
+    // Laid over the picture where it is painted without shaders.
+    property color veil: "transparent"
+    readonly property bool pictureShown: picture.item !== null && (picture.item as RoundImage).loaded
 
     readonly property Image source: image
     readonly property size itemSize: Qt.size(width, height)
@@ -24,12 +27,14 @@ ShaderEffect {
     // The software scene graph draws no shaders: there the cover shows unblurred, clipped to the
     // card's corners.
     Loader {
+        id: picture
         anchors.fill: parent
         active: GraphicsInfo.api === GraphicsInfo.Software
         sourceComponent: RoundImage {
             source: slot.url
             radius: slot.radius
             zoom: slot.zoom
+            veil: slot.veil
         }
     }
 

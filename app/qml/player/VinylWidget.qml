@@ -49,32 +49,42 @@ Item {
         }
     }
 
+    // The turned square's corners are clear: clipped to the record's own square, the area
+    // redrawn each frame does not grow and shrink with the angle.
     Item {
-        id: turning
-        objectName: "vinylTurning"
+        objectName: "vinylTurningBox"
         anchors.centerIn: parent
         width: root.side
         height: root.side
-        rotation: root.shaders ? 0 : motion.rotation * 360
-        // Without shaders the cover and the grooves turn as one picture, drawn once.
-        layer.enabled: !root.shaders
-        layer.smooth: true
+        clip: !root.shaders
 
-        RoundImage {
+        Item {
+            id: turning
+            objectName: "vinylTurning"
             anchors.centerIn: parent
-            width: parent.width * 0.88
-            height: width
-            radius: -1
-            source: root.coverSource
-        }
+            width: root.side
+            height: root.side
+            rotation: root.shaders ? 0 : motion.rotation * 360
+            // Without shaders the cover and the grooves turn as one picture, drawn once.
+            layer.enabled: !root.shaders
+            layer.smooth: true
 
-        Image {
-            anchors.fill: parent
-            source: "qrc:/Orvelle/assets/vinyl/vinyl-spinning.png"
-            sourceSize.width: width
-            sourceSize.height: height
-            fillMode: Image.PreserveAspectFit
-            smooth: true
+            RoundImage {
+                anchors.centerIn: parent
+                width: parent.width * 0.88
+                height: width
+                radius: -1
+                source: root.coverSource
+            }
+
+            Image {
+                anchors.fill: parent
+                source: "qrc:/Orvelle/assets/vinyl/vinyl-spinning.png"
+                sourceSize.width: width
+                sourceSize.height: height
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+            }
         }
     }
 

@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,6 +112,56 @@ private Q_SLOTS:
             gone.setSource(first);
         }
         QTest::qWait(500);
+    }
+
+    // A plain box with an opaque picture says it paints every pixel, so what lies under it is not
+    // drawn; the veil is painted over the picture, inside its shape.
+    void opaqueAndVeiled_data() {
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<bool>("withAlpha");
+        QTest::addColumn<bool>("opaque");
+
+        QTest::newRow("plain box, opaque picture") << 0.0 << false << true;
+        QTest::newRow("rounded corners") << 8.0 << false << false;
+        QTest::newRow("circle") << -1.0 << false << false;
+        QTest::newRow("picture with alpha") << 0.0 << true << false;
+    }
+
+    void opaqueAndVeiled() {
+        QFETCH(qreal, radius);
+        QFETCH(bool, withAlpha);
+        QFETCH(bool, opaque);
+        QImage picture(QSize(40, 40), withAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        picture.fill(QColor(200, 100, 40));
+        const QString path = _dir.filePath(QStringLiteral("veil-%1-%2.png").arg(radius).arg(withAlpha));
+        QVERIFY(picture.save(path, "PNG"));
+
+        RoundImage item;
+        item.setSize(QSizeF(40, 40));
+        item.setRadius(radius);
+        item.setSource(QUrl::fromLocalFile(path));
+        QTRY_VERIFY(item.isLoaded());
+        QCOMPARE(item.opaquePainting(), opaque);
+
+        const auto paintedCentre = [&item] {
+            QImage out(QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
+            out.fill(Qt::transparent);
+            QPainter painter(&out);
+            item.paint(&painter);
+            painter.end();
+            return out.pixelColor(20, 20);
+        };
+        QCOMPARE(paintedCentre(), QColor(200, 100, 40));
+        QSignalSpy veilChanged(&item, &RoundImage::veilChanged);
+        item.setVeil(QColor(0, 0, 0, 128));
+        QCOMPARE(veilChanged.count(), 1);
+        const QColor veiled = paintedCentre();
+        QVERIFY2(qAbs(veiled.red() - 100) <= 2 && qAbs(veiled.green() - 50) <= 2 &&
+                     qAbs(veiled.blue() - 20) <= 2,
+                 qPrintable(veiled.name()));
+        QCOMPARE(item.opaquePainting(), opaque);
+        item.setRadius(radius == 0 ? 4 : 0);
+        QCOMPARE(item.opaquePainting(), radius != 0 && !withAlpha);
     }
 };
 
