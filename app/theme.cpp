@@ -64,7 +64,7 @@ ListTileTheme createListTileTheme() {
 PlayerTheme createPlayerTheme() {
     QColor muted(Qt::white);
     muted.setAlphaF(0.7f);
-    return PlayerTheme{Qt::white, muted, QColor(0, 0, 0, 51), QColor(0xFF, 0xC1, 0x07), 7, 77};
+    return PlayerTheme{Qt::white, muted, QColor(0, 0, 0, 51), QColor(0xFF, 0xC1, 0x07), 7, 77, 100};
 }
 
 ThemeData createTheme(Brightness brightness) {

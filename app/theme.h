@@ -88,6 +88,9 @@ struct PlayerTheme {
     // The seek bar's track: its height and the alpha of the part not yet played.
     qreal trackHeight = 0;
     int trackInactiveAlpha = 0;
+    // The room a page leaves at its end while the mini player shows: the card's height and its
+    // gap above the tab bar, and a little more, so the page's last row is not under it.
+    qreal miniPlayerSpace = 0;
 };
 
 struct ThemeData {
@@ -173,6 +176,7 @@ class Theme : public QObject, public QmlSingleton<Theme> {
     Q_PROPERTY(QColor playerGoldEffect READ playerGoldEffect CONSTANT)
     Q_PROPERTY(qreal playerTrackHeight READ playerTrackHeight CONSTANT)
     Q_PROPERTY(int playerTrackInactiveAlpha READ playerTrackInactiveAlpha CONSTANT)
+    Q_PROPERTY(qreal miniPlayerSpace READ miniPlayerSpace CONSTANT)
 
 public:
     explicit Theme(QObject *parent);
@@ -234,6 +238,7 @@ public:
     [[nodiscard]] QColor playerGoldEffect() const { return data().player.goldEffect; }
     [[nodiscard]] qreal playerTrackHeight() const { return data().player.trackHeight; }
     [[nodiscard]] int playerTrackInactiveAlpha() const { return data().player.trackInactiveAlpha; }
+    [[nodiscard]] qreal miniPlayerSpace() const { return data().player.miniPlayerSpace; }
 
 Q_SIGNALS:
     void brightnessChanged();

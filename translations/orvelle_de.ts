@@ -1030,6 +1030,10 @@
         <source>Not downloaded</source>
         <translation>Nicht heruntergeladen</translation>
     </message>
+    <message>
+        <source>Clear search</source>
+        <translation>Suche leeren</translation>
+    </message>
 </context>
 <context>
     <name>ServerStatusApi</name>

@@ -1030,6 +1030,10 @@
         <source>Not downloaded</source>
         <translation>Non téléchargé</translation>
     </message>
+    <message>
+        <source>Clear search</source>
+        <translation>Effacer la recherche</translation>
+    </message>
 </context>
 <context>
     <name>ServerStatusApi</name>

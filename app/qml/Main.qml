@@ -8,6 +8,9 @@ import Orvelle
 FocusScope {
     id: root
 
+    // What the tab shell takes at the window's bottom (the tab bar, the mini player).
+    property real shellBottomReach: 80
+
     objectName: "root"
     focus: true
 
@@ -34,8 +37,15 @@ FocusScope {
                 objectName: "eulaCheckWrapper"
 
                 ScaffoldWithNavBar {
+                    id: scaffold
                     objectName: "scaffold"
                     anchors.fill: parent
+
+                    Binding {
+                        target: root
+                        property: "shellBottomReach"
+                        value: scaffold.bottomReach
+                    }
                 }
             }
         }
@@ -46,7 +56,8 @@ FocusScope {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: (Router.windowPages.length === 0 ? 80 : 0) + 16
+        // Above the tab bar and the mini player, unless a page lies over the whole window.
+        anchors.bottomMargin: (Router.windowPages.length === 0 ? root.shellBottomReach : 0) + 16
         z: 10
     }
 

@@ -38,6 +38,9 @@ Item {
     readonly property real travel: Math.max(1, height - 85)
     // The full player at rest hides everything under it: the tab shell need not draw it.
     readonly property bool coversWindow: expanded && enterValue === 1
+    // How far up from the panel's bottom the mini player reaches as it slides in or out (0 while
+    // there is none), so that what floats over the pages can keep clear of it.
+    readonly property real miniPlayerReach: present ? bottomInset + 86 + 85 * (1 - slide) : 0
 
     // The first time the full player is drawn, the software OpenGL compiles its shaders for each
     // target and draws its layers from scratch, which takes several frames' time. So while the

@@ -9,6 +9,9 @@ Item {
 
     // The full player hides everything under it, which then need not be drawn.
     readonly property bool playerCoversWindow: (playerLoader.item as MusicPlayer)?.coversWindow ?? false
+    // The band at the bottom that the tab bar and the mini player take, for the snack bar.
+    readonly property real bottomReach: Math.max(navBar.visible ? navBar.height : 0,
+                                                 (playerLoader.item as MusicPlayer)?.miniPlayerReach ?? 0)
 
     // Selecting the shown tab again takes its branch back to its root page.
     function onTap(index) {

@@ -274,12 +274,13 @@ private Q_SLOTS:
         QTRY_VERIFY(_ui->router().windowPages().isEmpty());
     }
 
-    // The keyboard walks field, rows and add buttons; each focus ring is drawn whole.
+    // The keyboard walks field, its clear button, rows and add buttons; each focus ring is drawn
+    // whole.
     void keyboardFocusRings() {
         showSearch();
         QTRY_VERIFY(field()->hasActiveFocus());
-        const QStringList wanted{QStringLiteral("searchResult0"), QStringLiteral("songAddButton"),
-                                 QStringLiteral("searchResult1")};
+        const QStringList wanted{QStringLiteral("searchClearButton"), QStringLiteral("searchResult0"),
+                                 QStringLiteral("songAddButton"), QStringLiteral("searchResult1")};
         QStringList seen;
         for (int i = 0; i < 6 && seen.size() < wanted.size(); ++i) {
             _ui->key(Qt::Key_Tab);
@@ -296,7 +297,7 @@ private Q_SLOTS:
                 QVERIFY2(QRectF(0, 0, a->width(), a->height()).contains(box),
                          qPrintable(focused->objectName()));
             }
-            if (seen.size() == 2)
+            if (seen.size() == 3)
                 _ui->screenshot(QStringLiteral("search-focus.png"));
         }
         QCOMPARE(seen, wanted);

@@ -73,7 +73,7 @@ AppPage {
         model: DownloadedSongs.songs
         topMargin: 8
         // Room below the last row for the mini player once a song has been started.
-        bottomMargin: MusicPlayerCubit.hasSong ? 100 : 8
+        bottomMargin: MusicPlayerCubit.hasSong ? Theme.miniPlayerSpace : 8
         currentIndex: -1
         keyNavigationEnabled: false
         boundsBehavior: Flickable.StopAtBounds

@@ -228,7 +228,7 @@ AppPage {
         model: folderModel
         topMargin: 8
         // Room below the last row for the mini player once a song has been started.
-        bottomMargin: MusicPlayerCubit.hasSong ? 100 : 80
+        bottomMargin: MusicPlayerCubit.hasSong ? Theme.miniPlayerSpace : 80
         currentIndex: -1
         keyNavigationEnabled: false
         boundsBehavior: Flickable.StopAtBounds

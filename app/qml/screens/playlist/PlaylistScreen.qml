@@ -129,7 +129,7 @@ AppPage {
         model: root.cubit !== null ? root.cubit.songs : null
         topMargin: 8
         // Room below the last row for the mini player once a song has been started.
-        bottomMargin: MusicPlayerCubit.hasSong ? 100 : 8
+        bottomMargin: MusicPlayerCubit.hasSong ? Theme.miniPlayerSpace : 8
         currentIndex: -1
         keyNavigationEnabled: false
         boundsBehavior: Flickable.StopAtBounds

@@ -46,7 +46,8 @@ Rectangle {
 
                 objectName: "categorySegment_" + segment.modelData
                 height: root.height
-                implicitWidth: label.implicitWidth + (segment.isSelected ? 26 : 0) + 40
+                // Room for the check mark whether shown or not, so selecting moves nothing.
+                implicitWidth: label.implicitWidth + 26 + 40
                 text: segment.modelData.replace(/_/g, " ")
                 autoExclusive: false
                 checkable: false

@@ -239,8 +239,9 @@ AppPage {
                 }
             }
 
-            // Room below the button for a snack bar.
-            Item { Layout.preferredHeight: 20 }
+            // Room below the button, and for the mini player while it shows, so the button can be
+            // scrolled clear of it.
+            Item { Layout.preferredHeight: MusicPlayerCubit.hasSong ? Theme.miniPlayerSpace : 20 }
         }
     }
 

@@ -53,6 +53,7 @@ AppPage {
             Layout.maximumWidth: 840
             Layout.alignment: Qt.AlignHCenter
             hint: qsTr("Search songs, artists...")
+            rightPadding: clearButton.visible ? clearButton.width + 16 : 16
             // Passed as typed: the state holder decides what a text means.
             onTextChanged: SearchCubit.onSearchChanged(field.text)
             Keys.onEscapePressed: event => {
@@ -60,6 +61,23 @@ AppPage {
                     field.clear();
                 else
                     event.accepted = false;
+            }
+
+            // An empty text is the state holder's start: no results.
+            IconButton {
+                id: clearButton
+                objectName: "searchClearButton"
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                visible: field.text.length > 0
+                iconName: "close"
+                iconColor: Theme.onSurfaceVariant
+                text: qsTr("Clear search")
+                onClicked: {
+                    field.clear();
+                    field.forceActiveFocus();
+                }
             }
         }
 
@@ -86,9 +104,13 @@ AppPage {
             Layout.maximumWidth: 840
             Layout.alignment: Qt.AlignHCenter
 
+            // What the mini player covers of the area while it shows, beyond the page's margin.
+            readonly property real playerSpace: MusicPlayerCubit.hasSong ? Theme.miniPlayerSpace - column.anchors.margins : 0
+
             BusyIndicator {
                 objectName: "searchLoading"
                 anchors.centerIn: parent
+                anchors.verticalCenterOffset: -resultArea.playerSpace / 2
                 visible: root.kind === SearchState.Loading
                 running: visible
                 Accessible.name: qsTr("Searching")
@@ -97,6 +119,7 @@ AppPage {
             ErrorMessage {
                 objectName: "searchError"
                 anchors.fill: parent
+                anchors.bottomMargin: resultArea.playerSpace
                 visible: root.kind === SearchState.Error
                 message: SearchCubit.message
                 failure: SearchCubit.failure
@@ -118,6 +141,8 @@ AppPage {
                 visible: root.kind === SearchState.Loaded && root.results.count > 0
                 model: root.results
                 clip: true
+                // The last rows scroll clear of the mini player.
+                bottomMargin: resultArea.playerSpace
                 spacing: 2
                 boundsBehavior: Flickable.StopAtBounds
                 reuseItems: false
@@ -164,6 +189,7 @@ AppPage {
             Column {
                 objectName: "searchStart"
                 anchors.centerIn: parent
+                anchors.verticalCenterOffset: -resultArea.playerSpace / 2
                 spacing: 10
                 visible: root.kind === SearchState.Initial
 

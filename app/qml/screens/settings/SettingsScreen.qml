@@ -275,10 +275,11 @@ AppPage {
             }
 
             // The end of the page leaves room for a snack bar (its margin and least height) with a
-            // gap above it, so the last line can always be scrolled clear of one.
+            // gap above it, and for the mini player under it while that shows, so the last line can
+            // always be scrolled clear of both.
             Item {
                 objectName: "settingsBottomSpace"
-                Layout.preferredHeight: 16 + 48 + 24
+                Layout.preferredHeight: (MusicPlayerCubit.hasSong ? Theme.miniPlayerSpace : 0) + 16 + 48 + 24
             }
         }
     }
