@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -85,6 +86,16 @@ QStringList unnamedControls(const QList<Node> &nodes) {
 bool contains(const QList<Node> &nodes, QAccessible::Role role, const QString &name) {
     return std::any_of(nodes.cbegin(), nodes.cend(),
                        [&](const Node &n) { return n.role == role && n.name == name; });
+}
+
+// The shown nodes whose name or description holds `text`, as "role name".
+QStringList namesContaining(const QList<Node> &nodes, const QString &text) {
+    QStringList out;
+    for (const Node &n : nodes) {
+        if (n.name.contains(text) || n.description.contains(text))
+            out.append(QStringLiteral("0x%1 %2").arg(int(n.role), 0, 16).arg(n.name));
+    }
+    return out;
 }
 
 bool reachable(const QList<Node> &nodes, QObject *object) {
@@ -239,6 +250,7 @@ class TestAccessibility : public QObject {
     QTemporaryDir _dir;
     ReferenceServer _server;
     std::unique_ptr<UiApp> _ui;
+    bool _loggedIn = false;
 
     [[nodiscard]] QAccessibleInterface *accessible(const QString &name) const {
         QQuickItem *item = _ui->item(name);
@@ -272,6 +284,32 @@ class TestAccessibility : public QObject {
         flickable->setProperty(
             "contentY", qMax<qreal>(0, flickable->property("contentHeight").toReal() - flickable->height()));
         _ui->waitFrames();
+    }
+
+    // The shared application, replaced by one the test user is logged in to (as after an earlier
+    // run); the tests after it keep this one.
+    [[nodiscard]] bool startLoggedIn() {
+        if (_loggedIn)
+            return true;
+        _ui.reset();
+        const QString token = _server.login(ReferenceServer::testUserName(), ReferenceServer::testPassword());
+        if (token.isEmpty())
+            return false;
+        _ui = UiApp::startLoggedIn(_dir.filePath(QStringLiteral("logged-in")), _server.baseUrl(), token);
+        _loggedIn = _ui != nullptr;
+        return _loggedIn;
+    }
+
+    // The shown row of a list (`rows` followed by its index) whose title reads `name`.
+    [[nodiscard]] QQuickItem *shownRow(const QString &rows, const QString &title, const QString &name) const {
+        for (int i = 0; i < 200; ++i) {
+            QQuickItem *row = _ui->item(rows + QString::number(i));
+            if (!row)
+                return nullptr;
+            if (orvelle::test::text(UiApp::itemIn(row, title)) == name)
+                return row;
+        }
+        return nullptr;
     }
 
 private Q_SLOTS:
@@ -680,6 +718,78 @@ private Q_SLOTS:
         QSignalSpy quit(_ui->view().engine(), &QQmlEngine::quit);
         QVERIFY(QMetaObject::invokeMethod(shortcut, "activated"));
         QCOMPARE(quit.count(), 1);
+    }
+
+    void removedRowLeavesTheTree_data() {
+        QTest::addColumn<QString>("location");
+        // The rows' object names without their index, and the name of their title inside.
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("action");
+        // The confirmation's dialog; empty when the action needs none.
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("playlist deleted from the library") << "/library"
+                                                           << "libraryRow"
+                                                           << "rowTitle"
+                                                           << "Empty Playlist"
+                                                           << "playlistOptionsSheet"
+                                                           << "deletePlaylistItem"
+                                                           << "deletePlaylistDialog"
+                                                           << "Rock";
+        QTest::newRow("song removed from a playlist") << "/library/playlist/pl-all-formats"
+                                                      << "songTile"
+                                                      << "songTileTitle"
+                                                      << "Meadow Song"
+                                                      << "songTileSheet"
+                                                      << "removeFromPlaylistItem"
+                                                      << ""
+                                                      << "Morning Wave";
+    }
+
+    // A row removed while it is shown leaves the accessible tree: once the list has redrawn
+    // without it, no part of it is shown to a screen reader, under its name or otherwise, even
+    // while the list keeps the row for reuse.
+    void removedRowLeavesTheTree() {
+        QFETCH(QString, location);
+        QFETCH(QString, rows);
+        QFETCH(QString, title);
+        QFETCH(QString, removed);
+        QFETCH(QString, sheet);
+        QFETCH(QString, action);
+        QFETCH(QString, confirm);
+        QFETCH(QString, kept);
+        QVERIFY(startLoggedIn());
+        _ui->router().go(location);
+        QTRY_VERIFY(shownRow(rows, title, removed));
+        QPointer<QQuickItem> row = shownRow(rows, title, removed);
+        _ui->settle(row);
+        QVERIFY(!namesContaining(accessibleTree(_ui->view()), removed).isEmpty());
+
+        row->forceActiveFocus(Qt::TabFocusReason);
+        _ui->key(Qt::Key_Menu);
+        QTRY_VERIFY(_ui->property(sheet, "opened").toBool());
+        _ui->click(action);
+        if (!confirm.isEmpty()) {
+            QTRY_VERIFY(_ui->property(confirm, "opened").toBool());
+            _ui->click(QStringLiteral("confirmAction"));
+        }
+        QTRY_VERIFY(!_ui->object(sheet));
+        QTRY_VERIFY(!shownRow(rows, title, removed));
+        QTRY_VERIFY(shownRow(rows, title, kept));
+        _ui->settle(shownRow(rows, title, kept));
+
+        const QList<Node> tree = accessibleTree(_ui->view());
+        const QStringList named = namesContaining(tree, removed);
+        QVERIFY2(named.isEmpty(), qPrintable(named.join(u'\n')));
+        if (row) {
+            QVERIFY(!reachable(tree, row));
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(row);
+            QVERIFY(!iface || iface->state().invisible);
+        }
+        QVERIFY(!namesContaining(tree, kept).isEmpty());
     }
 
     // The real program in an X server, seen from outside with the tools a desktop's side uses: the

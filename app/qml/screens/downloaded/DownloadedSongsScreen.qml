@@ -102,12 +102,19 @@ AppPage {
             required property string album
             required property string sizeText
 
+            // Kept by the list for reuse, out of sight.
+            property bool pooled: false
             readonly property string details: [row.artist, row.album].filter(t => t.length > 0).join(" · ")
             readonly property bool nowPlaying: MusicPlayerCubit.hasMediaItem && MusicPlayerCubit.mediaId === row.song.id
 
             objectName: "downloadedSong" + row.index
             width: Math.min(list.width - 16, 960)
             x: Math.round((list.width - width) / 2)
+            // A row the list keeps for reuse (a removed one too) is undrawn but would still be
+            // shown to a screen reader; transparent meanwhile, it reads as invisible.
+            opacity: row.pooled ? 0 : 1
+            ListView.onPooled: row.pooled = true
+            ListView.onReused: row.pooled = false
             implicitHeight: 64
             focusPolicy: Qt.StrongFocus
             hoverEnabled: true

@@ -255,10 +255,17 @@ AppPage {
             required property string itemId
             required isFolder
             required name
+            // Kept by the list for reuse, out of sight.
+            property bool pooled: false
 
             objectName: "libraryRow" + row.index
             width: Math.min(list.width - 16, 960)
             x: Math.round((list.width - width) / 2)
+            // A row the list keeps for reuse (a removed one too) is undrawn but would still be
+            // shown to a screen reader; transparent meanwhile, it reads as invisible.
+            opacity: row.pooled ? 0 : 1
+            ListView.onPooled: row.pooled = true
+            ListView.onReused: row.pooled = false
             onActiveFocusChanged: if (row.activeFocus) list.currentIndex = row.index
             Keys.onDownPressed: list.focusRow(row.index + 1)
             Keys.onUpPressed: {

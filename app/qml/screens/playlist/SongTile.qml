@@ -27,6 +27,8 @@ T.ItemDelegate {
     property string playlistId
     // Whether the file was on disk at the last check; only a check changes it.
     property bool _isDownloaded: false
+    // Kept by the list for reuse, out of sight.
+    property bool _pooled: false
     readonly property bool queueEnabled: SettingsCubit.downloadQueueEnabled
     // The queue's item of this tile's file: null unless it waits, runs or failed.
     // The revision is read so that the binding follows the queue's comings and goings.
@@ -91,8 +93,10 @@ T.ItemDelegate {
 
     implicitHeight: 64
     implicitWidth: content.implicitWidth
-    // Songs that cannot play while offline are dimmed.
-    opacity: OfflineLibrary.offline && root.hasFiles && !root._isDownloaded ? 0.38 : 1
+    // Songs that cannot play while offline are dimmed. A tile the list keeps for reuse (a removed
+    // song's too) is undrawn but would still be shown to a screen reader; transparent meanwhile, it
+    // reads as invisible.
+    opacity: root._pooled ? 0 : OfflineLibrary.offline && root.hasFiles && !root._isDownloaded ? 0.38 : 1
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
     padding: 0
@@ -107,7 +111,9 @@ T.ItemDelegate {
     Component.onCompleted: root._checkDownloadStatus()
     // A list keeps tiles that scroll out for the rows that scroll in: taken up again, a tile is for
     // another song and looks at the disk afresh.
+    ListView.onPooled: root._pooled = true
     ListView.onReused: {
+        root._pooled = false;
         root._isDownloaded = false;
         root._checkDownloadStatus();
     }
