@@ -223,10 +223,11 @@ int runBench(int argc, char **argv) {
         const char *name;
         std::vector<double> first, content, still, rss, pss;
     };
-    Series minimal{"minimal program", {}, {}, {}, {}, {}}, fresh{"fresh profile", {}, {}, {}, {}, {}},
+    Series minimal{"minimal program", {}, {}, {}, {}, {}},
+        minimalSoftware{"minimal, software", {}, {}, {}, {}, {}}, fresh{"fresh profile", {}, {}, {}, {}, {}},
         stored{"stored login", {}, {}, {}, {}, {}};
     const auto add = [memoryAt](Series &series, const Moments &m) {
-        std::printf("  %-16s first frame %7.1f ms  first content %7.1f ms  still %7.1f ms", series.name,
+        std::printf("  %-17s first frame %7.1f ms  first content %7.1f ms  still %7.1f ms", series.name,
                     m.firstFrame, m.firstContent, m.still);
         if (memoryAt > 0)
             std::printf("  at %d s resident %6.1f MiB  PSS %6.1f MiB", memoryAt, m.rssMiB, m.pssMiB);
@@ -247,8 +248,12 @@ int runBench(int argc, char **argv) {
     }
     for (int round = 1; round <= rounds; ++round) {
         std::printf("round %d\n", round);
-        Profile p1, p2, p3;
+        Profile p0, p1, p2, p3;
         add(minimal, measure(minimalProgram, {}, p1.environment(), 0, memoryAt));
+        // The same program on the software scene graph, which the program picks on such machines.
+        QProcessEnvironment software = p0.environment();
+        software.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        add(minimalSoftware, measure(minimalProgram, {}, software, 0, memoryAt));
         add(fresh, measure(orvelle, {}, p2.environment(), 0, memoryAt));
         if (!p3.storeLogin(server.baseUrl())) {
             std::fprintf(stderr, "cannot store a login\n");
@@ -268,16 +273,16 @@ int runBench(int argc, char **argv) {
     }
     const double base = median(minimal.first);
     std::printf("medians of %d rounds (ratio to the minimal program's first frame):\n", rounds);
-    for (const Series *s : {&minimal, &fresh, &stored})
-        std::printf("  %-16s first frame %7.1f ms (%.2fx)  first content %7.1f ms (%.2fx)  still %7.1f ms "
+    for (const Series *s : {&minimal, &minimalSoftware, &fresh, &stored})
+        std::printf("  %-17s first frame %7.1f ms (%.2fx)  first content %7.1f ms (%.2fx)  still %7.1f ms "
                     "(%.2fx)\n",
                     s->name, median(s->first), median(s->first) / base, median(s->content),
                     median(s->content) / base, median(s->still), median(s->still) / base);
     if (memoryAt > 0) {
         std::printf("medians of %d rounds %d s after exec (ratio to the minimal program):\n", rounds,
                     memoryAt);
-        for (const Series *s : {&minimal, &fresh, &stored})
-            std::printf("  %-16s resident %6.1f MiB (%.2fx)  PSS %6.1f MiB (%.2fx)\n", s->name,
+        for (const Series *s : {&minimal, &minimalSoftware, &fresh, &stored})
+            std::printf("  %-17s resident %6.1f MiB (%.2fx)  PSS %6.1f MiB (%.2fx)\n", s->name,
                         median(s->rss), median(s->rss) / median(minimal.rss), median(s->pss),
                         median(s->pss) / median(minimal.pss));
     }

@@ -726,10 +726,23 @@ private:
         return anotherHolder(last.value);
     }
 
+public:
+    // After an answer larger than this the parser is not kept: its index of the answer takes about
+    // four fifths of the answer's size in resident memory (some 90 MiB for a 500,000-song tree),
+    // which would stay until the thread ends.
+    static constexpr std::size_t keepParserUpTo = 16 * 1024 * 1024;
+
+    // Frees the parser's buffers when they were grown for an answer larger than keepParserUpTo.
+    static void releaseLargeParser() {
+        if (_parser.capacity() > keepParserUpTo)
+            _parser = od::parser{simdjson::SIMDJSON_MAXSIZE_BYTES};
+    }
+
+private:
     PaddedInput _padded;
-    // One parser per reader thread, kept between reads: allocating and first touching its index of a
-    // large answer costs about a tenth of the read. It goes with the thread, which the pool ends
-    // after 30 s without work.
+    // One parser per reader thread, kept between reads of answers of up to keepParserUpTo bytes:
+    // allocating and first touching its index costs about a tenth of the read. It goes with the
+    // thread, which the pool ends after 30 s without work.
     static inline thread_local od::parser _parser{simdjson::SIMDJSON_MAXSIZE_BYTES};
     od::document _doc;
     StringValues _text{_parser, _padded.size()};
@@ -745,17 +758,17 @@ private:
 template <typename T, typename Body> std::optional<T> readFast(QByteArrayView json, Body body) {
     if (json.isEmpty())
         return std::nullopt;
+    std::optional<T> value;
     try {
         Reader reader(json);
-        T value = body(reader);
-        if (!reader.atEnd())
-            return std::nullopt;
-        return value;
+        T read = body(reader);
+        if (reader.atEnd())
+            value = std::move(read);
     } catch (const NotAccepted &) {
-        return std::nullopt;
     } catch (const simdjson::simdjson_error &) {
-        return std::nullopt;
     }
+    Reader::releaseLargeParser();
+    return value;
 }
 
 } // namespace

@@ -323,6 +323,32 @@ private Q_SLOTS:
         lastId.append(u'!');
         QCOMPARE(lastId, QStringLiteral("song-199!"));
     }
+
+    // A tree larger than the parser is kept for: its buffers go after the read, and the next reads,
+    // small and large, get a parser of their own size.
+    void readsAgainAfterALargeTree() {
+        constexpr int count = 120000;
+        QByteArray large =
+            R"({"ID":"r","Name":"root","Folders":[],"Playlists":[{"ID":"p","Name":"P","Songs":[)";
+        for (int s = 0; s < count; ++s) {
+            const QByteArray n = QByteArray::number(s);
+            large += (s ? ",{\"ID\":\"song-" : "{\"ID\":\"song-") + n + "\",\"Title\":\"Song " + n +
+                     "\",\"Album\":{\"ID\":\"a\",\"Title\":\"Album\",\"Artist\":{\"Name\":\"Artist\"}}," +
+                     "\"SongFiles\":[{\"ID\":\"file-" + n + "\",\"Format\":\"flac\"}]}";
+        }
+        large += "]}]}";
+        QVERIFY(large.size() > 16 * 1024 * 1024);
+        for (int round = 0; round < 2; ++round) {
+            const auto tree = detail::readLibraryTreeFast(large);
+            QVERIFY(tree);
+            QCOMPARE(tree->playlists.size(), 1);
+            QCOMPARE(tree->playlists[0].songs.size(), count);
+            QCOMPARE(tree->playlists[0].songs.last().songFiles[0].id, QStringLiteral("file-119999"));
+            const auto small = detail::readLibraryTreeFast(generatedTree());
+            QVERIFY(small);
+            QCOMPARE(small->playlists[19].songs[9].id, QStringLiteral("song-199"));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestModelReaders)
