@@ -288,6 +288,7 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     {
         MusicPlayerController &player = MusicPlayerController::instance();
         player.attach(app->_audioEngine.get(), app->_audioSession, app->_discordRpc.get());
+        player.setDownloads(app->_downloadCubit.get());
         co_await player.init(*app->_artworkRepository, *app->_settingsRepository);
     }
 

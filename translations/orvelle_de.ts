@@ -417,6 +417,10 @@
         <source>Up next</source>
         <translation>Als Nächstes</translation>
     </message>
+    <message>
+        <source>Downloading…</source>
+        <translation>Wird heruntergeladen…</translation>
+    </message>
 </context>
 <context>
     <name>InvalidLinkPage</name>
@@ -558,6 +562,10 @@
     <message>
         <source>Unknown Artist</source>
         <translation>Unbekannter Interpret</translation>
+    </message>
+    <message>
+        <source>Downloading…</source>
+        <translation>Wird heruntergeladen…</translation>
     </message>
 </context>
 <context>

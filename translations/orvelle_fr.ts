@@ -417,6 +417,10 @@
         <source>Up next</source>
         <translation>À suivre</translation>
     </message>
+    <message>
+        <source>Downloading…</source>
+        <translation>Téléchargement…</translation>
+    </message>
 </context>
 <context>
     <name>InvalidLinkPage</name>
@@ -558,6 +562,10 @@
     <message>
         <source>Unknown Artist</source>
         <translation>Artiste inconnu</translation>
+    </message>
+    <message>
+        <source>Downloading…</source>
+        <translation>Téléchargement…</translation>
     </message>
 </context>
 <context>

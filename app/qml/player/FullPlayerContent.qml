@@ -13,6 +13,8 @@ FocusScope {
     property bool hasSong: false
     property string title
     property string artist
+    // The song's file is still being downloaded; it starts once it is there.
+    property bool waiting: false
     property bool isPlaying: false
     property bool hasCover: false
     property url coverSource
@@ -138,7 +140,7 @@ FocusScope {
             Accessible.name: text
             Layout.fillWidth: true
             Layout.topMargin: 12
-            text: root.hasSong ? root.artist : qsTr("Unknown Artist")
+            text: root.waiting ? qsTr("Downloading…") : root.hasSong ? root.artist : qsTr("Unknown Artist")
             color: Theme.playerOnCoverMuted
             font.pixelSize: 18
             elide: Text.ElideRight

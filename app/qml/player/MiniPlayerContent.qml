@@ -9,6 +9,8 @@ Item {
     property bool hasSong: false
     property string title
     property string artist
+    // The song's file is still being downloaded; it starts once it is there.
+    property bool waiting: false
     property bool isPlaying: false
 
     signal playPause
@@ -43,7 +45,7 @@ Item {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
                 Layout.fillWidth: true
-                text: root.hasSong ? root.artist : qsTr("Unknown Artist")
+                text: root.waiting ? qsTr("Downloading…") : root.hasSong ? root.artist : qsTr("Unknown Artist")
                 color: Theme.playerOnCoverMuted
                 font.pixelSize: 14
                 elide: Text.ElideRight

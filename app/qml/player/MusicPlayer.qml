@@ -377,6 +377,7 @@ Item {
             hasSong: MusicPlayerCubit.hasSong
             title: MusicPlayerCubit.title
             artist: MusicPlayerCubit.artist
+            waiting: MusicPlayerCubit.processingState === "buffering"
             isPlaying: MusicPlayerCubit.isPlaying
             onPlayPause: MusicPlayerCubit.requestTogglePlayPause()
         }
@@ -399,6 +400,7 @@ Item {
             hasSong: MusicPlayerCubit.hasSong
             title: MusicPlayerCubit.title
             artist: MusicPlayerCubit.artist
+            waiting: MusicPlayerCubit.processingState === "buffering"
             isPlaying: MusicPlayerCubit.isPlaying
             hasCover: MusicPlayerCubit.hasCover
             coverSource: MusicPlayerCubit.coverUrl

@@ -1,6 +1,7 @@
 #include "app/service/music/music_player_controller.h"
 
 #include "app/service/api/artwork/artwork_repository.h"
+#include "app/service/api/download/download_cubit.h"
 #include "app/service/music/saved_queue.h"
 #include "app/service/preferences/settings_repository.h"
 #include "app/util/app_paths.h"
@@ -482,6 +483,8 @@ QCoro::Task<void> MusicPlayerController::playList(QList<Song> songs, int index) 
     }
     QPointer<MusicPlayerController> self(this);
     const std::uint64_t request = ++_latestRequest;
+    // A new list: its files are tried afresh.
+    _aheadFailed.clear();
     detail::QueueEntry current = co_await _buildQueueEntry(tapped, tapped.songFiles.first().id);
     if (!self || _overtaken(request))
         co_return;
@@ -669,6 +672,7 @@ QCoro::Task<void> MusicPlayerController::_startEntry(detail::QueueEntry entry, i
     if (replacement)
         _queue = std::move(*replacement);
 
+    _toldSkipped.clear();
     ControllerState::Changes changes{.mediaItem = entry.mediaItem,
                                      .queue = _queueItems(),
                                      .queueIndex = index,
@@ -716,10 +720,175 @@ void MusicPlayerController::_checkForEnd() {
         _completeSong();
         return;
     }
-    // No follower was ready in time (a song shorter than its successor's loading): the next one
-    // starts as a tap would.
+    // No follower was ready in time (a song shorter than its successor's loading, or one whose
+    // file is still coming): the next one starts as a tap would, or is waited for.
     _endWatch.stop();
-    detach(_startPlayable(following, 1));
+    _advanceTo(following, true);
+}
+
+void MusicPlayerController::setDownloads(DownloadCubit *downloads) {
+    if (_downloads)
+        _downloads->disconnect(this);
+    _downloads = downloads;
+    if (!downloads)
+        return;
+    // Queued: the holder is still in the middle of its own change when it tells of it.
+    connect(downloads, &DownloadCubit::queueChanged, this, &MusicPlayerController::_checkAhead,
+            Qt::QueuedConnection);
+    connect(
+        downloads, &DownloadCubit::stateChanged, this,
+        [this] {
+            if (!_aheadPending || !_downloads || _downloads->kind() == DownloadState::Kind::Loading)
+                return;
+            _aheadPending = false;
+            if (_voice && continuousPlay())
+                detach(_prepareFollower());
+        },
+        Qt::QueuedConnection);
+}
+
+bool MusicPlayerController::_canFetch(const detail::QueueEntry &entry) const {
+    return _downloads && entry.song && entry.file && entry.file->hasSafeFileName() &&
+           !_aheadFailed.contains(entry.file->id);
+}
+
+bool MusicPlayerController::_fetching(const detail::QueueEntry &entry) const {
+    return !_aheadFileId.isEmpty() && entry.file && entry.file->id == _aheadFileId;
+}
+
+bool MusicPlayerController::_fetchAhead(int index) {
+    if (index < 0 || index >= _queue.size())
+        return false;
+    const detail::QueueEntry &entry = _queue[index];
+    if (_fetching(entry))
+        return true;
+    if (!_canFetch(entry))
+        return false;
+    if (_settingsRepository && _settingsRepository->downloadQueueEnabled()) {
+        _aheadFileId = entry.file->id;
+        _aheadViaQueue = true;
+        _downloads->requestQueue(*entry.song);
+        return true;
+    }
+    // One download at a time, as a tap on a tile keeps it: a running one is never joined.
+    if (_downloads->kind() == DownloadState::Kind::Loading)
+        return false;
+    _aheadFileId = entry.file->id;
+    _aheadViaQueue = false;
+    detach(_fetchSingle(*entry.file));
+    return true;
+}
+
+QCoro::Task<void> MusicPlayerController::_fetchSingle(RemoteFile file) {
+    QPointer<MusicPlayerController> self(this);
+    QPointer<DownloadCubit> downloads = _downloads;
+    const QString fileId = file.id;
+    QCoro::Task<void> download = downloads->downloadAndPrepareFile(file);
+    co_await std::move(download);
+    // The holder gone (the program closing), its end is nobody's business.
+    if (self && downloads && downloads == _downloads)
+        _aheadEnded(fileId, file.isDownloaded());
+}
+
+void MusicPlayerController::_checkAhead() {
+    if (_aheadFileId.isEmpty() || !_aheadViaQueue || !_downloads)
+        return;
+    const DownloadItem *item = _downloads->item(_aheadFileId);
+    if (item && item->status() != DownloadItem::Status::Failed)
+        return;
+    // Gone from the queue: on disk, or cancelled; or failed.
+    bool ok = false;
+    for (const detail::QueueEntry &entry : std::as_const(_queue)) {
+        if (entry.file && entry.file->id == _aheadFileId) {
+            ok = item == nullptr && entry.file->isDownloaded();
+            break;
+        }
+    }
+    _aheadEnded(_aheadFileId, ok);
+}
+
+void MusicPlayerController::_aheadEnded(QString fileId, bool ok) {
+    if (fileId != _aheadFileId)
+        return;
+    _aheadFileId.clear();
+    if (!ok)
+        _aheadFailed.insert(fileId);
+    if (_waiting() && _waitFileId == fileId) {
+        const int index = _state->queueIndex();
+        const bool playing = _state->isPlaying();
+        _waitFileId.clear();
+        if (index < 0 || index >= _queue.size())
+            return;
+        if (ok) {
+            _advanceTo(index, playing);
+            return;
+        }
+        _tellSkipped(_queue[index]);
+        const int after = _followingIndex(index);
+        if (after < 0 || after == index) {
+            _completeSong();
+            return;
+        }
+        _advanceTo(after, playing);
+        return;
+    }
+    // The song playing now gets its follower, or passes over the one that failed.
+    if (_voice && continuousPlay())
+        detach(_prepareFollower());
+}
+
+void MusicPlayerController::_advanceTo(int index, bool start) {
+    const int size = int(_queue.size());
+    for (int tried = 0; index >= 0 && index < size && tried < size; ++tried) {
+        const detail::QueueEntry &entry = _queue[index];
+        if (_entryOnDisk(entry)) {
+            if (start) {
+                detach(playFromQueueIndex(index));
+                return;
+            }
+            _stopHandleOnly();
+            ++_latestRequest;
+            ControllerState::Changes changes{.mediaItem = entry.mediaItem,
+                                             .queueIndex = index,
+                                             .position = 0ms,
+                                             .isPlaying = false,
+                                             .processingState = platform::ProcessingState::ready};
+            if (entry.song)
+                changes.currentSong = entry.song;
+            _emitState(_state->copyWith(std::move(changes)));
+            return;
+        }
+        if (_fetchAhead(index)) {
+            _waitFor(index, start);
+            return;
+        }
+        // The follower's preparation may have told of it already, while the song played.
+        if (!_toldSkipped.contains(entry.mediaItem.id))
+            _tellSkipped(entry);
+        const int after = _followingIndex(index);
+        if (after == index)
+            break;
+        index = after;
+    }
+    // Nothing left to play: the player rests at the end of the song that ended.
+    _completeSong();
+}
+
+void MusicPlayerController::_waitFor(int index, bool playing) {
+    _stopHandleOnly();
+    const detail::QueueEntry &entry = _queue[index];
+    _waitFileId = entry.file ? entry.file->id : QString();
+    _waitRequest = ++_latestRequest;
+    _resumeAt.reset();
+    // Shown as the current song, its sound still coming.
+    ControllerState::Changes changes{.mediaItem = entry.mediaItem,
+                                     .queueIndex = index,
+                                     .position = 0ms,
+                                     .isPlaying = playing,
+                                     .processingState = platform::ProcessingState::buffering};
+    if (entry.song)
+        changes.currentSong = entry.song;
+    _emitState(_state->copyWith(std::move(changes)));
 }
 
 int MusicPlayerController::_followingIndex(int from) const {
@@ -741,6 +910,7 @@ bool MusicPlayerController::_entryOnDisk(const detail::QueueEntry &entry) const 
 }
 
 void MusicPlayerController::_tellSkipped(const detail::QueueEntry &entry) {
+    _toldSkipped.insert(entry.mediaItem.id);
     Q_EMIT songSkipped(tr("Skipped \"%1\": its file is not on this computer").arg(entry.mediaItem.title));
 }
 
@@ -784,10 +954,18 @@ QCoro::Task<void> MusicPlayerController::_prepareFollower() {
         co_return;
     const std::uint64_t request = _followerRequest;
     const platform::VoiceHandle lead = *_voice;
+    _aheadPending = false;
     int target = _followingIndex(_state->queueIndex());
     for (int tried = 0; target >= 0 && tried < _queue.size(); ++tried) {
         if (_entryOnDisk(_queue[target]))
             break;
+        // Prepared once its file is on disk.
+        if (_fetchAhead(target))
+            co_return;
+        if (_canFetch(_queue[target])) {
+            _aheadPending = true;
+            co_return;
+        }
         _tellSkipped(_queue[target]);
         const int after = _followingIndex(target);
         target = after == target ? -1 : after;
@@ -839,6 +1017,7 @@ void MusicPlayerController::_promoteFollower() {
     _followerIndex = -1;
     if (index < 0 || index >= _queue.size())
         return;
+    _toldSkipped.clear();
     const detail::QueueEntry &entry = _queue[index];
     ControllerState::Changes changes{.mediaItem = entry.mediaItem,
                                      .queueIndex = index,
@@ -920,6 +1099,10 @@ QCoro::Task<void> MusicPlayerController::registerExternalQueueItem(platform::Med
 }
 
 QCoro::Task<void> MusicPlayerController::play() {
+    if (_waiting()) {
+        _emitState(_state->copyWith({.isPlaying = true}));
+        co_return;
+    }
     if (!_voice) {
         // Nothing loaded yet, stopped, or played to its end: the entry starts from the beginning,
         // or, brought back from the last run, where it was.
@@ -939,6 +1122,11 @@ QCoro::Task<void> MusicPlayerController::play() {
 }
 
 QCoro::Task<void> MusicPlayerController::pause() {
+    // Its file still coming, the entry waits without starting once it is there.
+    if (_waiting()) {
+        _emitState(_state->copyWith({.isPlaying = false}));
+        co_return;
+    }
     if (!_voice)
         co_return;
     if (_engine)

@@ -12,6 +12,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <chrono>
@@ -28,6 +29,7 @@ class DiscordRpc;
 } // namespace platform
 
 class ArtworkRepository;
+class DownloadCubit;
 class SettingsRepository;
 
 class PlayerException : public std::runtime_error {
@@ -148,7 +150,9 @@ struct QueueEntry {
 // loading its sound drops out without touching the engine or the state. A sound played to its end
 // leaves the player not playing, at the song's length, in the "completed" processing state; no
 // next entry is started, and play starts the same entry again from the beginning. With "Continue
-// with the next song" on, the following entry instead starts on the frame after the last one.
+// with the next song" on, the following entry instead starts on the frame after the last one; one
+// whose file is still downloading is current meanwhile, in the "buffering" processing state, and
+// starts once the file is there.
 class MusicPlayerController : public QObject {
     Q_OBJECT
 
@@ -170,6 +174,11 @@ public:
     // and position; from then on it is saved on every change and every ten seconds while playing.
     QCoro::Task<void> init(ArtworkRepository &artworkRepository, SettingsRepository &settingsRepository);
 
+    // Where, with "Continue with the next song" on, the next entry's file is fetched while the one
+    // before it plays: through the download queue when its switch is on, else through the single
+    // download, and then only while no other download runs. Without it such entries are passed over.
+    void setDownloads(DownloadCubit *downloads);
+
     [[nodiscard]] const ControllerStatePtr &state() const { return _state; }
 
     // Replaces the queue by this song and starts it. Fails for a song without files or whose
@@ -177,7 +186,8 @@ public:
     QCoro::Task<void> playSong(Song song, QString fileId);
     // With "Continue with the next song" on, the queue becomes these songs in their order (those
     // without files left out) and the one at index starts; off, the song at index alone, as
-    // playSong. Songs not on disk stay in the queue and are skipped when their turn comes.
+    // playSong. Songs not on disk stay in the queue: the next one is downloaded while the one
+    // before it plays (setDownloads), and one that cannot be had is passed over with songSkipped.
     QCoro::Task<void> playList(QList<Song> songs, int index);
     // Starts the queue entry at index; other indices are ignored.
     QCoro::Task<void> playFromQueueIndex(int index);
@@ -253,6 +263,23 @@ private:
     // of each one passed over.
     QCoro::Task<void> _startPlayable(int index, int step);
     [[nodiscard]] bool _entryOnDisk(const detail::QueueEntry &entry) const;
+    // Whether the entry's file could be fetched ahead: a song file that has not failed to come.
+    [[nodiscard]] bool _canFetch(const detail::QueueEntry &entry) const;
+    [[nodiscard]] bool _fetching(const detail::QueueEntry &entry) const;
+    // Starts fetching the entry's file, or finds it already on its way; false when it cannot be
+    // had that way now.
+    bool _fetchAhead(int index);
+    QCoro::Task<void> _fetchSingle(RemoteFile file);
+    // The download holder changed: a file fetched through its queue may have ended.
+    void _checkAhead();
+    // The file id by value: callers pass the member it clears.
+    void _aheadEnded(QString fileId, bool ok);
+    // At a song's end: the entry at index starts, is waited for while its file comes, or is passed
+    // over for the one after it. `start` false: it becomes current, paused.
+    void _advanceTo(int index, bool start);
+    void _waitFor(int index, bool playing);
+    // The current entry waits for its file.
+    [[nodiscard]] bool _waiting() const { return !_waitFileId.isEmpty() && !_overtaken(_waitRequest); }
     void _tellSkipped(const detail::QueueEntry &entry);
     // Loads the following entry and has the engine start it on the frame after the current one's
     // last; at most the current and the following sound are in memory.
@@ -320,6 +347,19 @@ private:
     QTimer _positionSave;
     bool _queueWriting = false;
     bool _queueWriteAgain = false;
+    QPointer<DownloadCubit> _downloads;
+    // The file fetched ahead, and whether through the download queue.
+    QString _aheadFileId;
+    bool _aheadViaQueue = false;
+    // The following entry could not be fetched yet: the single download was busy.
+    bool _aheadPending = false;
+    // Files of this queue that failed to come; passed over from then on.
+    QSet<QString> _aheadFailed;
+    // The songs told as passed over since the current one started.
+    QSet<QString> _toldSkipped;
+    // The file the current entry waits for at a song's end, and the start that waits.
+    QString _waitFileId;
+    std::uint64_t _waitRequest = 0;
     // A restored queue's position, until its song is started.
     std::optional<std::chrono::milliseconds> _resumeAt;
 };

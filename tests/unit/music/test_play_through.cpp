@@ -1,10 +1,15 @@
 // The queue with "Continue with the next song" on: a list becomes the queue, next and previous,
 // repeat and shuffle, songs not on disk passed over, and the end of a song starting the next one
 // on the frame after its last, heard on the test session's null sink.
+#include "app/service/api/download/download_api.h"
+#include "app/service/api/download/download_cubit.h"
+#include "app/service/api/download/download_repository.h"
 #include "app/service/music/saved_queue.h"
+#include "app/util/detach.h"
 #include "player_fixture.h"
 
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -389,6 +394,142 @@ private Q_SLOTS:
         QVERIFY(again.open(QIODevice::ReadOnly));
         QCOMPARE(again.readAll(), QByteArray("{ not json"));
         QFile::remove(orvelle::SavedQueue::path());
+    }
+
+    // A next song not on disk is fetched through the downloads while the one before it plays. The
+    // table says how its file fares and what the end of the song before it then does: the next
+    // one plays (gapless when its file came in time, else once it is there, the player showing it
+    // waiting meanwhile) or is passed over with a message naming it for the one after it.
+    void theNextSongIsFetchedAhead_data() {
+        QTest::addColumn<bool>("queue"); // "Download several songs at once"
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<bool>("waits");
+        QTest::addColumn<QString>("endsAt");
+        QTest::newRow("on disk") << false << "on disk" << false << "song-flac";
+        QTest::newRow("in time, single download") << false << "in time" << false << "song-flac";
+        QTest::newRow("in time, download queue") << true << "in time" << false << "song-flac";
+        QTest::newRow("still downloading, single download") << false << "slow" << true << "song-flac";
+        QTest::newRow("still downloading, download queue") << true << "slow" << true << "song-flac";
+        QTest::newRow("failed, single download") << false << "failing" << false << "s2";
+        QTest::newRow("failed, download queue") << true << "failing" << false << "s2";
+        QTest::newRow("not started: another download runs") << false << "slot taken" << false << "s2";
+        QTest::newRow("download queue: another download runs")
+            << true << "slot taken" << false << "song-flac";
+    }
+    void theNextSongIsFetchedAhead() {
+        QFETCH(bool, queue);
+        QFETCH(QString, next);
+        QFETCH(bool, waits);
+        QFETCH(QString, endsAt);
+        // The server's song; its file is not on disk unless the row puts it there.
+        Song served;
+        served.id = QStringLiteral("song-flac");
+        served.title = QStringLiteral("Evening Flight");
+        served.albumId = QStringLiteral("album-blue");
+        served.songFiles = {orvelle::RemoteFile{QStringLiteral("file-flac"), QStringLiteral("flac")}};
+        const QString path = served.songFiles[0].localPath();
+        QFile::remove(path);
+        if (next == "on disk")
+            QVERIFY(QFile::copy(_world.toneA, path));
+        const orvelle::RemoteFile other{QStringLiteral("file-wav"), QStringLiteral("wav")};
+        QFile::remove(other.localPath());
+        _world.server.clearFaults();
+        _world.server.resetRequestLog();
+        if (next == "slow")
+            _world.server.injectFault(
+                QJsonObject{{"path", "/api/songs/download/file-flac"}, {"delayMs", 3500}, {"times", 1}});
+        else if (next == "failing")
+            _world.server.injectFault(
+                QJsonObject{{"path", "/api/songs/download/file-flac"}, {"status", 500}, {"times", 1}});
+        else if (next == "slot taken")
+            _world.server.injectFault(
+                QJsonObject{{"path", "/api/songs/download/file-wav"}, {"stallAfter", 4096}, {"times", 1}});
+
+        PlayerRig rig(_world);
+        enable(rig);
+        wait(rig.store.setBool(QStringLiteral("download_queue_enabled"), queue));
+        orvelle::DownloadApi api(*_world.http);
+        orvelle::DownloadRepository repository(api);
+        orvelle::DownloadCubit downloads(repository);
+        rig.controller->setDownloads(&downloads);
+        if (next == "slot taken") {
+            // A tap on another song's tile started its download, which hangs.
+            orvelle::detach(downloads.downloadAndPrepareFile(other));
+            QCOMPARE(downloads.kind(), orvelle::DownloadState::Kind::Loading);
+        }
+        bool sawWaiting = false;
+        connect(rig.controller.get(), &MusicPlayerController::stateChanged, this,
+                [&sawWaiting, &served](const ControllerStatePtr &state) {
+                    if (state->processingState() == ProcessingState::buffering) {
+                        sawWaiting = true;
+                        QCOMPARE(state->currentSong()->id, served.id);
+                        QVERIFY(state->isPlaying());
+                    }
+                });
+        QSignalSpy skips(rig.controller.get(), &MusicPlayerController::songSkipped);
+
+        wait(rig.controller->playList({_short1, served, _short2}, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.controller->state()->currentSong()->id, endsAt, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.controller->state()->processingState(), ProcessingState::ready, 10000);
+        const ControllerStatePtr state = rig.controller->state();
+        QVERIFY(state->isPlaying());
+        QVERIFY(rig.controller->voiceHandle() &&
+                _world.engine->isValidVoiceHandle(*rig.controller->voiceHandle()));
+        QCOMPARE(sawWaiting, waits);
+        QCOMPARE(QFile::exists(path), endsAt == served.id);
+        QCOMPARE(_world.server.requestCount(QStringLiteral("/api/songs/download/file-flac")) > 0,
+                 next != "on disk" && !(next == "slot taken" && !queue));
+        if (endsAt == served.id) {
+            QCOMPARE(skips.size(), 0);
+        } else {
+            QCOMPARE(skips.size(), 1);
+            QVERIFY(skips.first().first().toString().contains(served.title));
+        }
+        if (next == "slot taken")
+            repository.cancelDownload(other);
+        wait(rig.controller->stop());
+        disconnect(rig.controller.get(), nullptr, this, nullptr);
+        QFile::remove(path);
+    }
+
+    // Paused while it waits for its file, the next song stays current and does not start when the
+    // file is there; play then starts it.
+    void aWaitingSongPausedStaysPaused() {
+        Song served;
+        served.id = QStringLiteral("song-wav");
+        served.title = QStringLiteral("Morning Wave");
+        served.albumId = QStringLiteral("album-blue");
+        served.songFiles = {orvelle::RemoteFile{QStringLiteral("file-wav"), QStringLiteral("wav")}};
+        const QString path = served.songFiles[0].localPath();
+        QFile::remove(path);
+        _world.server.clearFaults();
+        _world.server.injectFault(
+            QJsonObject{{"path", "/api/songs/download/file-wav"}, {"delayMs", 3500}, {"times", 1}});
+        PlayerRig rig(_world);
+        enable(rig);
+        orvelle::DownloadApi api(*_world.http);
+        orvelle::DownloadRepository repository(api);
+        orvelle::DownloadCubit downloads(repository);
+        rig.controller->setDownloads(&downloads);
+        wait(rig.controller->playList({_short1, served}, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.controller->state()->processingState(), ProcessingState::buffering,
+                                  10000);
+        QCOMPARE(rig.controller->state()->currentSong()->id, served.id);
+        wait(rig.controller->pause());
+        QVERIFY(!rig.controller->state()->isPlaying());
+        QCOMPARE(rig.controller->state()->processingState(), ProcessingState::buffering);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.controller->state()->processingState(), ProcessingState::ready, 10000);
+        QVERIFY(QFile::exists(path));
+        QVERIFY(!rig.controller->state()->isPlaying());
+        QVERIFY(!rig.controller->voiceHandle());
+        QCOMPARE(rig.controller->state()->currentSong()->id, served.id);
+        wait(rig.controller->play());
+        QVERIFY(rig.controller->state()->isPlaying());
+        QCOMPARE(rig.controller->state()->currentSong()->id, served.id);
+        QVERIFY(rig.controller->voiceHandle() &&
+                _world.engine->isValidVoiceHandle(*rig.controller->voiceHandle()));
+        wait(rig.controller->stop());
+        QFile::remove(path);
     }
 
     // Before it plays, the restored song's media item carries a cover for the media controls: the
