@@ -14,14 +14,6 @@ namespace orvelle {
 
 namespace {
 
-QString localPath(const QUrl &url) {
-    if (url.scheme() == QLatin1String("qrc"))
-        return QLatin1Char(':') + url.path();
-    if (url.isLocalFile())
-        return url.toLocalFile();
-    return url.scheme().isEmpty() ? url.path() : QString();
-}
-
 // Covers decode two at a time: a list scrolled fast asks for dozens at once, and each may briefly
 // need tens of MiB while it is read.
 QThreadPool &decodePool() {
@@ -64,6 +56,14 @@ QImage decode(const QString &path, QSize box) {
 
 } // namespace
 
+QString imageFilePath(const QUrl &url) {
+    if (url.scheme() == QLatin1String("qrc"))
+        return QLatin1Char(':') + url.path();
+    if (url.isLocalFile())
+        return url.toLocalFile();
+    return url.scheme().isEmpty() ? url.path() : QString();
+}
+
 RoundImage::RoundImage(QQuickItem *parent)
     : QQuickPaintedItem(parent) {
     setAntialiasing(true);
@@ -75,7 +75,7 @@ void RoundImage::setSource(const QUrl &source) {
         return;
     _source = source;
     // Pictures (avatars, covers) read from the resources or the cache folder.
-    _path = localPath(source);
+    _path = imageFilePath(source);
     _requested = {};
     ++_decodes;
     delete _pending;

@@ -9,6 +9,9 @@
 
 namespace orvelle {
 
+// The file a picture's address names (resources as ":/…"), or nothing for one that is not a file.
+[[nodiscard]] QString imageFilePath(const QUrl &url);
+
 // An image filling its box (cropped, centred) with rounded corners or as a circle. Drawn without
 // shaders, so it looks the same on every scene graph back end, at the screen's pixel density.
 // The file is decoded off the UI thread, at about the size it is shown (never above a fixed side),

@@ -3,8 +3,9 @@ import Orvelle
 
 // The cover as the label of a record that turns while the song plays. The turning part (cover
 // and grooves) is drawn once into a texture; each frame one shader pass turns it and lays the
-// fixed top and the light band over it, so a frame costs one quad. The ticker runs only while
-// something can move.
+// fixed top and the light band over it, so a frame costs one quad. Without shaders the record
+// draws itself as one picture a frame, without the light. The ticker runs only while something
+// can move.
 Item {
     id: root
 
@@ -20,8 +21,7 @@ Item {
     readonly property alias rotationTurns: motion.rotation
     readonly property alias speed: motion.speed
     readonly property alias ticking: ticker.running
-    // The software scene graph draws no shaders: there the turning part turns by itself and the
-    // fixed top stands over it, without the light.
+    // The software scene graph draws no shaders.
     readonly property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software
 
     VinylMotion {
@@ -49,43 +49,45 @@ Item {
         }
     }
 
-    // The turned square's corners are clear: clipped to the record's own square, the area
-    // redrawn each frame does not grow and shrink with the angle.
+    // With shaders the turning part is drawn once into a texture that the shader turns.
     Item {
-        objectName: "vinylTurningBox"
+        id: turning
+        objectName: "vinylTurning"
         anchors.centerIn: parent
         width: root.side
         height: root.side
-        clip: !root.shaders
+        visible: root.shaders
 
-        Item {
-            id: turning
-            objectName: "vinylTurning"
+        RoundImage {
             anchors.centerIn: parent
-            width: root.side
-            height: root.side
-            rotation: root.shaders ? 0 : motion.rotation * 360
-            // Without shaders the cover and the grooves turn as one picture, drawn once.
-            layer.enabled: !root.shaders
-            layer.smooth: true
-
-            RoundImage {
-                anchors.centerIn: parent
-                width: parent.width * 0.88
-                height: width
-                radius: -1
-                source: root.coverSource
-            }
-
-            Image {
-                anchors.fill: parent
-                source: "qrc:/Orvelle/assets/vinyl/vinyl-spinning.png"
-                sourceSize.width: width
-                sourceSize.height: height
-                fillMode: Image.PreserveAspectFit
-                smooth: true
-            }
+            width: parent.width * 0.88
+            height: width
+            radius: -1
+            source: root.shaders ? root.coverSource : ""
         }
+
+        Image {
+            anchors.fill: parent
+            source: root.shaders ? "qrc:/Orvelle/assets/vinyl/vinyl-spinning.png" : ""
+            sourceSize.width: width
+            sourceSize.height: height
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+        }
+    }
+
+    // Without shaders one picture a frame, the turning part turned under the fixed top off the UI
+    // thread: the scene graph copies it and repaints only the record's square.
+    TurningRecord {
+        objectName: "vinylRecord"
+        anchors.centerIn: parent
+        width: root.side
+        height: root.side
+        visible: !root.shaders
+        coverSource: root.shaders ? "" : root.coverSource
+        groovesSource: root.shaders ? "" : "qrc:/Orvelle/assets/vinyl/vinyl-spinning.png"
+        topSource: root.shaders ? "" : "qrc:/Orvelle/assets/vinyl/vinyl-static.png"
+        angle: root.shaders ? 0 : motion.rotation * 360
     }
 
     Image {
@@ -93,20 +95,20 @@ Item {
         anchors.centerIn: parent
         width: root.side
         height: root.side
-        visible: !root.shaders
-        source: "qrc:/Orvelle/assets/vinyl/vinyl-static.png"
+        visible: false
+        source: root.shaders ? "qrc:/Orvelle/assets/vinyl/vinyl-static.png" : ""
         sourceSize.width: width
         sourceSize.height: height
         fillMode: Image.PreserveAspectFit
         // Drawn at its own size and never turned, it needs no filtering in the shader.
-        smooth: !root.shaders
+        smooth: false
     }
 
     Image {
         id: effectImage
         width: root.side
         height: root.side
-        source: "qrc:/Orvelle/assets/vinyl/vinyl-effect.png"
+        source: root.shaders ? "qrc:/Orvelle/assets/vinyl/vinyl-effect.png" : ""
         sourceSize.width: width
         sourceSize.height: height
         smooth: true
