@@ -1,13 +1,22 @@
 // The move to the next song of a queue, with "Continue with the next song" on: SONGS three-second
-// songs played through by the player controller on the null sink. A 1 ms heartbeat on the UI
-// thread gives the longest the thread was kept from it around each move (the hand-over to the
-// prepared voice and the start of loading the one after); the process's resident memory, read
-// with the first song playing and after each move, shows whether the held sounds grow with the queue;
-// beside the files' sizes. Run by bench_play_through.sh, which provides the sound server.
+// songs played through by the player controller on the null sink, with the subscribers the program
+// gives it (the player object the screens read, with its queue model, and the media session's
+// handler). Around each move (the hand-over
+// to the prepared voice, the cover look-up of the new song, the start of loading the one after):
+//   - every event the UI thread handles is timed in the thread's own CPU time, leaving out the
+//     bench's own timers: the longest one is the longest the move kept the thread from drawing, and
+//     their sum is what the move cost the thread in all;
+//   - a 1 ms heartbeat gives the longest the thread was kept from it in wall time, which also holds
+//     the time other programs had the core.
+// The process's resident memory, read with the first song playing and after each move, shows whether
+// the held sounds grow with the queue; beside the files' sizes. Run by bench_play_through.sh, which
+// provides the sound server.
 //   bench_play_through [SONGS]
 #include "app/service/api/artwork/artwork_api.h"
 #include "app/service/api/artwork/artwork_repository.h"
+#include "app/service/music/app_audio_handler.h"
 #include "app/service/music/music_player_controller.h"
+#include "app/service/music/music_player_cubit.h"
 #include "app/service/preferences/settings_repository.h"
 #include "app/util/app_paths.h"
 #include "platform/audio/audio_engine.h"
@@ -26,11 +35,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
+#include <set>
 
 using namespace std::chrono_literals;
 using namespace orvelle;
@@ -47,6 +59,53 @@ public:
     }
 };
 
+qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Times each outermost event of the UI thread while `measuring`, other than those of `own`.
+class TimedApplication : public QCoreApplication {
+public:
+    using QCoreApplication::QCoreApplication;
+
+    bool measuring = false;
+    std::set<const QObject *> own;
+    qint64 longestNs = 0;
+    qint64 totalNs = 0;
+
+    void reset() {
+        longestNs = 0;
+        totalNs = 0;
+    }
+
+    bool notify(QObject *receiver, QEvent *event) override {
+        if (!measuring || _depth > 0 || QThread::currentThread() != thread() || own.count(receiver))
+            return QCoreApplication::notify(receiver, event);
+        ++_depth;
+        const qint64 start = threadCpuNs();
+        const bool handled = QCoreApplication::notify(receiver, event);
+        const qint64 spent = threadCpuNs() - start;
+        --_depth;
+        longestNs = std::max(longestNs, spent);
+        totalNs += spent;
+        return handled;
+    }
+
+private:
+    int _depth = 0;
+};
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double worst(const QList<double> &values) {
+    return *std::max_element(values.begin(), values.end());
+}
+
 double residentMiB() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -58,6 +117,8 @@ double residentMiB() {
     return -1;
 }
 
+TimedApplication *application = nullptr;
+
 // Runs the event loop until `done` holds or `ms` have passed, looking every millisecond; unlike
 // QTest's waits it never sleeps, so the heartbeat measures the program, not the bench.
 bool spin(int ms, const std::function<bool()> &done) {
@@ -65,6 +126,7 @@ bool spin(int ms, const std::function<bool()> &done) {
     QElapsedTimer elapsed;
     elapsed.start();
     QTimer poll;
+    application->own.insert(&poll);
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (done() || elapsed.elapsed() >= ms)
@@ -72,6 +134,7 @@ bool spin(int ms, const std::function<bool()> &done) {
     });
     poll.start();
     loop.exec();
+    application->own.erase(&poll);
     return done();
 }
 
@@ -82,7 +145,8 @@ void spinFor(int ms) {
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
+    TimedApplication app(argc, argv);
+    application = &app;
     const int count = argc > 1 ? std::max(2, atoi(argv[1])) : 8;
     QTemporaryDir dir;
     setAppSupportDirectory(dir.filePath(QStringLiteral("support/")));
@@ -105,6 +169,8 @@ int main(int argc, char **argv) {
     auto controller = MusicPlayerController::createDetached();
     controller->attach(&engine, std::make_shared<QuietSession>(), &discord);
     test::wait(controller->init(artwork, settings));
+    MusicPlayerCubit player(*controller);
+    AppAudioHandler mediaSession(*controller, platform::MediaSessionConfig());
 
     QList<Song> songs;
     qint64 fileBytes = 0;
@@ -133,38 +199,65 @@ int main(int argc, char **argv) {
         longest = std::max(longest, now - last);
         last = now;
     });
+    app.own.insert(&beat);
 
     test::wait(controller->playList(songs, 0));
     spinFor(500);
     const double before = residentMiB();
     beat.start();
     int index = 0, mostVoices = 0;
+    qint64 windowMs = 0;
     double mostResident = 0, afterFirst = 0;
-    QList<double> stalls;
+    QList<double> stalls, longestEvents, totals;
     while (index + 1 < count) {
         // A window around the move: from half a second before the end to well after it.
         spinFor(2400);
         last = clock.nsecsElapsed();
         longest = 0;
+        app.reset();
+        app.measuring = true;
+        QElapsedTimer window;
+        window.start();
         const bool moved = spin(5000, [&] { return controller->state()->queueIndex() == index + 1; });
         mostVoices = std::max(mostVoices, engine.activeVoiceCount());
         spinFor(300);
+        app.measuring = false;
+        windowMs = std::max(windowMs, window.elapsed());
         if (!moved) {
             std::fprintf(stderr, "the queue did not move on from %d\n", index);
             return 1;
         }
         stalls.append(double(longest) / 1e6 - 1.0);
+        longestEvents.append(double(app.longestNs) / 1e6);
+        totals.append(double(app.totalNs) / 1e6);
         mostResident = std::max(mostResident, residentMiB());
         if (index == 0)
             afterFirst = residentMiB();
         mostVoices = std::max(mostVoices, engine.activeVoiceCount());
         ++index;
     }
-    std::sort(stalls.begin(), stalls.end());
+    // A window as long as the longest around a move, in the middle of the last song: what the
+    // player's own timers cost with no move.
+    test::wait(controller->seek(0ms));
+    spinFor(100);
+    app.reset();
+    app.measuring = true;
+    last = clock.nsecsElapsed();
+    longest = 0;
+    spinFor(int(windowMs));
+    app.measuring = false;
+    const double quietTotal = double(app.totalNs) / 1e6;
+    const double quietStall = double(longest) / 1e6 - 1.0;
     std::printf("%d songs of 3 s (WAV, %.2f MiB each), %d moves\n", count, double(fileBytes) / (1 << 20),
                 int(stalls.size()));
-    std::printf("longest UI-thread stall around a move: median %.2f ms, worst %.2f ms\n",
-                stalls[stalls.size() / 2], stalls.last());
+    std::printf("longest UI-thread event around a move (thread CPU): median %.2f ms, worst %.2f ms\n",
+                median(longestEvents), worst(longestEvents));
+    std::printf("UI-thread CPU of all events around a move: median %.2f ms, worst %.2f ms; %.2f ms in a "
+                "%lld ms window with no move\n",
+                median(totals), worst(totals), quietTotal, windowMs);
+    std::printf("longest UI-thread stall around a move (heartbeat, wall): median %.2f ms, worst %.2f ms; "
+                "%.2f ms in the window with no move\n",
+                median(stalls), worst(stalls), quietStall);
     std::printf("voices at once: at most %d; resident memory: %.1f MiB with the first song playing, %.1f MiB "
                 "after the first move, at most %.1f MiB after any later one (two files are %.1f MiB)\n",
                 mostVoices, before, afterFirst, mostResident, 2.0 * double(fileBytes) / (1 << 20));

@@ -9,6 +9,7 @@
 #include "app/util/logging.h"
 #include "platform/audio/audio_session.h"
 #include "platform/discord/discord_rpc.h"
+#include "platform/metadata/metadata_reader.h"
 
 #include <QCoroFuture>
 #include <QCoroSignal>
@@ -63,6 +64,21 @@ QString writeDefaultCover(const QString &path) {
     if (!out.open(QIODevice::WriteOnly) || out.write(asset.readAll()) < 0 || !out.commit())
         return QStringLiteral("Cannot write %1: %2").arg(path, out.errorString());
     return {};
+}
+
+struct DurationRead {
+    std::optional<std::chrono::milliseconds> duration;
+    std::optional<QString> error;
+};
+
+DurationRead readDuration(const RemoteFile &file) {
+    DurationRead read;
+    try {
+        read.duration = file.getDuration();
+    } catch (const platform::MetadataException &e) {
+        read.error = e.message();
+    }
+    return read;
 }
 
 } // namespace
@@ -284,7 +300,10 @@ QCoro::Task<void> MusicPlayerController::_saveQueue() {
         saved.shuffle = _state->shuffle();
         saved.repeatMode = _state->repeatMode();
         saved.position = currentPosition();
-        QFuture<QString> writing = QtConcurrent::run(&SavedQueue::write, SavedQueue::path(), saved.encode());
+        // Encoded with the writing: a long queue's JSON is no work for the UI thread.
+        QFuture<QString> writing = QtConcurrent::run([path = SavedQueue::path(), saved = std::move(saved)] {
+            return SavedQueue::write(path, saved.encode());
+        });
         const QString failure = co_await writing;
         if (!self)
             co_return;
@@ -585,8 +604,15 @@ QCoro::Task<platform::MediaItem> MusicPlayerController::_buildMediaItem(Song son
     const QUrl artUri = co_await _coverUri(song.albumId);
     if (!self)
         throw PlayerException(QStringLiteral("The player is gone"));
-    // Fails for a file that is not on disk; nothing has changed yet.
-    const std::chrono::milliseconds duration = file.getDuration().value_or(0ms);
+    // Fails for a file that is not on disk; nothing has changed yet. The tags are read off the UI
+    // thread, which goes on drawing meanwhile.
+    QFuture<DurationRead> reading = QtConcurrent::run(&readDuration, file);
+    const DurationRead read = co_await reading;
+    if (!self)
+        throw PlayerException(QStringLiteral("The player is gone"));
+    if (read.error)
+        throw platform::MetadataException(*read.error);
+    const std::chrono::milliseconds duration = read.duration.value_or(0ms);
 
     platform::MediaItem item;
     item.id = song.id;
@@ -1032,10 +1058,21 @@ void MusicPlayerController::_promoteFollower() {
 }
 
 void MusicPlayerController::_afterStart(std::optional<QString> previousAlbum) {
-    const std::optional<Song> &song = _state->currentSong();
-    if (song && (!previousAlbum || *previousAlbum != song->albumId || !_state->artworkData().hqFile()))
-        detach(_applyArtwork(song->albumId));
-    detach(_prepareFollower());
+    // Nothing here is needed for the new song's first frame: its cover comes on the next turn of
+    // the event loop and the following song's preparation on the one after, so that no single turn
+    // of the UI thread carries the whole move. A start made meanwhile brings its own.
+    const std::optional<platform::VoiceHandle> voice = _voice;
+    QTimer::singleShot(0, this, [this, voice, previousAlbum] {
+        if (_voice != voice)
+            return;
+        const std::optional<Song> &song = _state->currentSong();
+        if (song && (!previousAlbum || *previousAlbum != song->albumId || !_state->artworkData().hqFile()))
+            detach(_applyArtwork(song->albumId));
+        QTimer::singleShot(0, this, [this, voice] {
+            if (_voice == voice)
+                detach(_prepareFollower());
+        });
+    });
 }
 
 void MusicPlayerController::_completeSong() {
