@@ -11,7 +11,9 @@
 // The process's resident memory, read with the first song playing and after each move, shows whether
 // the held sounds grow with the queue; beside the files' sizes. Run by bench_play_through.sh, which
 // provides the sound server.
-//   bench_play_through [SONGS]
+// With QUEUE, the queue goes on past the SONGS played with as many more entries (the same files
+// under other songs), for the costs that grow with the queue's length.
+//   bench_play_through [SONGS [QUEUE]]
 #include "app/service/api/artwork/artwork_api.h"
 #include "app/service/api/artwork/artwork_repository.h"
 #include "app/service/music/app_audio_handler.h"
@@ -148,6 +150,7 @@ int main(int argc, char **argv) {
     TimedApplication app(argc, argv);
     application = &app;
     const int count = argc > 1 ? std::max(2, atoi(argv[1])) : 8;
+    const int queueLength = argc > 2 ? std::max(count, atoi(argv[2])) : count;
     QTemporaryDir dir;
     setAppSupportDirectory(dir.filePath(QStringLiteral("support/")));
     QDir().mkpath(RemoteFile::getDownloadDirectory());
@@ -184,6 +187,12 @@ int main(int argc, char **argv) {
         song.songFiles = {RemoteFile{QStringLiteral("f%1").arg(i), QStringLiteral("wav")}};
         QFile::copy(tone, song.songFiles[0].localPath());
         fileBytes = std::max(fileBytes, QFileInfo(tone).size());
+        songs.append(song);
+    }
+    for (int i = count; i < queueLength; ++i) {
+        Song song = songs[i % count];
+        song.id = QStringLiteral("s%1").arg(i);
+        song.title = song.id;
         songs.append(song);
     }
 
@@ -248,8 +257,8 @@ int main(int argc, char **argv) {
     app.measuring = false;
     const double quietTotal = double(app.totalNs) / 1e6;
     const double quietStall = double(longest) / 1e6 - 1.0;
-    std::printf("%d songs of 3 s (WAV, %.2f MiB each), %d moves\n", count, double(fileBytes) / (1 << 20),
-                int(stalls.size()));
+    std::printf("%d songs of 3 s (WAV, %.2f MiB each) in a queue of %d, %d moves\n", count,
+                double(fileBytes) / (1 << 20), queueLength, int(stalls.size()));
     std::printf("longest UI-thread event around a move (thread CPU): median %.2f ms, worst %.2f ms\n",
                 median(longestEvents), worst(longestEvents));
     std::printf("UI-thread CPU of all events around a move: median %.2f ms, worst %.2f ms; %.2f ms in a "
