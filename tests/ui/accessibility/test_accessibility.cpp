@@ -1,10 +1,12 @@
 // What a screen reader and a keyboard user meet: the names, roles and states the window exposes
-// through QAccessible (what the AT-SPI bridge hands to screen readers), actions done through them,
-// whole focus rings, room below the settings page's last line, the Quit key, and the real
-// program's window icon under an X server.
+// through QAccessible (what the AT-SPI bridge hands to screen readers) in a walk of every screen,
+// rows removed while shown, actions done through them, whole focus rings, room below the settings
+// page's last line, the Quit key, and the real program's window icon under an X server.
 #include "support/ui_app.h"
 
 #include "app/service/api/auth/auth_cubit.h"
+#include "app/service/music/music_player_cubit.h"
+#include "app/service/offline/downloaded_songs.h"
 #include "app/service/preferences/settings_cubit.h"
 #include "reference_server_process.h"
 #include "support/x_server.h"
@@ -242,7 +244,80 @@ private:
     QString _window;
 };
 
+// What a screen reader must meet on a screen: a control found by its object name, with its role,
+// name, the states of `stateNames` that are set (the others must not be), and actions it offers.
+struct Control {
+    QString object;
+    QAccessible::Role role = QAccessible::NoRole;
+    QString name;
+    QStringList states;
+    QStringList actions;
+};
+
+// The states a control's entry speaks for: each is set exactly when the entry lists it.
+QStringList stateNames(const QAccessible::State &s) {
+    QStringList out;
+    if (s.disabled)
+        out.append(QStringLiteral("disabled"));
+    if (s.checkable)
+        out.append(QStringLiteral("checkable"));
+    if (s.checked)
+        out.append(QStringLiteral("checked"));
+    if (s.selected)
+        out.append(QStringLiteral("selected"));
+    return out;
+}
+
+QStringList actionsOf(QAccessibleInterface *iface) {
+    QAccessibleActionInterface *actions = iface ? iface->actionInterface() : nullptr;
+    return actions ? actions->actionNames() : QStringList();
+}
+
+// The tree as lines, for a failure's message.
+QString describe(const QList<Node> &nodes) {
+    QStringList lines;
+    for (const Node &n : nodes) {
+        lines.append(
+            QStringLiteral("0x%1 \"%2\" %3 [%4]")
+                .arg(int(n.role), 0, 16)
+                .arg(n.name, n.object ? n.object->objectName() : QString(), stateNames(n.state).join(u' ')));
+    }
+    return lines.join(u'\n');
+}
+
+// What any shown control must get right: a control a reader can press, toggle, move or focus has
+// a name, and its disabled and checked states are the item's own.
+QStringList genericFaults(const QList<Node> &nodes) {
+    QStringList out;
+    for (const Node &n : nodes) {
+        QAccessibleInterface *iface = n.object ? QAccessible::queryAccessibleInterface(n.object) : nullptr;
+        const QStringList actions = actionsOf(iface);
+        const bool operable = isInteractive(n.role) || n.state.focusable ||
+                              actions.contains(QAccessibleActionInterface::pressAction()) ||
+                              actions.contains(QAccessibleActionInterface::toggleAction()) ||
+                              actions.contains(QAccessibleActionInterface::increaseAction());
+        const QString what = QStringLiteral("%1 (role 0x%2)")
+                                 .arg(n.object ? n.object->objectName() : QString())
+                                 .arg(int(n.role), 0, 16);
+        if (operable && n.name.trimmed().isEmpty())
+            out.append(what + QStringLiteral(" has no name"));
+        auto *item = qobject_cast<QQuickItem *>(n.object);
+        if (!item)
+            continue;
+        if (bool(n.state.disabled) == item->isEnabled())
+            out.append(what + QStringLiteral(" reads as ") +
+                       (n.state.disabled ? QStringLiteral("disabled") : QStringLiteral("enabled")));
+        const QVariant checked = item->property("checked");
+        if (n.state.checkable && checked.isValid() && bool(n.state.checked) != checked.toBool())
+            out.append(what + QStringLiteral(" reads as ") +
+                       (n.state.checked ? QStringLiteral("checked") : QStringLiteral("unchecked")));
+    }
+    return out;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Control)
 
 class TestAccessibility : public QObject {
     Q_OBJECT
@@ -310,6 +385,104 @@ class TestAccessibility : public QObject {
                 return row;
         }
         return nullptr;
+    }
+
+    // A tile of the playlist page by its title.
+    [[nodiscard]] QQuickItem *songTile(const QString &title) const {
+        return shownRow(QStringLiteral("songTile"), QStringLiteral("songTileTitle"), title);
+    }
+
+    void goTo(const QString &location, const QString &page) {
+        _ui->router().go(location);
+        QTRY_VERIFY(_ui->item(page));
+        _ui->settle(_ui->item(page));
+    }
+
+    // Brings up a screen of the walk, from where the one before it left the program.
+    void show(const QString &screen) {
+        if (screen == QLatin1String("library")) {
+            goTo(QStringLiteral("/library"), QStringLiteral("libraryList"));
+            QTRY_VERIFY(_ui->item(QStringLiteral("libraryRow0")));
+        } else if (screen == QLatin1String("playlist")) {
+            goTo(QStringLiteral("/library/playlist/pl-all-formats"), QStringLiteral("playlistOptionsButton"));
+            QTRY_VERIFY(songTile(QStringLiteral("Morning Wave")));
+        } else if (screen == QLatin1String("song sheet")) {
+            QQuickItem *tile = songTile(QStringLiteral("Morning Wave"));
+            QVERIFY(tile);
+            tile->forceActiveFocus(Qt::TabFocusReason);
+            _ui->key(Qt::Key_Menu);
+            QTRY_VERIFY(_ui->property(QStringLiteral("songTileSheet"), "opened").toBool());
+            _ui->settle(_ui->item(QStringLiteral("removeFromPlaylistItem")));
+        } else if (screen == QLatin1String("search")) {
+            if (_ui->object(QStringLiteral("songTileSheet"))) {
+                _ui->key(Qt::Key_Escape);
+                QTRY_VERIFY(!_ui->object(QStringLiteral("songTileSheet")));
+            }
+            _ui->click(QStringLiteral("navDestination1"));
+            QTRY_VERIFY(_ui->item(QStringLiteral("searchField")));
+            _ui->item(QStringLiteral("searchField"))->forceActiveFocus(Qt::TabFocusReason);
+            _ui->type(QStringLiteral("Morning"));
+            QTRY_VERIFY(_ui->item(QStringLiteral("searchResult0")));
+            _ui->settle(_ui->item(QStringLiteral("searchResult0")));
+        } else if (screen == QLatin1String("downloaded")) {
+            goTo(QStringLiteral("/downloaded"), QStringLiteral("downloadedSongsScreen"));
+        } else if (screen == QLatin1String("requests")) {
+            _ui->click(QStringLiteral("navDestination2"));
+            QTRY_VERIFY(_ui->item(QStringLiteral("requestSubmitButton")));
+            _ui->settle(_ui->item(QStringLiteral("requestSubmitButton")));
+        } else if (screen == QLatin1String("settings")) {
+            _ui->click(QStringLiteral("navDestination3"));
+            QTRY_VERIFY(_ui->item(QStringLiteral("settingsScreen")));
+            _ui->settle(_ui->item(QStringLiteral("settingsScreen")));
+        } else if (screen == QLatin1String("about")) {
+            _ui->click(QStringLiteral("aboutRow"));
+            QTRY_VERIFY(_ui->item(QStringLiteral("aboutClose")));
+            _ui->settle(_ui->item(QStringLiteral("aboutClose")));
+        } else if (screen == QLatin1String("mini player")) {
+            if (_ui->item(QStringLiteral("aboutClose"))) {
+                _ui->click(QStringLiteral("aboutClose"));
+                QTRY_VERIFY(!_ui->item(QStringLiteral("aboutClose")));
+            }
+            // A tap downloads the song, the next one plays it.
+            goTo(QStringLiteral("/library/playlist/pl-all-formats"), QStringLiteral("playlistOptionsButton"));
+            QTRY_VERIFY(songTile(QStringLiteral("Morning Wave")));
+            _ui->click(songTile(QStringLiteral("Morning Wave")));
+            QTRY_VERIFY_WITH_TIMEOUT(_ui->app().downloadedSongs().property("count").toInt() > 0, 20000);
+            _ui->click(songTile(QStringLiteral("Morning Wave")));
+            QTRY_VERIFY(_ui->item(QStringLiteral("playPauseButton")));
+            QTRY_COMPARE(accessible(QStringLiteral("playPauseButton"))->text(QAccessible::Name),
+                         QStringLiteral("Pause"));
+            // Paused through the reader's press, so that the screens after this one stay as they are.
+            QVERIFY(act(accessible(QStringLiteral("playPauseButton")),
+                        QAccessibleActionInterface::pressAction()));
+            QTRY_VERIFY(!_ui->app().musicPlayerCubit().isPlaying());
+            _ui->settle(_ui->item(QStringLiteral("playerCard")));
+        } else if (screen == QLatin1String("full player")) {
+            QVERIFY(act(accessible(QStringLiteral("playerCard")), QAccessibleActionInterface::pressAction()));
+            QTRY_VERIFY(_ui->object(QStringLiteral("musicPlayer"))->property("expanded").toBool());
+            _ui->settle(_ui->item(QStringLiteral("fullPlayPauseButton")));
+        } else if (screen == QLatin1String("up next")) {
+            _ui->app().settingsCubit().setProperty("continuousPlayEnabled", true);
+            QTRY_VERIFY(_ui->item(QStringLiteral("upNextButton")));
+            _ui->click(QStringLiteral("upNextButton"));
+            QTRY_VERIFY(_ui->item(QStringLiteral("upNextRow0")));
+            _ui->settle(_ui->item(QStringLiteral("upNextRow0")));
+        } else if (screen == QLatin1String("log-in dialog")) {
+            _ui->key(Qt::Key_Escape);
+            QTRY_VERIFY(!_ui->item(QStringLiteral("upNextList")));
+            QVERIFY(act(accessible(QStringLiteral("playerCloseButton")),
+                        QAccessibleActionInterface::pressAction()));
+            QTRY_VERIFY(_ui->object(QStringLiteral("musicPlayer"))->property("collapsed").toBool());
+            _ui->click(QStringLiteral("navDestination3"));
+            QTRY_VERIFY(_ui->item(QStringLiteral("loginRow")));
+            _ui->click(QStringLiteral("loginRow")); // logs out
+            QTRY_VERIFY(!_ui->app().authCubit().property("authenticated").toBool());
+            _ui->click(QStringLiteral("loginRow"));
+            QTRY_VERIFY(_ui->item(QStringLiteral("loginSubmit")));
+            _ui->settle(_ui->item(QStringLiteral("loginSubmit")));
+        } else {
+            QFAIL(qPrintable(QStringLiteral("no way to show ") + screen));
+        }
     }
 
 private Q_SLOTS:
@@ -790,6 +963,153 @@ private Q_SLOTS:
             QVERIFY(!iface || iface->state().invisible);
         }
         QVERIFY(!namesContaining(tree, kept).isEmpty());
+    }
+
+    void everyScreen_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QList<Control>>("controls");
+        // Names no shown node may carry (a row removed earlier).
+        QTest::addColumn<QStringList>("absent");
+
+        const auto button = QAccessible::Button;
+        const auto press = QStringList{QAccessibleActionInterface::pressAction()};
+        const auto toggle = QStringList{QAccessibleActionInterface::toggleAction(),
+                                        QAccessibleActionInterface::pressAction()};
+        const auto slide = QStringList{QAccessibleActionInterface::increaseAction(),
+                                       QAccessibleActionInterface::decreaseAction()};
+        // The tab bar, with the tab of the screen shown selected.
+        const auto tabs = [&](int shown) {
+            return QList<Control>{
+                {"navBar", QAccessible::PageTabList, "Pages", {}, {}},
+                {"navDestination0", QAccessible::PageTab, "Library",
+                 shown == 0 ? QStringList{"selected"} : QStringList{}, press},
+                {"navDestination3", QAccessible::PageTab, "Settings",
+                 shown == 3 ? QStringList{"selected"} : QStringList{}, press},
+            };
+        };
+
+        QTest::newRow("library") << "library"
+                                 << (tabs(0) +
+                                     QList<Control>{
+                                         {"libraryList", QAccessible::List, "Library", {}, {}},
+                                         {"libraryRow0", button, "Rock", {}, press},
+                                     })
+                                 << QStringList{"Empty Playlist"};
+        QTest::newRow("playlist") << "playlist"
+                                  << QList<Control>{
+                                         {"playlistOptionsButton", button, "Playlist options", {}, press},
+                                         {"songTile0", QAccessible::ListItem, "Morning Wave", {}, press},
+                                     }
+                                  << QStringList{"Meadow Song"};
+        QTest::newRow("long-press sheet")
+            << "song sheet"
+            << QList<Control>{
+                   {"removeFromPlaylistItem", button, "Remove from Playlist", {}, press},
+               }
+            << QStringList{};
+        QTest::newRow("search") << "search"
+                                << QList<Control>{
+                                       {"searchField", QAccessible::EditableText, "Search songs, artists...", {}, {}},
+                                       {"searchResults", QAccessible::List, "Search results", {}, {}},
+                                       {"searchResult0", QAccessible::ListItem, "Morning Wave", {}, press},
+                                   }
+                                << QStringList{};
+        QTest::newRow("downloaded songs")
+            << "downloaded"
+            << QList<Control>{
+                   {"downloadedSongsEmpty", QAccessible::StaticText, "No downloaded songs", {}, {}},
+               }
+            << QStringList{};
+        QTest::newRow("requests") << "requests"
+                                  << QList<Control>{
+                                         {"requestMessageField", QAccessible::EditableText, "Request message", {}, {}},
+                                         {"requestSubmitButton", button, "Submit a Request", {"disabled"}, press},
+                                     }
+                                  << QStringList{};
+        QTest::newRow("settings")
+            << "settings"
+            << (tabs(3) +
+                QList<Control>{
+                    {"loginRow", button, "Log out", {}, press},
+                    {"serverRow", button, "Home server URL", {}, press},
+                    {"soundSwitch", QAccessible::CheckBox, "Don't play sound", {"checkable"}, toggle},
+                    {"aboutRow", button, "About", {}, press},
+                })
+            << QStringList{};
+        QTest::newRow("about") << "about"
+                               << QList<Control>{
+                                      {"aboutClose", button, "Close", {}, press},
+                                  }
+                               << QStringList{};
+        QTest::newRow("mini player") << "mini player"
+                                     << QList<Control>{
+                                            {"playerCard", button, "Open player", {}, press},
+                                            {"playPauseButton", button, "Play", {}, press},
+                                            {"miniPlayerTitle", QAccessible::StaticText, "Morning Wave", {}, {}},
+                                        }
+                                     << QStringList{};
+        QTest::newRow("full player") << "full player"
+                                     << QList<Control>{
+                                            {"playerCloseButton", button, "Close player", {}, press},
+                                            {"fullPlayPauseButton", button, "Play", {}, press},
+                                            {"previousButton", button, "Previous", {"disabled"}, press},
+                                            {"nextButton", button, "Next", {"disabled"}, press},
+                                            {"seekBar", QAccessible::Slider, "Seek", {}, slide},
+                                            {"volumeSlider", QAccessible::Slider, "Volume", {}, slide},
+                                            {"fullPlayerTitle", QAccessible::StaticText, "Morning Wave", {}, {}},
+                                        }
+                                     << QStringList{};
+        QTest::newRow("up next") << "up next"
+                                 << QList<Control>{
+                                        {"upNextList", QAccessible::List, "Up next", {}, {}},
+                                        {"upNextRow0", QAccessible::ListItem, "Morning Wave", {}, {}},
+                                    }
+                                 << QStringList{};
+        QTest::newRow("log-in dialog") << "log-in dialog"
+                                       << QList<Control>{
+                                              {"usernameField", QAccessible::EditableText, "Username", {}, {}},
+                                              {"passwordField", QAccessible::EditableText, "Password", {}, {}},
+                                              {"loginCancel", button, "Cancel", {}, press},
+                                              {"loginSubmit", button, "Log in", {}, press},
+                                          }
+                                       << QStringList{};
+    }
+
+    // Every screen through the accessible tree, as a screen reader walks it: no control it can
+    // operate is without a name, the states follow enabled and checked, and each screen's own
+    // controls have their role, name, states and actions.
+    void everyScreen() {
+        QFETCH(QString, screen);
+        QFETCH(QList<Control>, controls);
+        QFETCH(QStringList, absent);
+        QVERIFY(startLoggedIn());
+        show(screen);
+        if (QTest::currentTestFailed())
+            return;
+
+        const QList<Node> tree = accessibleTree(_ui->view());
+        const QStringList faults = genericFaults(tree);
+        QVERIFY2(faults.isEmpty(),
+                 qPrintable(faults.join(u'\n') + QStringLiteral("\n--\n") + describe(tree)));
+        for (const QString &name : absent)
+            QVERIFY2(namesContaining(tree, name).isEmpty(),
+                     qPrintable(name + QStringLiteral(" is still shown")));
+        for (const Control &c : controls) {
+            QQuickItem *item = _ui->item(c.object);
+            QVERIFY2(item, qPrintable(c.object + QStringLiteral(" is not shown\n") + describe(tree)));
+            QVERIFY2(reachable(tree, item),
+                     qPrintable(c.object + QStringLiteral(" is not in the tree\n") + describe(tree)));
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+            QVERIFY(iface);
+            QCOMPARE(iface->role(), c.role);
+            QCOMPARE(iface->text(QAccessible::Name), c.name);
+            QCOMPARE(stateNames(iface->state()), c.states);
+            const QStringList actions = actionsOf(iface);
+            for (const QString &action : c.actions)
+                QVERIFY2(actions.contains(action),
+                         qPrintable(c.object + QStringLiteral(" offers ") + actions.join(u',')));
+        }
+        _ui->screenshot(QStringLiteral("accessibility-%1.png").arg(QString(screen).replace(u' ', u'-')));
     }
 
     // The real program in an X server, seen from outside with the tools a desktop's side uses: the
