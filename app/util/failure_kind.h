@@ -19,6 +19,11 @@ enum class Kind {
     Unexpected,   // an answer whose body could not be read
 };
 Q_ENUM_NS(Kind)
+
+// Whether the server gave no answer at all, reached or not.
+[[nodiscard]] inline bool isWithoutAnswer(Kind kind) {
+    return kind == Kind::Unreachable || kind == Kind::NoAnswer;
+}
 } // namespace FailureKind
 
 } // namespace orvelle

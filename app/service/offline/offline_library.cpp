@@ -23,6 +23,8 @@
 #include <QSet>
 #include <QtConcurrent>
 
+#include <utility>
+
 namespace orvelle {
 
 namespace {
@@ -234,7 +236,8 @@ QCoro::Task<std::optional<QList<Song>>> OfflineLibrary::searchKept(QString userI
     std::optional<QList<Song>> found = co_await searching;
     if (!self || !found)
         co_return std::nullopt;
-    setOffline(true, _offline ? _keptAt : keptAt);
+    if (!_offline)
+        setOffline(true, keptAt);
     co_return found;
 }
 
@@ -243,19 +246,70 @@ void OfflineLibrary::forgetAll() {
     setOffline(false);
 }
 
-void OfflineLibrary::setOffline(bool offline, const QDateTime &keptAt) {
+void OfflineLibrary::setOffline(bool offline, const QDateTime &keptAt, bool provisional) {
+    const bool wasProvisional = std::exchange(_provisional, offline && provisional);
     if (offline == _offline && (!offline || keptAt == _keptAt))
         return;
     const bool wasOffline = _offline;
     _offline = offline;
     _keptAt = keptAt;
-    if (offline)
+    if (offline && !wasOffline)
         _recheck.start();
-    else
+    else if (!offline)
         _recheck.stop();
     Q_EMIT offlineChanged();
-    if (wasOffline && !offline)
+    // A copy shown only until the first answer: what answered is on screen already.
+    if (wasOffline && !offline && !wasProvisional)
         Q_EMIT reachable();
+}
+
+QCoro::Task<std::optional<PlaylistFolder>> OfflineLibrary::keptTreeAtOnce(QString userId) {
+    const bool first = !std::exchange(_treeAsked, true);
+    if (!enabled() || !(first || _offline) || !hasKeptTree(userId))
+        co_return std::nullopt;
+    const QString path = treePath(userId);
+    const QDateTime keptAt = QFileInfo(path).lastModified();
+    QPointer<OfflineLibrary> self(this);
+    QFuture<Result<PlaylistFolder>> reading =
+        QtConcurrent::run([path] { return readLibraryTree(readAll(path)); });
+    const Result<PlaylistFolder> kept = co_await reading;
+    if (!self || kept.isErr())
+        co_return std::nullopt;
+    if (!_offline)
+        setOffline(true, keptAt, true);
+    co_return kept.value();
+}
+
+QCoro::Task<std::optional<Playlist>> OfflineLibrary::keptPlaylistAtOnce(QString userId, QString playlistId) {
+    const QString path = playlistPath(userId, playlistId);
+    if (!enabled() || !_offline || !QFileInfo(path).isFile())
+        co_return std::nullopt;
+    QPointer<OfflineLibrary> self(this);
+    QFuture<Result<Playlist>> reading =
+        QtConcurrent::run([path] { return readPlaylistContents(readAll(path)); });
+    const Result<Playlist> kept = co_await reading;
+    if (!self || kept.isErr())
+        co_return std::nullopt;
+    co_return kept.value();
+}
+
+void OfflineLibrary::fetchFailed(FailureKind::Kind failure) {
+    // A failure that comes after the program went online again changes nothing.
+    if (!_offline)
+        return;
+    switch (failure) {
+    case FailureKind::Kind::Unreachable:
+        setOffline(true, _keptAt);
+        break;
+    case FailureKind::Kind::Refused:
+    case FailureKind::Kind::LoginExpired:
+    case FailureKind::Kind::Unexpected:
+        setOffline(false);
+        break;
+    case FailureKind::Kind::NoAnswer:
+    case FailureKind::Kind::Other:
+        break;
+    }
 }
 
 void OfflineLibrary::requestCheck() {

@@ -68,6 +68,15 @@ public:
     // (ignoring case, as the server matches), each once, in the library's order; read off the event
     // loop. Nothing when the switch is off or nothing is kept; otherwise the program is offline.
     QCoro::Task<std::optional<QList<Song>>> searchKept(QString userId, QString query);
+    // The kept copy for a page to show while the server is asked, since a server that drops
+    // packets is only given up at the request's deadline: the tree at the first fetch of the run
+    // and both while offline, when the switch is on and a copy is there. Shown at start-up, the
+    // copy counts as offline until the server answers (without a refetch when it does).
+    QCoro::Task<std::optional<PlaylistFolder>> keptTreeAtOnce(QString userId);
+    QCoro::Task<std::optional<Playlist>> keptPlaylistAtOnce(QString userId, QString playlistId);
+    // The fetch behind a kept copy shown at once failed: a server out of reach keeps the program
+    // offline, an answer (an error status, an unreadable body) ends it.
+    void fetchFailed(FailureKind::Kind failure);
     // Whether a kept tree of the user is on disk.
     [[nodiscard]] bool hasKeptTree(const QString &userId) const;
     // Removes everything kept for every user (log-out, the switch turned off).
@@ -85,7 +94,8 @@ Q_SIGNALS:
     void reachable();
 
 private:
-    void setOffline(bool offline, const QDateTime &keptAt = {});
+    // `provisional`: the copy shown at start-up before the server had a chance to answer.
+    void setOffline(bool offline, const QDateTime &keptAt = {}, bool provisional = false);
     void keep(const QString &path, const QByteArray &json);
     QCoro::Task<void> check();
 
@@ -94,6 +104,8 @@ private:
     QString _directory;
     bool _offline = false;
     bool _checking = false;
+    bool _provisional = false;
+    bool _treeAsked = false;
     QDateTime _keptAt;
     QTimer _recheck;
 };

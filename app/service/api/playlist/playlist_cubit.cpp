@@ -30,13 +30,22 @@ QCoro::Task<void> PlaylistCubit::fetchPlaylistContents(QString playlistId) {
     QPointer<PlaylistCubit> self(this);
     const quint64 ticket = ++_latestFetch;
     emitState(std::make_shared<const PlaylistLoading>());
+    std::optional<Playlist> kept = co_await _repository.keptPlaylistAtOnce(playlistId);
+    if (!self || ticket != _latestFetch)
+        co_return;
+    const bool keptShown = kept.has_value();
+    if (kept)
+        emitState(std::make_shared<const PlaylistLoaded>(std::move(*kept)));
     std::optional<Result<Playlist>> outcome;
     try {
-        outcome = co_await _repository.getPlaylistContents(std::move(playlistId));
+        outcome = co_await _repository.getPlaylistContents(std::move(playlistId), keptShown);
     } catch (const std::exception &e) {
         outcome = Result<Playlist>::err(QString::fromUtf8(e.what()));
     }
     if (!self || ticket != _latestFetch)
+        co_return;
+    // No answer at all: the kept contents stay.
+    if (keptShown && outcome->isErr() && FailureKind::isWithoutAnswer(outcome->error().kind()))
         co_return;
     if (outcome->isOk())
         emitState(std::make_shared<const PlaylistLoaded>(outcome->takeValue()));

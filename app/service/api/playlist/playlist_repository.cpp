@@ -15,7 +15,14 @@ PlaylistRepository::PlaylistRepository(PlaylistApi &api, AuthRepository &auth, Q
     , _api(api)
     , _auth(auth) {}
 
-QCoro::Task<Result<Playlist>> PlaylistRepository::getPlaylistContents(QString playlistId) {
+QCoro::Task<std::optional<Playlist>> PlaylistRepository::keptPlaylistAtOnce(QString playlistId) {
+    const std::optional<LoggedInUser> user = _auth.loggedInUser();
+    if (!user || !_offline)
+        co_return std::nullopt;
+    co_return co_await _offline->keptPlaylistAtOnce(user->id, playlistId);
+}
+
+QCoro::Task<Result<Playlist>> PlaylistRepository::getPlaylistContents(QString playlistId, bool keptShown) {
     const std::optional<LoggedInUser> user = _auth.loggedInUser();
     if (!user)
         co_return Result<Playlist>::err(
@@ -27,7 +34,9 @@ QCoro::Task<Result<Playlist>> PlaylistRepository::getPlaylistContents(QString pl
     if (result.isErr()) {
         const QString failure = result.error().toString();
         const FailureKind::Kind kind = result.error().kind();
-        if (offline) {
+        if (offline && keptShown)
+            offline->fetchFailed(kind);
+        else if (offline) {
             if (std::optional<Playlist> kept = co_await offline->keptPlaylist(user->id, playlistId, kind))
                 co_return Result<Playlist>::ok(std::move(*kept));
         }

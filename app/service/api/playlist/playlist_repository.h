@@ -27,7 +27,11 @@ public:
     PlaylistRepository(PlaylistApi &api, AuthRepository &auth, QObject *parent = nullptr);
 
     // "User not logged in" without a stored login; otherwise the API's error, its text form.
-    QCoro::Task<Result<Playlist>> getPlaylistContents(QString playlistId);
+    // `keptShown`: the kept contents are on screen already (keptPlaylistAtOnce); a failure is then
+    // only told to the offline library.
+    QCoro::Task<Result<Playlist>> getPlaylistContents(QString playlistId, bool keptShown = false);
+    // The kept contents to show while the server is asked (see OfflineLibrary::keptPlaylistAtOnce).
+    QCoro::Task<std::optional<Playlist>> keptPlaylistAtOnce(QString playlistId);
 
     // With an offline library: contents fetched are kept, and a server that gave no answer is
     // answered by the kept contents.

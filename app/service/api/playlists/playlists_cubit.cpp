@@ -88,13 +88,22 @@ QCoro::Task<void> PlaylistsCubit::fetchPlaylists() {
     const quint64 ticket = ++_latestTreeRequest;
     const detail::HeapBusy busy;
     replaceState(std::make_shared<const PlaylistsLoading>());
+    std::optional<PlaylistFolder> kept = co_await _repository.keptTreeAtOnce();
+    if (!self || ticket != _latestTreeRequest)
+        co_return;
+    const bool keptShown = kept.has_value();
+    if (kept)
+        replaceState(std::make_shared<const PlaylistsLoaded>(std::move(*kept)));
     std::optional<Result<PlaylistFolder>> outcome;
     try {
-        outcome = co_await _repository.getRootPlaylistFolder();
+        outcome = co_await _repository.getRootPlaylistFolder(keptShown);
     } catch (const std::exception &e) {
         outcome = Result<PlaylistFolder>::err(QString::fromUtf8(e.what()));
     }
     if (!self || ticket != _latestTreeRequest)
+        co_return;
+    // No answer at all: the kept tree stays.
+    if (keptShown && outcome->isErr() && FailureKind::isWithoutAnswer(outcome->error().kind()))
         co_return;
     if (outcome->isOk())
         replaceState(std::make_shared<const PlaylistsLoaded>(outcome->takeValue()));

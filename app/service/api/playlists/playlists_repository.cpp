@@ -34,7 +34,14 @@ QCoro::Task<Result<T>> PlaylistsRepository::asUser(QCoro::Task<Result<T>> (Playl
     co_return co_await (_api.*change)(user->id, std::move(args)...);
 }
 
-QCoro::Task<Result<PlaylistFolder>> PlaylistsRepository::getRootPlaylistFolder() {
+QCoro::Task<std::optional<PlaylistFolder>> PlaylistsRepository::keptTreeAtOnce() {
+    const std::optional<LoggedInUser> user = _auth.loggedInUser();
+    if (!user || !_offline)
+        co_return std::nullopt;
+    co_return co_await _offline->keptTreeAtOnce(user->id);
+}
+
+QCoro::Task<Result<PlaylistFolder>> PlaylistsRepository::getRootPlaylistFolder(bool keptShown) {
     const std::optional<LoggedInUser> user = _auth.loggedInUser();
     if (!user)
         co_return Result<PlaylistFolder>::err(notLoggedIn());
@@ -45,7 +52,9 @@ QCoro::Task<Result<PlaylistFolder>> PlaylistsRepository::getRootPlaylistFolder()
     if (result.isErr()) {
         const QString failure = result.error().toString();
         const FailureKind::Kind kind = result.error().kind();
-        if (offline) {
+        if (offline && keptShown)
+            offline->fetchFailed(kind);
+        else if (offline) {
             if (std::optional<PlaylistFolder> kept = co_await offline->keptTree(user->id, kind))
                 co_return Result<PlaylistFolder>::ok(std::move(*kept));
         }

@@ -25,7 +25,11 @@ public:
     // by the kept tree, and every change is refused while offline.
     void setOfflineLibrary(OfflineLibrary *offline) { _offline = offline; }
 
-    QCoro::Task<Result<PlaylistFolder>> getRootPlaylistFolder();
+    // `keptShown`: the kept tree is on screen already (keptTreeAtOnce); a failure is then only
+    // told to the offline library, not answered by the kept tree again.
+    QCoro::Task<Result<PlaylistFolder>> getRootPlaylistFolder(bool keptShown = false);
+    // The kept tree to show while the server is asked (see OfflineLibrary::keptTreeAtOnce).
+    QCoro::Task<std::optional<PlaylistFolder>> keptTreeAtOnce();
 
     // New playlists and folders get a fresh random UUID as their id.
     QCoro::Task<Result<PlaylistFolder>> createPlaylist(QString name, QString parentFolderId);

@@ -1,0 +1,162 @@
+// A start with the stored login while the server takes connections and never answers (as one
+// that drops packets after the handshake): with "Keep the library for offline use" on, the kept
+// library and playlist are on screen under the banner long before any request would give up, and
+// once the server answers they are replaced by what it sends.
+#include "support/ui_app.h"
+
+#include "app/service/api/playlists/playlists_cubit.h"
+#include "app/service/offline/offline_library.h"
+#include "app/service/preferences/settings_cubit.h"
+#include "reference_server_process.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+using namespace orvelle;
+using orvelle::test::ReferenceServer;
+using orvelle::test::text;
+using orvelle::test::UiApp;
+
+namespace {
+
+const QString userId = QStringLiteral("user-tester");
+const QString playlistId = QStringLiteral("pl-all-formats");
+
+// Takes every connection and holds it without reading or answering.
+class SilentServer : public QTcpServer {
+public:
+    int taken = 0;
+
+protected:
+    void incomingConnection(qintptr handle) override {
+        auto *socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(handle);
+        ++taken;
+    }
+};
+
+} // namespace
+
+class TestOfflineSilentServer : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+    std::unique_ptr<ReferenceServer> _server;
+    SilentServer _silent;
+    quint16 _port = 0;
+    QString _folder;
+    std::unique_ptr<UiApp> _ui;
+
+    [[nodiscard]] OfflineLibrary &offline() const { return _ui->app().offlineLibrary(); }
+    [[nodiscard]] PlaylistsCubit &tree() const { return _ui->app().playlistsCubit(); }
+
+    void startServer() {
+        ReferenceServer::Options options;
+        if (_port != 0)
+            options.extraArgs = {QStringLiteral("--port"), QString::number(_port)};
+        _server = std::make_unique<ReferenceServer>(options);
+        QVERIFY2(_server->start(), qPrintable(_server->errorString()));
+        _port = _server->port();
+    }
+    [[nodiscard]] QStringList libraryRows() const {
+        QStringList out;
+        for (int r = 0; r < 50; ++r) {
+            QQuickItem *row = _ui->item(QStringLiteral("libraryRow%1").arg(r));
+            if (row)
+                out.append(text(UiApp::itemIn(row, QStringLiteral("rowTitle"))));
+        }
+        return out;
+    }
+    [[nodiscard]] QStringList tileTitles() const {
+        QStringList out;
+        for (int i = 0; i < 50; ++i) {
+            QQuickItem *t = _ui->item(QStringLiteral("songTile%1").arg(i));
+            if (t)
+                out.append(text(UiApp::itemIn(t, QStringLiteral("songTileTitle"))));
+        }
+        return out;
+    }
+    [[nodiscard]] bool bannerShown() const {
+        QQuickItem *item = _ui->item(QStringLiteral("offlineBannerText"));
+        return item && text(item).startsWith(QStringLiteral("Offline"));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        startServer();
+        const QString token =
+            _server->login(ReferenceServer::testUserName(), ReferenceServer::testPassword());
+        QVERIFY(!token.isEmpty());
+        _folder = _dir.filePath(QStringLiteral("app"));
+        _ui = UiApp::startLoggedIn(_folder, _server->baseUrl(), token);
+        QVERIFY(_ui);
+    }
+
+    void init() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError|Cannot read")));
+    }
+
+    // Kept: the tree after a rename (which the restarted server, from its seed, will not have)
+    // and one playlist's contents.
+    void keepTheLibrary() {
+        QCoro::waitFor(_ui->app().settingsCubit().setOfflineLibraryEnabled(true));
+        QTRY_VERIFY(_ui->app().settingsCubit().offlineLibraryEnabled());
+        _ui->router().go(QStringLiteral("/library"));
+        QCoro::waitFor(tree().fetchPlaylists());
+        QCOMPARE(QCoro::waitFor(tree().renamePlaylist(playlistId, QStringLiteral("Kept Name"))),
+                 std::optional<QString>());
+        QTRY_VERIFY(libraryRows().contains(QStringLiteral("Kept Name")));
+        _ui->router().go(QStringLiteral("/library/playlist/") + playlistId);
+        QTRY_VERIFY(tileTitles().contains(QStringLiteral("Evening Flight")));
+        QTRY_VERIFY(QFile::exists(offline().treePath(userId)));
+        QTRY_VERIFY(QFile::exists(offline().playlistPath(userId, playlistId)));
+    }
+
+    // The program again with the stored login; the server's port now takes connections and says
+    // nothing. The library and the playlist are there within the usual wait of a check, while
+    // the requests stay unanswered.
+    void startWithASilentServer() {
+        _ui->stop();
+        _server->stop();
+        QVERIFY(_silent.listen(QHostAddress::LocalHost, _port));
+        _ui = std::make_unique<UiApp>(_folder);
+        QVERIFY(_ui->start());
+        _ui->router().go(QStringLiteral("/library"));
+        QTRY_VERIFY(libraryRows().contains(QStringLiteral("Kept Name")));
+        QVERIFY(offline().isOffline());
+        QTRY_VERIFY(bannerShown());
+        QVERIFY(_silent.taken > 0);
+        _ui->screenshot(QStringLiteral("library-silent-server.png"));
+
+        _ui->router().go(QStringLiteral("/library/playlist/") + playlistId);
+        QTRY_VERIFY(tileTitles().contains(QStringLiteral("Evening Flight")));
+        QVERIFY(_ui->item(QStringLiteral("playlistOfflineBanner")));
+        QVERIFY(!_ui->item(QStringLiteral("playlistError")));
+        // Nothing is sent to a server that does not answer.
+        const std::optional<QString> refused =
+            QCoro::waitFor(tree().renamePlaylist(playlistId, QStringLiteral("Other")));
+        QVERIFY(refused && refused->contains(QStringLiteral("You are offline")));
+    }
+
+    // The server answers on its port again: the fresh tree replaces the kept one and the banner
+    // goes.
+    void answerReplacesTheKeptCopy() {
+        _silent.close();
+        startServer();
+        // The restarted server knows no token of the old one.
+        QVERIFY(_ui->logIn(ReferenceServer::testUserName(), ReferenceServer::testPassword()));
+        _ui->router().go(QStringLiteral("/library"));
+        QCoro::waitFor(tree().fetchPlaylists());
+        QTRY_VERIFY(libraryRows().contains(QStringLiteral("All Formats")));
+        QVERIFY(!libraryRows().contains(QStringLiteral("Kept Name")));
+        QTRY_VERIFY(!offline().isOffline());
+        QTRY_VERIFY(!_ui->item(QStringLiteral("offlineBannerText")));
+    }
+
+    void cleanupTestCase() { _ui.reset(); }
+};
+
+QTEST_MAIN(TestOfflineSilentServer)
+#include "test_offline_silent_server.moc"
