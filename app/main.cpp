@@ -153,12 +153,36 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     app->_httpClient->addInterceptor(
         [self](platform::HttpRequest &request) { self->applyRequestRule(request); });
 
+    // The library kept for offline use; it keeps nothing while its switch is off.
+    app->_offlineLibrary =
+        std::make_unique<OfflineLibrary>(*app->_settingsRepository, *app->_httpClient, support);
+    {
+        OfflineLibrary *offline = app->_offlineLibrary.get();
+        SettingsCubit *settings = app->_settingsCubit.get();
+        QObject::connect(settings, &SettingsCubit::stateChanged, offline, [settings, offline] {
+            if (!settings->offlineLibraryEnabled())
+                offline->forgetAll();
+        });
+        // What one user kept is never shown to the next.
+        QObject::connect(app->_authCubit.get(), &AuthCubit::stateChanged, offline, [auth, offline] {
+            if (!auth->isLoggedIn())
+                offline->forgetAll();
+        });
+    }
+
     // Server status; fetched (and awaited) only when a login is stored.
     app->_serverStatusApi = std::make_unique<ServerStatusApi>(*app->_httpClient);
     app->_serverStatusCubit = std::make_unique<ServerStatusCubit>(*app->_serverStatusApi);
-    // Whatever the outcome, start-up goes on; it shows only in the server info state.
-    if (app->_authRepository->isLoggedIn())
-        co_await app->_serverStatusCubit->getServerInfo();
+    // Whatever the outcome, start-up goes on; it shows only in the server info state. With a kept
+    // library to show, start-up does not wait for it: a server that drops packets would hold the
+    // window back until the request's limit.
+    if (app->_authRepository->isLoggedIn()) {
+        const std::optional<LoggedInUser> user = app->_authRepository->loggedInUser();
+        if (user && app->_offlineLibrary->enabled() && app->_offlineLibrary->hasKeptTree(user->id))
+            detach(app->_serverStatusCubit->getServerInfo());
+        else
+            co_await app->_serverStatusCubit->getServerInfo();
+    }
     // The server tells its info only to a logged-in client, so a log-in asks again.
     ServerStatusCubit *serverStatus = app->_serverStatusCubit.get();
     QObject::connect(app->_authCubit.get(), &AuthCubit::loggedIn, serverStatus,
@@ -198,23 +222,6 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
         detach(downloaded->load());
     }
     app->_searchCubit = std::make_unique<SearchCubit>(*app->_songsApi);
-
-    // The library kept for offline use; it keeps nothing while its switch is off.
-    app->_offlineLibrary =
-        std::make_unique<OfflineLibrary>(*app->_settingsRepository, *app->_httpClient, support);
-    {
-        OfflineLibrary *offline = app->_offlineLibrary.get();
-        SettingsCubit *settings = app->_settingsCubit.get();
-        QObject::connect(settings, &SettingsCubit::stateChanged, offline, [settings, offline] {
-            if (!settings->offlineLibraryEnabled())
-                offline->forgetAll();
-        });
-        // What one user kept is never shown to the next.
-        QObject::connect(app->_authCubit.get(), &AuthCubit::stateChanged, offline, [auth, offline] {
-            if (!auth->isLoggedIn())
-                offline->forgetAll();
-        });
-    }
 
     app->_searchCubit->setOfflineLibrary(app->_offlineLibrary.get(), app->_authRepository.get());
 

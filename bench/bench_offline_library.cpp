@@ -20,7 +20,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
@@ -102,6 +105,43 @@ std::vector<double> fetchToFrame(UiApp &ui, int runs) {
     return out;
 }
 
+// Milliseconds from the start of the program (clock started before UiApp::start) to the first
+// frame once the tree has loaded. A tree loaded while start() still ran is counted at the first
+// frame after start() returned, so such a figure is at most too long.
+double startToFrame(UiApp &ui, QElapsedTimer &clock) {
+    PlaylistsCubit &cubit = ui.app().playlistsCubit();
+    bool loaded = cubit.kind() == PlaylistsState::Kind::Loaded;
+    qint64 frameAt = -1;
+    QMetaObject::Connection onState = QObject::connect(&cubit, &StateHolderBase::stateChanged, [&] {
+        if (cubit.kind() == PlaylistsState::Kind::Loaded)
+            loaded = true;
+    });
+    QMetaObject::Connection onFrame = QObject::connect(&ui.view(), &QQuickWindow::frameSwapped, [&] {
+        if (loaded && frameAt < 0)
+            frameAt = clock.nsecsElapsed();
+    });
+    for (int w = 0; w < 120000 && frameAt < 0; ++w) {
+        ui.view().update();
+        QTest::qWait(1);
+    }
+    QObject::disconnect(onState);
+    QObject::disconnect(onFrame);
+    return double(frameAt) / 1e6;
+}
+
+// Takes every connection and never answers, like a server that drops packets after the handshake.
+class SilentServer : public QTcpServer {
+public:
+    int taken = 0;
+
+protected:
+    void incomingConnection(qintptr handle) override {
+        auto *socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(handle);
+        ++taken;
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -125,11 +165,15 @@ int main(int argc, char **argv) {
     UiApp::prepare(folder, server.baseUrl, UiApp::loginEntry(userId, token));
     auto ui = std::make_unique<UiApp>(folder);
     QCoro::waitFor(ui->store().setBool(settings_keys::offlineLibraryEnabled, true));
+    QElapsedTimer startClock;
+    startClock.start();
     if (!ui->start()) {
         std::fprintf(stderr, "the program did not start\n");
         return 1;
     }
     ui->router().go(QStringLiteral("/library"));
+    // Nothing kept yet: the tree comes from the server.
+    const double reachableStart = startToFrame(*ui, startClock);
     const std::vector<double> reachable = fetchToFrame(*ui, runs);
     if (!QFileInfo::exists(ui->app().offlineLibrary().treePath(userId))) {
         std::fprintf(stderr, "the tree was not kept\n");
@@ -141,6 +185,30 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "the kept copy was not shown\n");
         return 1;
     }
+    // The program again with the stored login, the server's port taking connections and saying
+    // nothing.
+    const quint16 port = QUrl(server.baseUrl).port();
+    ui->stop();
+    ui.reset();
+    SilentServer silent;
+    if (!silent.listen(QHostAddress::LocalHost, port)) {
+        std::fprintf(stderr, "cannot listen on the server's port\n");
+        return 1;
+    }
+    ui = std::make_unique<UiApp>(folder);
+    startClock.start();
+    if (!ui->start()) {
+        std::fprintf(stderr, "the program did not start again\n");
+        return 1;
+    }
+    ui->router().go(QStringLiteral("/library"));
+    const double silentStart = startToFrame(*ui, startClock);
+    if (silent.taken == 0 || !ui->app().offlineLibrary().isOffline()) {
+        std::fprintf(stderr, "the silent server was not asked, or the program is not offline\n");
+        return 1;
+    }
+    const std::vector<double> silentRuns = fetchToFrame(*ui, runs);
+
     const double up = median(reachable);
     const double down = median(kept);
     std::printf("library: %d songs, %d playlists, %d folders; %d runs each\n", songs, playlists, folders,
@@ -150,5 +218,12 @@ int main(int argc, char **argv) {
     std::printf("server stopped, kept copy, request to frame: median %.1f ms, longest %.1f ms\n", down,
                 *std::max_element(kept.begin(), kept.end()));
     std::printf("kept / reachable: %.2fx (goal at most 1.5x)\n", down / up);
+    std::printf("start to library frame: reachable server %.1f ms (first start, nothing kept); "
+                "server taking connections and never answering %.1f ms (%.2fx)\n",
+                reachableStart, silentStart, silentStart / reachableStart);
+    std::printf("server never answering, kept copy, request to frame: median %.1f ms, longest %.1f ms "
+                "(%.2fx the reachable server)\n",
+                median(silentRuns), *std::max_element(silentRuns.begin(), silentRuns.end()),
+                median(silentRuns) / up);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "support/ui_app.h"
 
 #include "app/service/api/playlists/playlists_cubit.h"
+#include "app/service/api/status/server_status_cubit.h"
 #include "app/service/offline/offline_library.h"
 #include "app/service/preferences/settings_cubit.h"
 #include "reference_server_process.h"
@@ -115,8 +116,7 @@ private Q_SLOTS:
     }
 
     // The program again with the stored login; the server's port now takes connections and says
-    // nothing. The library and the playlist are there within the usual wait of a check, while
-    // the requests stay unanswered.
+    // nothing. The library and the playlist are there while every request is still unanswered.
     void startWithASilentServer() {
         _ui->stop();
         _server->stop();
@@ -127,7 +127,10 @@ private Q_SLOTS:
         QTRY_VERIFY(libraryRows().contains(QStringLiteral("Kept Name")));
         QVERIFY(offline().isOffline());
         QTRY_VERIFY(bannerShown());
+        // Shown while the server's info, asked at start-up, is still unanswered: start-up did not
+        // wait for it to time out.
         QVERIFY(_silent.taken > 0);
+        QCOMPARE(_ui->app().serverStatusCubit().kind(), ServerStatusState::Kind::Loading);
         _ui->screenshot(QStringLiteral("library-silent-server.png"));
 
         _ui->router().go(QStringLiteral("/library/playlist/") + playlistId);
