@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QPointer>
+#include <QSet>
 #include <QTemporaryDir>
 
 using namespace orvelle;
@@ -478,6 +479,71 @@ private Q_SLOTS:
         QVERIFY(!_ui->item(QStringLiteral("searchResult0")));
         QVERIFY(!_ui->item(QStringLiteral("searchClearButton")));
         QTRY_VERIFY(field->hasActiveFocus());
+    }
+
+    // Walked with the keyboard, every row and button it reaches in a list shows whole, above the
+    // mini player: the list scrolls on as far as the mini player needs.
+    void focusedRowsStayClearOfTheMiniPlayer_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("firstRow");
+        QTest::addColumn<int>("key");
+        QTest::newRow("library, Tab")
+            << QStringLiteral("library") << QStringLiteral("libraryRow0") << int(Qt::Key_Tab);
+        QTest::newRow("library, Down")
+            << QStringLiteral("library") << QStringLiteral("libraryRow0") << int(Qt::Key_Down);
+        QTest::newRow("playlist, Tab")
+            << QStringLiteral("playlist") << QStringLiteral("songTile0") << int(Qt::Key_Tab);
+        QTest::newRow("playlist, Down")
+            << QStringLiteral("playlist") << QStringLiteral("songTile0") << int(Qt::Key_Down);
+        QTest::newRow("search, Tab") << QStringLiteral("search") << QStringLiteral("searchResult0")
+                                     << int(Qt::Key_Tab);
+        QTest::newRow("downloaded, Tab")
+            << QStringLiteral("downloaded") << QStringLiteral("downloadedSong0") << int(Qt::Key_Tab);
+        QTest::newRow("downloaded, Down")
+            << QStringLiteral("downloaded") << QStringLiteral("downloadedSong0") << int(Qt::Key_Down);
+    }
+    void focusedRowsStayClearOfTheMiniPlayer() {
+        QFETCH(QString, screen);
+        QFETCH(QString, firstRow);
+        QFETCH(int, key);
+        QVERIFY(player().hasSong());
+        resizeTo(sizes().first());
+        waitMiniPlayer();
+        QQuickItem *scope = nullptr;
+        open(screen, scope);
+        QVERIFY(scope);
+        QQuickItem *list = mainScroller(scope);
+        QVERIFY(list);
+        const qreal start = list->property("originY").toReal() - list->property("topMargin").toReal();
+        list->setProperty("contentY", start);
+        _ui->waitFrames(2);
+        QQuickItem *first = _ui->item(firstRow);
+        QVERIFY(first);
+        first->forceActiveFocus(Qt::TabFocusReason);
+        const qreal miniTop = sceneBox(card()).top();
+        const qreal listTop = sceneBox(list).top();
+        // The walk starts with rows under the mini player or below it.
+        QVERIFY(sceneBox(lowestControl(list)).bottom() > miniTop);
+        QSet<QQuickItem *> reached;
+        for (int i = 0; i < 60; ++i) {
+            QQuickItem *focused = _ui->view().activeFocusItem();
+            QVERIFY(focused);
+            if (!list->isAncestorOf(focused))
+                break;
+            _ui->waitFrames(2);
+            const QRectF box = sceneBox(focused);
+            const QString where =
+                QStringLiteral("%1 at %2..%3").arg(focused->objectName()).arg(box.top()).arg(box.bottom());
+            QVERIFY2(box.bottom() <= miniTop, qPrintable(where));
+            QVERIFY2(box.top() >= listTop, qPrintable(where));
+            if (reached.contains(focused))
+                break;
+            reached.insert(focused);
+            _ui->key(Qt::Key(key));
+        }
+        QVERIFY(list->property("contentY").toReal() > start);
+        QVERIFY(reached.size() >= 4);
+        close(screen);
     }
 
     // With the mini player showing, each screen scrolled to its end shows its last control whole:

@@ -83,11 +83,18 @@ AppPage {
 
         ScrollBar.vertical: ScrollBar { Accessible.name: qsTr("Downloaded songs") }
 
+        // A row that takes the keyboard focus becomes the current one, shown whole.
+        function showFocused(row) {
+            list.currentIndex = row.index;
+            ListRows.keepClearOfMargins(list, row);
+        }
+
         function focusRow(index) {
             if (index < 0 || index >= list.count)
                 return;
             list.positionViewAtIndex(index, ListView.Contain);
             const target = list.itemAtIndex(index);
+            ListRows.keepClearOfMargins(list, target);
             if (target !== null)
                 target.forceActiveFocus(Qt.TabFocusReason);
         }
@@ -124,7 +131,7 @@ AppPage {
             Accessible.description: (row.nowPlaying ? qsTr("Now playing") + ", " : "")
                                     + (row.details.length > 0 ? row.details + ", " + row.sizeText : row.sizeText)
             Accessible.onPressAction: root.play(row.song, row.index)
-            onActiveFocusChanged: if (row.activeFocus) list.currentIndex = row.index
+            onActiveFocusChanged: if (row.activeFocus) list.showFocused(row)
             onClicked: root.play(row.song, row.index)
             Keys.onReturnPressed: root.play(row.song, row.index)
             Keys.onEnterPressed: root.play(row.song, row.index)

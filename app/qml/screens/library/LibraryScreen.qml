@@ -238,12 +238,19 @@ AppPage {
 
         ScrollBar.vertical: ScrollBar { Accessible.name: qsTr("Library") }
 
+        // A row that takes the keyboard focus becomes the current one, shown whole.
+        function showFocused(row) {
+            list.currentIndex = row.index;
+            ListRows.keepClearOfMargins(list, row);
+        }
+
         // The arrows move the keyboard focus to the next or previous row, marked as for Tab.
         function focusRow(index) {
             if (index < 0 || index >= list.count)
                 return;
             list.positionViewAtIndex(index, ListView.Contain);
             const target = list.itemAtIndex(index);
+            ListRows.keepClearOfMargins(list, target);
             if (target !== null)
                 target.forceActiveFocus(Qt.TabFocusReason);
         }
@@ -266,7 +273,7 @@ AppPage {
             opacity: row.pooled ? 0 : 1
             ListView.onPooled: row.pooled = true
             ListView.onReused: row.pooled = false
-            onActiveFocusChanged: if (row.activeFocus) list.currentIndex = row.index
+            onActiveFocusChanged: if (row.activeFocus) list.showFocused(row)
             Keys.onDownPressed: list.focusRow(row.index + 1)
             Keys.onUpPressed: {
                 if (row.index === 0 && downloadsRow.visible)

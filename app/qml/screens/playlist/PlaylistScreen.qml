@@ -139,12 +139,19 @@ AppPage {
 
         ScrollBar.vertical: ScrollBar { Accessible.name: qsTr("Songs") }
 
+        // A row that takes the keyboard focus becomes the current one, shown whole.
+        function showFocused(row) {
+            list.currentIndex = row.index;
+            ListRows.keepClearOfMargins(list, row);
+        }
+
         // The arrows move the keyboard focus to the next or previous tile, marked as for Tab.
         function focusRow(index) {
             if (index < 0 || index >= list.count)
                 return;
             list.positionViewAtIndex(index, ListView.Contain);
             const target = list.itemAtIndex(index);
+            ListRows.keepClearOfMargins(list, target);
             if (target !== null)
                 target.forceActiveFocus(Qt.TabFocusReason);
         }
@@ -161,7 +168,7 @@ AppPage {
             playlistId: root.playlistId
             width: Math.min(list.width - 16, 960)
             x: Math.round((list.width - width) / 2)
-            onActiveFocusChanged: if (tile.activeFocus) list.currentIndex = tile.index
+            onActiveFocusChanged: if (tile.activeFocus) list.showFocused(tile)
             Keys.onDownPressed: list.focusRow(tile.index + 1)
             Keys.onUpPressed: list.focusRow(tile.index - 1)
             onLongPressed: root._showSongActions(tile)

@@ -182,7 +182,12 @@ AppPage {
                     }
                     onAddPressed: root.onSongTap(result.songId)
                     // The keyboard walks the rows: keep the focused one in view.
-                    onActiveFocusChanged: if (result.activeFocus) ListView.view.positionViewAtIndex(result.index, ListView.Contain)
+                    onActiveFocusChanged: {
+                        if (!result.activeFocus)
+                            return;
+                        list.positionViewAtIndex(result.index, ListView.Contain);
+                        ListRows.keepClearOfMargins(list, result);
+                    }
                 }
             }
 
