@@ -5,6 +5,7 @@
 #include "support/ui_app.h"
 
 #include "app/service/api/playlists/playlists_cubit.h"
+#include "app/service/api/search/search_cubit.h"
 #include "app/service/api/status/server_status_cubit.h"
 #include "app/service/offline/offline_library.h"
 #include "app/service/preferences/settings_cubit.h"
@@ -52,11 +53,16 @@ class TestOfflineSilentServer : public QObject {
 
     [[nodiscard]] OfflineLibrary &offline() const { return _ui->app().offlineLibrary(); }
     [[nodiscard]] PlaylistsCubit &tree() const { return _ui->app().playlistsCubit(); }
+    [[nodiscard]] SearchCubit &search() const { return _ui->app().searchCubit(); }
 
-    void startServer() {
+    // `withoutLogin`: search and info answer without a token, as a search may be made again
+    // before the program logged in to the restarted server (which knows no token of the old one).
+    void startServer(bool withoutLogin = false) {
         ReferenceServer::Options options;
         if (_port != 0)
             options.extraArgs = {QStringLiteral("--port"), QString::number(_port)};
+        if (withoutLogin)
+            options.extraArgs.append(QStringLiteral("--no-require-auth"));
         _server = std::make_unique<ReferenceServer>(options);
         QVERIFY2(_server->start(), qPrintable(_server->errorString()));
         _port = _server->port();
@@ -133,6 +139,12 @@ private Q_SLOTS:
         QCOMPARE(_ui->app().serverStatusCubit().kind(), ServerStatusState::Kind::Loading);
         _ui->screenshot(QStringLiteral("library-silent-server.png"));
 
+        // The search does not wait for the server either.
+        QCoro::waitFor(search().searchSongs(QStringLiteral("evening")));
+        QCOMPARE(search().kind(), SearchState::Kind::Loaded);
+        QVERIFY(search().isOffline());
+        QCOMPARE(search().state()->results()->size(), 1);
+
         _ui->router().go(QStringLiteral("/library/playlist/") + playlistId);
         QTRY_VERIFY(tileTitles().contains(QStringLiteral("Evening Flight")));
         QVERIFY(_ui->item(QStringLiteral("playlistOfflineBanner")));
@@ -143,11 +155,11 @@ private Q_SLOTS:
         QVERIFY(refused && refused->contains(QStringLiteral("You are offline")));
     }
 
-    // The server answers on its port again: the fresh tree replaces the kept one and the banner
-    // goes.
+    // The server answers on its port again: the fresh tree replaces the kept one, the banner goes
+    // and the search is made again from the server.
     void answerReplacesTheKeptCopy() {
         _silent.close();
-        startServer();
+        startServer(true);
         // The restarted server knows no token of the old one.
         QVERIFY(_ui->logIn(ReferenceServer::testUserName(), ReferenceServer::testPassword()));
         _ui->router().go(QStringLiteral("/library"));
@@ -156,6 +168,8 @@ private Q_SLOTS:
         QVERIFY(!libraryRows().contains(QStringLiteral("Kept Name")));
         QTRY_VERIFY(!offline().isOffline());
         QTRY_VERIFY(!_ui->item(QStringLiteral("offlineBannerText")));
+        QTRY_VERIFY(!search().isOffline());
+        QTRY_COMPARE(search().kind(), SearchState::Kind::Loaded);
     }
 
     void cleanupTestCase() { _ui.reset(); }

@@ -30,8 +30,9 @@ SearchCubit::SearchCubit(SongsApi &api, std::chrono::milliseconds debounce, QObj
 void SearchCubit::setOfflineLibrary(OfflineLibrary *offline, AuthRepository *auth) {
     _offline = offline;
     _auth = auth;
-    connect(offline, &OfflineLibrary::reachable, this, [this] {
-        if (isOffline() && !_shownQuery.isEmpty())
+    // Also when the copy shown at start-up ends with the first answer, which asks for no refetch.
+    connect(offline, &OfflineLibrary::offlineChanged, this, [this] {
+        if (_offline && !_offline->isOffline() && isOffline() && !_shownQuery.isEmpty())
             detach(searchSongs(_shownQuery));
     });
 }
