@@ -20,6 +20,17 @@ FocusScope {
     property bool backAllowed: StackView.index > 0
     default property alias body: bodyArea.data
 
+    // The first control of the page's body in the Tab order (its first row), or null when the body
+    // has none; the page stack gives it the focus when the page is opened.
+    function firstFocusItem(): Item {
+        const first = bodyArea.nextItemInFocusChain(true);
+        for (let i = first; i; i = i.parent) {
+            if (i === bodyArea)
+                return first;
+        }
+        return null;
+    }
+
     // A screen reader names the page by its title.
     Accessible.role: Accessible.Pane
     Accessible.name: root.title

@@ -275,6 +275,133 @@ private Q_SLOTS:
         }
     }
 
+    // Each case starts at the library's first page with no sheet open.
+    void cleanup() {
+        if (!_ui)
+            return;
+        for (const char *sheet : {"folderOptionsSheet", "creationSheet", "playlistOptionsSheet"}) {
+            if (_ui->object(QString::fromLatin1(sheet)))
+                _ui->key(Qt::Key_Escape);
+        }
+        _ui->router().go(QStringLiteral("/library"));
+        _ui->waitFrames(4);
+    }
+
+    void focusAfterPagesAndSheets_data() {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("opener");
+        // How the page or sheet is opened: Enter, a click, the Menu key.
+        QTest::addColumn<QString>("open");
+        // What comes up: a page (its first row takes the focus) or a sheet.
+        QTest::addColumn<QString>("shows");
+        // What takes the focus in a page opened: its first control, by name, when opened from the
+        // keyboard; empty for the page itself (opened with the pointer) and for a sheet; "*" for a
+        // part the page itself gives the focus to.
+        QTest::addColumn<QString>("firstControl");
+        // How it goes: Escape, a click on the page's back button, or a click on the named control.
+        QTest::addColumn<QString>("close");
+        QTest::newRow("folder by Enter, back by Escape") << "navDestination0"
+                                                         << "libraryRow0"
+                                                         << "enter"
+                                                         << "page"
+                                                         << "libraryRow0"
+                                                         << "escape";
+        QTest::newRow("playlist by a click, back by its button") << "navDestination0"
+                                                                 << "libraryRow2"
+                                                                 << "click"
+                                                                 << "page"
+                                                                 << ""
+                                                                 << "back";
+        QTest::newRow("folder's sheet by the Menu key") << "navDestination0"
+                                                        << "libraryRow1"
+                                                        << "menu"
+                                                        << "folderOptionsSheet"
+                                                        << ""
+                                                        << "escape";
+        QTest::newRow("creation sheet by a click") << "navDestination0"
+                                                   << "libraryAddButton"
+                                                   << "click"
+                                                   << "creationSheet"
+                                                   << ""
+                                                   << "escape";
+        QTest::newRow("terms over the window by Enter, gone by their button") << "navDestination3"
+                                                                              << "legalRow"
+                                                                              << "enter"
+                                                                              << "page"
+                                                                              << "*"
+                                                                              << "click:eulaAcceptButton";
+    }
+
+    // The keyboard focus goes to the first row or control of a page opened, back to the row or control
+    // that opened a page or sheet once it has gone, and is never left on nothing or on a hidden item.
+    void focusAfterPagesAndSheets() {
+        QFETCH(QString, tab);
+        QFETCH(QString, opener);
+        QFETCH(QString, open);
+        QFETCH(QString, shows);
+        QFETCH(QString, firstControl);
+        QFETCH(QString, close);
+        QVERIFY(startApp());
+        QQuickWindow &window = _ui->view();
+        const auto focusedIsShown = [&] {
+            QQuickItem *f = window.activeFocusItem();
+            return f && f->isVisible();
+        };
+        _ui->click(tab);
+        QTRY_VERIFY(_ui->item(opener));
+        QQuickItem *from = _ui->item(opener);
+        _ui->settle(from);
+        QQuickItem *pageBefore = _ui->topPage();
+
+        if (open == QLatin1String("click")) {
+            _ui->click(from);
+        } else {
+            from->forceActiveFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(from->hasActiveFocus());
+            _ui->key(open == QLatin1String("menu") ? Qt::Key_Menu : Qt::Key_Return);
+        }
+
+        if (shows == QLatin1String("page")) {
+            QTRY_VERIFY(_ui->topPage() != pageBefore);
+            QQuickItem *page = _ui->topPage();
+            _ui->settle(page);
+            QTRY_VERIFY(focusedIsShown());
+            QQuickItem *focused = window.activeFocusItem();
+            QVERIFY2(page->isAncestorOf(focused) || focused == page,
+                     qPrintable(QStringLiteral("the focus is on %1").arg(focused->objectName())));
+            if (firstControl == QLatin1String("*")) {
+                // The page gives the focus to a part of its own choosing (the terms' scrolling text).
+            } else if (firstControl.isEmpty()) {
+                QCOMPARE(focused, page);
+            } else {
+                QTRY_COMPARE(window.activeFocusItem()->objectName(), firstControl);
+                QVERIFY(page->isAncestorOf(window.activeFocusItem()));
+                QVERIFY(window.activeFocusItem()->property("visualFocus").toBool());
+            }
+        } else {
+            QTRY_VERIFY(_ui->property(shows, "opened").toBool());
+        }
+
+        if (close.startsWith(QLatin1String("click:"))) {
+            _ui->click(close.section(u':', 1));
+        } else if (close == QLatin1String("back")) {
+            QQuickItem *back = UiApp::itemIn(_ui->topPage(), QStringLiteral("appBarLeading"));
+            QVERIFY(back);
+            _ui->click(back);
+        } else {
+            _ui->key(Qt::Key_Escape);
+        }
+        if (shows == QLatin1String("page"))
+            QTRY_COMPARE(_ui->topPage(), pageBefore);
+        else
+            QTRY_VERIFY(!_ui->object(shows));
+        QTRY_COMPARE(window.activeFocusItem(), from);
+        QVERIFY(focusedIsShown());
+        // Reached with the keyboard, it shows its focus ring again.
+        if (open != QLatin1String("click"))
+            QVERIFY(from->property("visualFocus").toBool());
+    }
+
     void cleanupTestCase() { _ui.reset(); }
 };
 

@@ -72,17 +72,18 @@ AppPage {
             root.onFolderSelected(target);
     }
 
-    function longPress(id, name, isFolder) {
+    // `from` is the row pressed, which gets the keyboard focus back when the sheet has closed.
+    function longPress(id, name, isFolder, from) {
         if (root.isPicker)
             return;
         if (isFolder)
-            sheets.open(folderOptions, { "folderId": id, "folderName": name }, null);
+            sheets.open(folderOptions, { "folderId": id, "folderName": name }, from);
         else
-            sheets.open(playlistOptions, { "playlistId": id }, null);
+            sheets.open(playlistOptions, { "playlistId": id }, from);
     }
 
-    function _showCreateOptions() {
-        sheets.open(creation, { "parentFolderId": root.folderId }, null);
+    function _showCreateOptions(from) {
+        sheets.open(creation, { "parentFolderId": root.folderId }, from);
     }
 
     function fetchIfNeverRequested() {
@@ -96,12 +97,13 @@ AppPage {
     appBar.imageSource: root.isPicker ? "" : "qrc:/Orvelle/assets/logo-mono.png"
     actions: [
         IconButton {
+            id: addButton
             objectName: "libraryAddButton"
             visible: !root.isPicker
             iconName: "add"
             iconColor: Theme.onSurface
             text: qsTr("Create playlist or folder")
-            onClicked: root._showCreateOptions()
+            onClicked: root._showCreateOptions(addButton)
         }
     ]
 
@@ -287,7 +289,7 @@ AppPage {
                 else
                     root.openPlaylist(row.itemId, row.name);
             }
-            onLongPressed: root.longPress(row.itemId, row.name, row.isFolder)
+            onLongPressed: root.longPress(row.itemId, row.name, row.isFolder, row)
         }
     }
 

@@ -25,7 +25,9 @@ AppPage {
     }
 
     function _showPlaylistOptions() {
-        sheets.open(playlistOptions, { "playlistId": root.playlistId, "songs": root.cubit.songs }, null);
+        // Opened from the header's options button, which gets the keyboard focus back afterwards.
+        sheets.open(playlistOptions, { "playlistId": root.playlistId, "songs": root.cubit.songs },
+                    root.Window.activeFocusItem);
     }
 
     function _showSongActions(tile) {
