@@ -15,6 +15,7 @@
 #include "platform/media_session/media_session_service.h"
 #include "platform/media_session/mpris_player.h"
 #include "platform/preferences/preferences_store.h"
+#include "player_on_the_bus.h"
 #include "support/mpris_client.h"
 
 #include <QCoroProcess>
@@ -35,21 +36,12 @@ using namespace orvelle;
 using namespace std::chrono_literals;
 using orvelle::test::playerctl;
 using orvelle::test::runProcess;
+using orvelle::test::succeeds;
 using std::chrono::milliseconds;
 
 namespace {
 
 constexpr int waitMs = 15000;
-
-// QCoro::waitFor never returns from a task that throws, so failures are turned into a flag.
-QCoro::Task<bool> succeeds(QCoro::Task<void> task) {
-    try {
-        co_await std::move(task);
-        co_return true;
-    } catch (...) {
-        co_return false;
-    }
-}
 
 } // namespace
 
@@ -58,22 +50,14 @@ class TestMprisBridge : public QObject {
 
 private:
     QTemporaryDir _dir;
-    std::unique_ptr<platform::PreferencesStore> _preferences;
-    std::unique_ptr<SettingsRepository> _settings;
-    std::unique_ptr<platform::HttpClient> _http;
-    std::unique_ptr<ArtworkApi> _artworkApi;
-    std::unique_ptr<ArtworkRepository> _artwork;
-    std::unique_ptr<platform::AudioEngine> _engine;
-    std::unique_ptr<MusicPlayerController> _controller;
-    std::unique_ptr<platform::MediaSessionService> _session;
-    std::unique_ptr<test::MprisClient> _client;
+    test::PlayerOnTheBus _rig;
     Song _long;
     Song _other;
     Song _noDuration;
 
-    MusicPlayerController &controller() { return *_controller; }
-    AppAudioHandler &handler() { return *static_cast<AppAudioHandler *>(_session->handler()); }
-    QString name() const { return _session->busName(); }
+    MusicPlayerController &controller() { return *_rig.controller; }
+    AppAudioHandler &handler() { return _rig.handler(); }
+    QString name() const { return _rig.busName(); }
 
     static Song songWithFile(const QString &id, const QString &format) {
         Song song;
@@ -95,7 +79,7 @@ private:
     }
 
     [[nodiscard]] milliseconds publishedPosition() const {
-        return milliseconds(_client->properties(name()).value(QStringLiteral("Position")).toLongLong() /
+        return milliseconds(_rig.client->properties(name()).value(QStringLiteral("Position")).toLongLong() /
                             1000);
     }
 
@@ -120,52 +104,20 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(QStringLiteral(ORVELLE_FIXTURES_DIR "/audio/melody.flac"),
                             _other.songFiles.first().localPath()));
 
-        _preferences =
-            std::make_unique<platform::PreferencesStore>(_dir.filePath(QStringLiteral("settings.json")));
-        _settings = std::make_unique<SettingsRepository>(*_preferences);
-        QCoro::waitFor(_settings->setDiscordRPCEnabled(false));
         // No server: covers fall back to the default cover file.
-        _http = std::make_unique<platform::HttpClient>();
-        _http->setBaseUrl(QStringLiteral("http://127.0.0.1:1"));
-        _artworkApi = std::make_unique<ArtworkApi>(*_http);
-        _artwork = std::make_unique<ArtworkRepository>(ArtworkRepository::Cache(), *_artworkApi);
-        auto output = std::make_shared<platform::PulseOutput>();
-        _engine = std::make_unique<platform::AudioEngine>(output);
-        QVERIFY(QCoro::waitFor(succeeds(_engine->init())));
-        _controller = MusicPlayerController::createDetached();
-        _controller->attach(_engine.get(), std::make_shared<platform::PulseAudioSession>(output), nullptr);
-        QVERIFY(QCoro::waitFor(succeeds(controller().init(*_artwork, *_settings))));
-
-        _client = std::make_unique<test::MprisClient>(
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client")));
-        _session = std::make_unique<platform::MediaSessionService>();
+        _rig.http->setBaseUrl(QStringLiteral("http://127.0.0.1:1"));
         platform::MediaSessionConfig config;
         config.androidNotificationChannelId = QStringLiteral("net.quillmark.orvelle.channel.audio");
         config.androidNotificationChannelName = QStringLiteral("Music playback");
-        auto &player = controller();
-        QVERIFY(QCoro::waitFor(succeeds(_session->init(
-            [&player, config] { return std::make_unique<AppAudioHandler>(player, config); }, config))));
+        QVERIFY(_rig.start(_dir.filePath(QStringLiteral("settings.json")), config));
     }
 
-    void cleanupTestCase() {
-        _session.reset();
-        _client.reset();
-        // A cover request still waiting ends as cancelled on the loop's next turn, while the
-        // player that asked for it is still there to hear it.
-        _http.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        _controller.reset();
-        _engine.reset();
-        _artwork.reset();
-        _artworkApi.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
-    }
+    void cleanupTestCase() { _rig.stop(); }
 
     // Runs first: nothing has been started yet, so there is nothing to play, pause or seek in.
     void startsStoppedWithTheControls() {
         QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"));
-        const auto props = _client->properties(name());
+        const auto props = _rig.client->properties(name());
         QCOMPARE(props.value(QStringLiteral("Metadata")).toMap(), QVariantMap());
         QCOMPARE(props.value(QStringLiteral("Position")).toLongLong(), 0);
         QCOMPARE(props.value(QStringLiteral("CanPlay")).toBool(), false);
@@ -197,14 +149,14 @@ private Q_SLOTS:
         QCOMPARE(out, QStringLiteral("'/net/quillmark/orvelle/track/tlong'|60000000|%1|Title long|Album long|"
                                      "Artist long|Playing")
                           .arg(cover));
-        QTRY_VERIFY_WITH_TIMEOUT(_client->sawStatus(QStringLiteral("Playing")), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(_rig.client->sawStatus(QStringLiteral("Playing")), waitMs);
 
         // The first song makes play, pause and seek possible, and says so.
-        const auto props = _client->properties(name());
+        const auto props = _rig.client->properties(name());
         for (const char *key : {"CanPlay", "CanPause", "CanSeek"}) {
             QVERIFY2(props.value(QLatin1String(key)).toBool(), key);
             QVERIFY2(
-                std::any_of(_client->changes.cbegin(), _client->changes.cend(),
+                std::any_of(_rig.client->changes.cbegin(), _rig.client->changes.cend(),
                             [key](const QVariantMap &m) { return m.value(QLatin1String(key)).toBool(); }),
                 key);
         }
@@ -214,10 +166,10 @@ private Q_SLOTS:
     // Play starts the song again.
     void theEndOfTheSongStops() {
         start(_other); // two seconds long
-        _client->changes.clear();
+        _rig.client->changes.clear();
         QTRY_COMPARE_WITH_TIMEOUT(controller().state()->processingState(),
                                   platform::ProcessingState::completed, waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(_client->sawStatus(QStringLiteral("Stopped")), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(_rig.client->sawStatus(QStringLiteral("Stopped")), waitMs);
         QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"));
         const milliseconds length = handler().mediaItem()->durationOrZero();
         QVERIFY(qAbs(length.count() - 2000) < 100);
@@ -261,11 +213,11 @@ private Q_SLOTS:
         QVERIFY(playerctl({QStringLiteral("play-pause")}).exitCode == 0);
         QTRY_VERIFY_WITH_TIMEOUT(controller().state()->isPlaying(), waitMs);
 
-        _client->seeks.clear();
+        _rig.client->seeks.clear();
         QVERIFY(playerctl({QStringLiteral("position"), QStringLiteral("5")}).exitCode == 0);
         QTRY_COMPARE_WITH_TIMEOUT(controller().state()->position(), milliseconds(5000), waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!_client->seeks.isEmpty(), waitMs);
-        QVERIFY(_client->seeks.last() >= 5000000);
+        QTRY_VERIFY_WITH_TIMEOUT(!_rig.client->seeks.isEmpty(), waitMs);
+        QVERIFY(_rig.client->seeks.last() >= 5000000);
 
         // playerctl adds to the published position, which runs on from the last state by the
         // clock while the player's own is what has been heard: they may differ by the output's
@@ -296,8 +248,8 @@ private Q_SLOTS:
         playerctl({QStringLiteral("next")});
         playerctl({QStringLiteral("previous")});
         // The bus itself, whatever playerctl makes of CanGoNext being false.
-        _client->call(name(), QStringLiteral("Next"));
-        _client->call(name(), QStringLiteral("Previous"));
+        _rig.client->call(name(), QStringLiteral("Next"));
+        _rig.client->call(name(), QStringLiteral("Previous"));
         QCoreApplication::processEvents();
         // Nothing was started again: the same sound plays, and no state moved off the one entry.
         QCOMPARE(controller().voiceHandle(), voice);
@@ -317,19 +269,19 @@ private Q_SLOTS:
         start(_long);
         QVERIFY(playerctl({QStringLiteral("volume"), QStringLiteral("0.4")}).exitCode == 0);
         QTRY_COMPARE_WITH_TIMEOUT(controller().state()->volume(), 0.4, waitMs);
-        QTRY_VERIFY(qAbs(_engine->globalVolume() - 0.4) < 1e-9);
+        QTRY_VERIFY(qAbs(_rig.engine->globalVolume() - 0.4) < 1e-9);
         QCOMPARE(playerctl({QStringLiteral("volume")}).out.toDouble(), 0.4);
 
-        _client->changes.clear();
+        _rig.client->changes.clear();
         controller().setVolume(0.7);
-        QTRY_VERIFY_WITH_TIMEOUT(!_client->changes.isEmpty() &&
-                                     _client->changes.last().value(QStringLiteral("Volume")).toDouble() ==
+        QTRY_VERIFY_WITH_TIMEOUT(!_rig.client->changes.isEmpty() &&
+                                     _rig.client->changes.last().value(QStringLiteral("Volume")).toDouble() ==
                                          0.7,
                                  waitMs);
         QCOMPARE(playerctl({QStringLiteral("volume")}).out.toDouble(), 0.7);
         controller().setMuted(true);
-        QTRY_COMPARE_WITH_TIMEOUT(_client->properties(name()).value(QStringLiteral("Volume")).toDouble(), 0.0,
-                                  waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_rig.client->properties(name()).value(QStringLiteral("Volume")).toDouble(),
+                                  0.0, waitMs);
         // A client's volume unmutes; one out of range is brought into it.
         QVERIFY(playerctl({QStringLiteral("volume"), QStringLiteral("1.5")}).exitCode == 0);
         QTRY_COMPARE_WITH_TIMEOUT(controller().state()->volume(), 1.0, waitMs);
@@ -417,7 +369,7 @@ private Q_SLOTS:
 
     // With no sound nothing ends the song, so the count the desktop derives stops at its length.
     void silentPositionStaysWithinTheSong() {
-        QCoro::waitFor(_settings->setDummySoundEnabled(true));
+        QCoro::waitFor(_rig.settings->setDummySoundEnabled(true));
         start(_other); // two seconds long
         const milliseconds length = handler().mediaItem()->durationOrZero();
         QVERIFY(length > 0ms);
@@ -426,7 +378,7 @@ private Q_SLOTS:
         QCOMPARE(publishedPosition(), length);
         QVERIFY(handler().playbackState().currentPosition() >= 0ms);
         QVERIFY(QCoro::waitFor(succeeds(controller().stop())));
-        QCoro::waitFor(_settings->setDummySoundEnabled(false));
+        QCoro::waitFor(_rig.settings->setDummySoundEnabled(false));
     }
 };
 

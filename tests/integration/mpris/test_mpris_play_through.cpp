@@ -21,6 +21,7 @@
 #include "platform/http/http_client.h"
 #include "platform/media_session/media_session_service.h"
 #include "platform/preferences/preferences_store.h"
+#include "player_on_the_bus.h"
 #include "reference_server_process.h"
 #include "support/mpris_client.h"
 
@@ -38,21 +39,13 @@ using namespace orvelle;
 using namespace std::chrono_literals;
 using orvelle::test::ReferenceServer;
 using orvelle::test::runProcess;
+using orvelle::test::succeeds;
 using std::chrono::milliseconds;
 
 namespace {
 
 constexpr int waitMs = 15000;
 const QString playlistId = QStringLiteral("pl-all-formats");
-
-QCoro::Task<bool> succeeds(QCoro::Task<void> task) {
-    try {
-        co_await std::move(task);
-        co_return true;
-    } catch (...) {
-        co_return false;
-    }
-}
 
 // A minute-long tone in the format of `relative`'s extension, so that no song of the queue ends
 // while a case runs.
@@ -109,20 +102,12 @@ class TestMprisPlayThrough : public QObject {
 private:
     QTemporaryDir _dir;
     std::unique_ptr<ReferenceServer> _server;
-    std::unique_ptr<platform::PreferencesStore> _preferences;
-    std::unique_ptr<SettingsRepository> _settings;
-    std::unique_ptr<platform::HttpClient> _http;
-    std::unique_ptr<ArtworkApi> _artworkApi;
-    std::unique_ptr<ArtworkRepository> _artwork;
-    std::unique_ptr<platform::AudioEngine> _engine;
-    std::unique_ptr<MusicPlayerController> _controller;
+    test::PlayerOnTheBus _rig;
     std::unique_ptr<MusicPlayerCubit> _buttons;
-    std::unique_ptr<platform::MediaSessionService> _session;
-    std::unique_ptr<test::MprisClient> _client;
     QList<Song> _songs;
 
-    MusicPlayerController &controller() { return *_controller; }
-    QString name() const { return _session->busName(); }
+    MusicPlayerController &controller() { return *_rig.controller; }
+    QString name() const { return _rig.busName(); }
 
     // playerctl aimed at this program's own name on the bus, whatever else plays there.
     test::ProcessResult playerctl(const QStringList &arguments) const {
@@ -133,7 +118,7 @@ private:
 
     // The value a property was last announced with in PropertiesChanged.
     QVariant announced(const QString &key) const {
-        for (auto it = _client->changes.crbegin(); it != _client->changes.crend(); ++it) {
+        for (auto it = _rig.client->changes.crbegin(); it != _rig.client->changes.crend(); ++it) {
             if (it->contains(key))
                 return it->value(key);
         }
@@ -179,16 +164,16 @@ private Q_SLOTS:
 
         setAppSupportDirectory(_dir.path() + QStringLiteral("/support/"));
         QVERIFY(QDir().mkpath(appSupportDirectory()));
-        _http = std::make_unique<platform::HttpClient>();
-        _http->setBaseUrl(_server->baseUrl());
+        _rig.http->setBaseUrl(_server->baseUrl());
         const QByteArray header = "Bearer " + token.toUtf8();
-        _http->addInterceptor([header](platform::HttpRequest &r) { r.setHeader("Authorization", header); });
+        _rig.http->addInterceptor(
+            [header](platform::HttpRequest &r) { r.setHeader("Authorization", header); });
 
         // The playlist as its page gets it, and each of its songs downloaded as a tap would.
-        PlaylistApi playlists(*_http);
+        PlaylistApi playlists(*_rig.http);
         _songs = QCoro::waitFor(playlistSongs(playlists, playlistId));
         QCOMPARE(_songs.size(), 8);
-        DownloadApi downloadApi(*_http);
+        DownloadApi downloadApi(*_rig.http);
         DownloadRepository downloads(downloadApi);
         DownloadCubit download(downloads);
         for (const Song &song : std::as_const(_songs)) {
@@ -197,42 +182,15 @@ private Q_SLOTS:
             QVERIFY2(song.songFiles.first().isDownloaded(), qPrintable(song.id));
         }
 
-        _preferences =
-            std::make_unique<platform::PreferencesStore>(_dir.filePath(QStringLiteral("settings.json")));
-        _settings = std::make_unique<SettingsRepository>(*_preferences);
-        QCoro::waitFor(_settings->setDiscordRPCEnabled(false));
-        QCoro::waitFor(_settings->setContinuousPlayEnabled(true));
-        _artworkApi = std::make_unique<ArtworkApi>(*_http);
-        _artwork = std::make_unique<ArtworkRepository>(ArtworkRepository::Cache(), *_artworkApi);
-        auto output = std::make_shared<platform::PulseOutput>();
-        _engine = std::make_unique<platform::AudioEngine>(output);
-        QVERIFY(QCoro::waitFor(succeeds(_engine->init())));
-        _controller = MusicPlayerController::createDetached();
-        _controller->attach(_engine.get(), std::make_shared<platform::PulseAudioSession>(output), nullptr);
-        QVERIFY(QCoro::waitFor(succeeds(controller().init(*_artwork, *_settings))));
+        QVERIFY(_rig.start(
+            _dir.filePath(QStringLiteral("settings.json")), platform::MediaSessionConfig(),
+            [](SettingsRepository &settings) { QCoro::waitFor(settings.setContinuousPlayEnabled(true)); }));
         _buttons = std::make_unique<MusicPlayerCubit>(controller());
-
-        _client = std::make_unique<test::MprisClient>(
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client")));
-        _session = std::make_unique<platform::MediaSessionService>();
-        platform::MediaSessionConfig config;
-        auto &player = controller();
-        QVERIFY(QCoro::waitFor(succeeds(_session->init(
-            [&player, config] { return std::make_unique<AppAudioHandler>(player, config); }, config))));
     }
 
     void cleanupTestCase() {
-        _session.reset();
-        _client.reset();
         _buttons.reset();
-        _http.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        _controller.reset();
-        _engine.reset();
-        _artwork.reset();
-        _artworkApi.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+        _rig.stop();
     }
 
     void commandsDoWhatTheButtonsDo_data() {
@@ -327,21 +285,22 @@ private Q_SLOTS:
         // The desktop sees the queue as it stands before the command.
         QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}).out,
                                   controller().state()->currentSong()->title, waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(_client->properties(name()).value(QStringLiteral("CanGoPrevious")).toBool(),
-                                  controller().state()->canGoPrevious(), waitMs);
-        _client->changes.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            _rig.client->properties(name()).value(QStringLiteral("CanGoPrevious")).toBool(),
+            controller().state()->canGoPrevious(), waitMs);
+        _rig.client->changes.clear();
 
-        const QVariantMap shown = _client->properties(name());
+        const QVariantMap shown = _rig.client->properties(name());
         if (byButton) {
             press(command, argument);
         } else if (command == QLatin1String("next") && !shown.value(QStringLiteral("CanGoNext")).toBool()) {
             // playerctl may refuse what the player says it cannot do; the bus call itself too.
             playerctl({command});
-            _client->call(name(), QStringLiteral("Next"));
+            _rig.client->call(name(), QStringLiteral("Next"));
         } else if (command == QLatin1String("previous") &&
                    !shown.value(QStringLiteral("CanGoPrevious")).toBool()) {
             playerctl({command});
-            _client->call(name(), QStringLiteral("Previous"));
+            _rig.client->call(name(), QStringLiteral("Previous"));
         } else {
             const QStringList args =
                 argument.isEmpty() ? QStringList{command} : QStringList{command, argument};
@@ -397,7 +356,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("loop")}).out, expected.loop, waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("volume")}).out.toDouble(), expected.volume,
                                   waitMs);
-        const QVariantMap props = _client->properties(name());
+        const QVariantMap props = _rig.client->properties(name());
         QCOMPARE(
             props.value(QStringLiteral("Metadata")).toMap().value(QStringLiteral("xesam:title")).toString(),
             title);
@@ -413,8 +372,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(controller().state()->canGoPrevious() ==
                                      (index > 0 || controller().currentPosition() > 3s),
                                  waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(_client->properties(name()).value(QStringLiteral("CanGoPrevious")).toBool(),
-                                  controller().state()->canGoPrevious(), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            _rig.client->properties(name()).value(QStringLiteral("CanGoPrevious")).toBool(),
+            controller().state()->canGoPrevious(), waitMs);
 
         // Every change was announced, as clients that only listen see it.
         if (title !=
@@ -435,17 +395,17 @@ private Q_SLOTS:
         controller().setRepeatMode(platform::RepeatMode::none);
         QVERIFY(QCoro::waitFor(succeeds(controller().playList(_songs, 0))));
         QVERIFY(QCoro::waitFor(succeeds(controller().seek(2s))));
-        QTRY_COMPARE_WITH_TIMEOUT(_client->properties(name()).value(QStringLiteral("CanGoPrevious")).toBool(),
-                                  false, waitMs);
-        _client->changes.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            _rig.client->properties(name()).value(QStringLiteral("CanGoPrevious")).toBool(), false, waitMs);
+        _rig.client->changes.clear();
         QTRY_VERIFY_WITH_TIMEOUT(announced(QStringLiteral("CanGoPrevious")).toBool(), waitMs);
         QVERIFY(controller().currentPosition() > 3s);
-        QCOMPARE(_client->properties(name()).value(QStringLiteral("CanGoPrevious")).toBool(), true);
+        QCOMPARE(_rig.client->properties(name()).value(QStringLiteral("CanGoPrevious")).toBool(), true);
         QCOMPARE(playerctl({QStringLiteral("previous")}).exitCode, 0);
         QTRY_VERIFY_WITH_TIMEOUT(controller().currentPosition() < 3s, waitMs);
         QCOMPARE(controller().state()->queueIndex(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(_client->properties(name()).value(QStringLiteral("CanGoPrevious")).toBool(),
-                                  false, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            _rig.client->properties(name()).value(QStringLiteral("CanGoPrevious")).toBool(), false, waitMs);
     }
 };
 
