@@ -533,6 +533,14 @@
         <source>Added to %1</source>
         <translation>Zu %1 hinzugefügt</translation>
     </message>
+    <message>
+        <source>Folder options</source>
+        <translation>Ordneroptionen</translation>
+    </message>
+    <message>
+        <source>Playlist options</source>
+        <translation>Playlist-Optionen</translation>
+    </message>
 </context>
 <context>
     <name>LoginDialog</name>
@@ -1242,6 +1250,10 @@ v%1</translation>
     <message>
         <source>Download failed — tap to retry</source>
         <translation>Download fehlgeschlagen – tippen zum Wiederholen</translation>
+    </message>
+    <message>
+        <source>Song options</source>
+        <translation>Titeloptionen</translation>
     </message>
 </context>
 <context>

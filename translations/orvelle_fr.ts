@@ -533,6 +533,14 @@
         <source>Added to %1</source>
         <translation>Ajouté à %1</translation>
     </message>
+    <message>
+        <source>Folder options</source>
+        <translation>Options du dossier</translation>
+    </message>
+    <message>
+        <source>Playlist options</source>
+        <translation>Options de la liste de lecture</translation>
+    </message>
 </context>
 <context>
     <name>LoginDialog</name>
@@ -1242,6 +1250,10 @@ v%1</translation>
     <message>
         <source>Download failed — tap to retry</source>
         <translation>Échec du téléchargement — touchez pour réessayer</translation>
+    </message>
+    <message>
+        <source>Song options</source>
+        <translation>Options du morceau</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,7 @@
 #include "app/util/accessible_enabled_state.h"
 
+#include "app/util/accessible_options_action.h"
+
 #include <QAccessible>
 #include <QPointer>
 #include <QQuickItem>
@@ -20,7 +22,8 @@ public:
     EnabledStateAccessible(QQuickItem *item, QAccessibleInterface *inner)
         : _inner(inner)
         , _innerId(QAccessible::uniqueId(inner))
-        , _item(item) {
+        , _item(item)
+        , _options(OptionsAction::forItem(item, inner)) {
         // Told to the bridge (when one listens), so that a screen reader hears the change.
         _enabledChanged = QObject::connect(item, &QQuickItem::enabledChanged, item, [item] {
             QAccessible::State changed;
@@ -78,8 +81,10 @@ public:
     [[nodiscard]] QColor backgroundColor() const override {
         return inner() ? inner()->backgroundColor() : QColor();
     }
-    // The inner interface serves the text, value and action parts itself.
+    // The inner interface serves the text, value and action parts itself, but for a row's options.
     void *interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ActionInterface && _options && inner())
+            return static_cast<QAccessibleActionInterface *>(_options.get());
         return inner() ? inner()->interface_cast(type) : nullptr;
     }
     void virtual_hook(int id, void *data) override {
@@ -105,6 +110,7 @@ private:
     QAccessible::Id _innerId;
     QPointer<QQuickItem> _item;
     QMetaObject::Connection _enabledChanged;
+    std::unique_ptr<OptionsAction> _options;
 };
 
 QAccessibleInterface *enabledStateFactory(const QString &className, QObject *object) {

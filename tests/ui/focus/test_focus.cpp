@@ -402,6 +402,72 @@ private Q_SLOTS:
             QVERIFY(from->property("visualFocus").toBool());
     }
 
+    void rowsOfferTheirSheetAsAnAction_data() {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("folder") << "/library"
+                                << "libraryRow0"
+                                << "folderOptionsSheet"
+                                << "Folder options";
+        QTest::newRow("playlist") << "/library"
+                                  << "libraryRow2"
+                                  << "playlistOptionsSheet"
+                                  << "Playlist options";
+        QTest::newRow("song") << "/library/playlist/pl-all-formats"
+                              << "songTile0"
+                              << "songTileSheet"
+                              << "Song options";
+    }
+
+    // A row whose long press opens a sheet offers that as an action named like the sheet, beside its
+    // press, which stays the tap.
+    void rowsOfferTheirSheetAsAnAction() {
+        QFETCH(QString, location);
+        QFETCH(QString, row);
+        QFETCH(QString, sheet);
+        QFETCH(QString, name);
+        QVERIFY(startApp());
+        _ui->router().go(location);
+        QTRY_VERIFY(_ui->item(row));
+        QQuickItem *target = _ui->item(row);
+        _ui->settle(target);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(target);
+        QVERIFY(iface);
+        QAccessibleActionInterface *actions = iface->actionInterface();
+        QVERIFY(actions);
+        const QString menu = QAccessibleActionInterface::showMenuAction();
+        const QStringList names = actions->actionNames();
+        QVERIFY2(names.contains(menu), qPrintable(names.join(u',')));
+        QVERIFY(names.contains(QAccessibleActionInterface::pressAction()));
+        QCOMPARE(names.count(QAccessibleActionInterface::pressAction()), 1);
+        QCOMPARE(actions->localizedActionName(menu), name);
+        QCOMPARE(actions->localizedActionDescription(menu), name);
+        QCOMPARE(actions->keyBindingsForAction(menu), QStringList{QStringLiteral("Menu")});
+
+        actions->doAction(menu);
+        QTRY_VERIFY(_ui->property(sheet, "opened").toBool());
+        _ui->key(Qt::Key_Escape);
+        QTRY_VERIFY(!_ui->object(sheet));
+        QTRY_COMPARE(_ui->view().activeFocusItem(), target);
+    }
+
+    // Rows of a picker open no sheet, and offer none.
+    void pickerRowsOfferNoSheet() {
+        QVERIFY(startApp());
+        _ui->router().go(QStringLiteral("/folder-picker?itemId=pl-all-formats"));
+        QTRY_VERIFY(_ui->topLocation().startsWith(QLatin1String("/folder-picker")));
+        QTRY_VERIFY(UiApp::itemIn(_ui->topPage(), QStringLiteral("libraryRow0")));
+        QQuickItem *target = UiApp::itemIn(_ui->topPage(), QStringLiteral("libraryRow0"));
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(target);
+        QVERIFY(iface && iface->actionInterface());
+        QVERIFY(
+            !iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+        _ui->router().go(QStringLiteral("/library"));
+        QTRY_COMPARE(_ui->topLocation(), QStringLiteral("/library"));
+    }
+
     void cleanupTestCase() { _ui.reset(); }
 };
 

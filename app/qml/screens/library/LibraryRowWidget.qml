@@ -11,6 +11,10 @@ AbstractButton {
     property string name
     property bool isFolder: false
 
+    // The name of the sheet a long press opens, offered to screen readers as an action of the row;
+    // empty where a long press opens none.
+    property string optionsName
+
     signal longPressed
 
     implicitHeight: 64

@@ -268,6 +268,7 @@ AppPage {
             property bool pooled: false
 
             objectName: "libraryRow" + row.index
+            optionsName: root.isPicker ? "" : row.isFolder ? qsTr("Folder options") : qsTr("Playlist options")
             width: Math.min(list.width - 16, 960)
             x: Math.round((list.width - width) / 2)
             // A row the list keeps for reuse (a removed one too) is undrawn but would still be

@@ -50,6 +50,9 @@ T.ItemDelegate {
         return top >= 0 && top + indicator.height <= view.height;
     }
 
+    // The name of the sheet a long press opens, offered to screen readers as an action of the row.
+    readonly property string optionsName: qsTr("Song options")
+
     signal longPressed
 
     function _checkDownloadStatus() {
