@@ -384,6 +384,19 @@ private Q_SLOTS:
         _ui->router().pop();
         QTRY_VERIFY(_ui->router().windowPages().isEmpty());
         QTRY_VERIFY(sceneBox(bar).bottom() <= sceneBox(card()).top() - 8);
+
+        // Over the full player, inside the window.
+        QObject *panel = _ui->object(QStringLiteral("musicPlayer"));
+        card()->forceActiveFocus(Qt::TabFocusReason);
+        _ui->key(Qt::Key_Return);
+        QTRY_VERIFY(panel->property("expanded").toBool());
+        messenger.showSnackBar(QStringLiteral("Over the full player"));
+        QTRY_COMPARE(text(_ui->item(QStringLiteral("snackBarText"))), QStringLiteral("Over the full player"));
+        _ui->settle(bar);
+        QVERIFY(QRectF(QPointF(0, 0), QSizeF(windowSize())).contains(sceneBox(bar)));
+        _ui->screenshot(QStringLiteral("layout-snack-bar-full-player-%1.png").arg(sizeName(windowSize())));
+        QMetaObject::invokeMethod(panel, "onCloseTap");
+        QTRY_VERIFY(panel->property("collapsed").toBool());
     }
 
     // Picking a category changes no segment's width: each keeps its place in the row.
