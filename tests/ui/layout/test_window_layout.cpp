@@ -225,6 +225,27 @@ class TestWindowLayout : public QObject {
             QTRY_VERIFY(popupItem(QStringLiteral("songTileSheet")));
             scope = popupItem(QStringLiteral("songTileSheet"));
             return;
+        } else if (screen == QLatin1String("playlist options") || screen == QLatin1String("folder options")) {
+            open(QStringLiteral("library"), scope);
+            const bool folder = screen == QLatin1String("folder options");
+            // The rows: the two folders, then the playlists.
+            QQuickItem *row =
+                _ui->item(folder ? QStringLiteral("libraryRow0") : QStringLiteral("libraryRow2"));
+            QVERIFY(row);
+            revealAboveMiniPlayer(row);
+            const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+            QTest::mouseClick(&_ui->view(), Qt::RightButton, {}, centre.toPoint());
+            const QString sheet =
+                folder ? QStringLiteral("folderOptionsSheet") : QStringLiteral("playlistOptionsSheet");
+            QTRY_VERIFY(popupItem(sheet));
+            scope = popupItem(sheet);
+            return;
+        } else if (screen == QLatin1String("creation")) {
+            open(QStringLiteral("library"), scope);
+            tap(_ui->item(QStringLiteral("libraryAddButton")));
+            QTRY_VERIFY(popupItem(QStringLiteral("creationSheet")));
+            scope = popupItem(QStringLiteral("creationSheet"));
+            return;
         } else if (screen == QLatin1String("up next")) {
             card()->forceActiveFocus(Qt::TabFocusReason);
             _ui->key(Qt::Key_Return);
@@ -240,7 +261,8 @@ class TestWindowLayout : public QObject {
 
     // Closes what open() opened over the page: a dialog or sheet, the full player.
     void close(const QString &screen) {
-        for (const char *name : {"aboutDialog", "songTileSheet", "upNextSheet"}) {
+        for (const char *name : {"aboutDialog", "songTileSheet", "upNextSheet", "playlistOptionsSheet",
+                                 "folderOptionsSheet", "creationSheet"}) {
             // A sheet is gone once closed.
             QPointer<QObject> popup = _ui->object(QString::fromLatin1(name));
             if (popup && popup->property("visible").toBool()) {
@@ -565,8 +587,9 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("screen");
         for (const QSize size : sizes()) {
-            for (const char *screen : {"library", "folder", "playlist", "search", "downloaded", "requests",
-                                       "settings", "about", "song sheet", "up next"})
+            for (const char *screen :
+                 {"library", "folder", "playlist", "search", "downloaded", "requests", "settings", "about",
+                  "song sheet", "up next", "playlist options", "folder options", "creation"})
                 QTest::addRow("%s %s", qPrintable(sizeName(size)), screen)
                     << size << QString::fromLatin1(screen);
         }

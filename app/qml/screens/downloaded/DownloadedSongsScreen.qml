@@ -83,10 +83,12 @@ AppPage {
 
         ScrollBar.vertical: ScrollBar { Accessible.name: qsTr("Downloaded songs") }
 
-        // A row that takes the keyboard focus becomes the current one, shown whole.
+        // A row that takes the keyboard focus becomes the current one, shown whole. Not under a
+        // press, which would move the row from under the pointer before its release.
         function showFocused(row) {
             list.currentIndex = row.index;
-            ListRows.keepClearOfMargins(list, row);
+            if (row.focusReason !== Qt.MouseFocusReason)
+                ListRows.keepClearOfMargins(list, row);
         }
 
         function focusRow(index) {

@@ -240,10 +240,12 @@ AppPage {
 
         ScrollBar.vertical: ScrollBar { Accessible.name: qsTr("Library") }
 
-        // A row that takes the keyboard focus becomes the current one, shown whole.
+        // A row that takes the keyboard focus becomes the current one, shown whole. Not under a
+        // press, which would move the row from under the pointer before its release.
         function showFocused(row) {
             list.currentIndex = row.index;
-            ListRows.keepClearOfMargins(list, row);
+            if (row.focusReason !== Qt.MouseFocusReason)
+                ListRows.keepClearOfMargins(list, row);
         }
 
         // The arrows move the keyboard focus to the next or previous row, marked as for Tab.

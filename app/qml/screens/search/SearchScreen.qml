@@ -186,7 +186,9 @@ AppPage {
                         if (!result.activeFocus)
                             return;
                         list.positionViewAtIndex(result.index, ListView.Contain);
-                        ListRows.keepClearOfMargins(list, result);
+                        // Not under a press, which would move the row from under the pointer.
+                        if (result.focusReason !== Qt.MouseFocusReason)
+                            ListRows.keepClearOfMargins(list, result);
                     }
                 }
             }
