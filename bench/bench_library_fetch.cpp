@@ -156,7 +156,8 @@ QCoro::Task<int> run(QStringList args) {
         std::fprintf(stderr, "login failed: %s\n", qPrintable(login.error().toString()));
         co_return 1;
     }
-    // The bench needs no keyring: an entry that still carries its token works without one.
+    // Loading moves a token left in the entry into the keyring, and without a keyring drops the
+    // login: run the bench in a session with an unlocked keyring (as bench_startup.sh makes one).
     co_await store.setString(settings_keys::loggedInUser,
                              QStringLiteral(R"({"id":"%1","username":"tester","token":"%2"})")
                                  .arg(login.value().id, login.value().token));

@@ -1,9 +1,10 @@
 // Start-up of the whole program, from exec, beside a minimal Qt Quick program (one window, one
 // text): its first frame, its first frame with content (the tab shell), and the frame after which
 // it is still (for a fresh profile the terms page has slid in). With a fresh profile and with a
-// stored login against the reference server on loopback. Run by bench_startup.sh, which provides
-// the display, session bus, keyring and sound server.
-//   bench_startup ORVELLE_BINARY N [S]    N alternating rounds of the three; with S, each run also
+// stored login against the reference server on loopback; the minimal program also on the software
+// scene graph, which the program picks where OpenGL is a software rasterizer. Run by
+// bench_startup.sh, which provides the display, session bus, keyring and sound server.
+//   bench_startup ORVELLE_BINARY N [S]    N alternating rounds of the four; with S, each run also
 //                                          reads its resident memory and PSS S seconds after exec
 // The minimal program is its own executable beside this one, linked with Qt Quick alone. Both
 // write a line "orvelle-frame <CLOCK_MONOTONIC ns> <content 0|1>" to stderr per frame when

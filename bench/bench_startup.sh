@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs bench_startup in a private desktop session: Xvfb (software OpenGL), its own session bus, an
 # unlocked keyring, a PulseAudio null sink and a throw-away home; ROUNDS alternating rounds of the
-# minimal program, the program with a fresh profile and with a stored login; with MEMORY_SECONDS,
+# minimal program (on its default renderer and on the software scene graph), the program with a
+# fresh profile and with a stored login; with MEMORY_SECONDS,
 # each run's resident memory and PSS that many seconds after exec too.
 #   bench/bench_startup.sh BUILD_DIR [ROUNDS [MEMORY_SECONDS]]
 set -euo pipefail
