@@ -398,6 +398,20 @@ class TestAccessibility : public QObject {
         _ui->settle(_ui->item(page));
     }
 
+    // Downloads songs of the "All Formats" playlist with a tap on each, as a person would.
+    void download(const QStringList &titles) {
+        if (titles.isEmpty())
+            return;
+        goTo(QStringLiteral("/library/playlist/pl-all-formats"), QStringLiteral("playlistOptionsButton"));
+        for (const QString &title : titles) {
+            QTRY_VERIFY(songTile(title));
+            _ui->reveal(songTile(title));
+            const int before = _ui->app().downloadedSongs().property("count").toInt();
+            _ui->click(songTile(title));
+            QTRY_VERIFY_WITH_TIMEOUT(_ui->app().downloadedSongs().property("count").toInt() > before, 20000);
+        }
+    }
+
     // Brings up a screen of the walk, from where the one before it left the program.
     void show(const QString &screen) {
         if (screen == QLatin1String("library")) {
@@ -444,10 +458,7 @@ class TestAccessibility : public QObject {
                 QTRY_VERIFY(!_ui->item(QStringLiteral("aboutClose")));
             }
             // A tap downloads the song, the next one plays it.
-            goTo(QStringLiteral("/library/playlist/pl-all-formats"), QStringLiteral("playlistOptionsButton"));
-            QTRY_VERIFY(songTile(QStringLiteral("Morning Wave")));
-            _ui->click(songTile(QStringLiteral("Morning Wave")));
-            QTRY_VERIFY_WITH_TIMEOUT(_ui->app().downloadedSongs().property("count").toInt() > 0, 20000);
+            download({QStringLiteral("Morning Wave")});
             _ui->click(songTile(QStringLiteral("Morning Wave")));
             QTRY_VERIFY(_ui->item(QStringLiteral("playPauseButton")));
             QTRY_COMPARE(accessible(QStringLiteral("playPauseButton"))->text(QAccessible::Name),
@@ -904,6 +915,8 @@ private Q_SLOTS:
         // The confirmation's dialog; empty when the action needs none.
         QTest::addColumn<QString>("confirm");
         QTest::addColumn<QString>("kept");
+        // Songs of "All Formats" downloaded first.
+        QTest::addColumn<QStringList>("downloads");
         QTest::newRow("playlist deleted from the library") << "/library"
                                                            << "libraryRow"
                                                            << "rowTitle"
@@ -911,7 +924,7 @@ private Q_SLOTS:
                                                            << "playlistOptionsSheet"
                                                            << "deletePlaylistItem"
                                                            << "deletePlaylistDialog"
-                                                           << "Rock";
+                                                           << "Rock" << QStringList();
         QTest::newRow("song removed from a playlist") << "/library/playlist/pl-all-formats"
                                                       << "songTile"
                                                       << "songTileTitle"
@@ -919,7 +932,17 @@ private Q_SLOTS:
                                                       << "songTileSheet"
                                                       << "removeFromPlaylistItem"
                                                       << ""
-                                                      << "Morning Wave";
+                                                      << "Morning Wave" << QStringList();
+        // No sheet: the Delete key on the row removes it.
+        QTest::newRow("download removed from the downloaded songs")
+            << "/downloaded"
+            << "downloadedSong"
+            << "downloadedSongTitle"
+            << "Evening Flight"
+            << ""
+            << ""
+            << ""
+            << "Green Light" << QStringList{"Evening Flight", "Green Light"};
     }
 
     // A row removed while it is shown leaves the accessible tree: once the list has redrawn
@@ -934,7 +957,9 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QFETCH(QString, confirm);
         QFETCH(QString, kept);
+        QFETCH(QStringList, downloads);
         QVERIFY(startLoggedIn());
+        download(downloads);
         _ui->router().go(location);
         QTRY_VERIFY(shownRow(rows, title, removed));
         QPointer<QQuickItem> row = shownRow(rows, title, removed);
@@ -942,14 +967,18 @@ private Q_SLOTS:
         QVERIFY(!namesContaining(accessibleTree(_ui->view()), removed).isEmpty());
 
         row->forceActiveFocus(Qt::TabFocusReason);
-        _ui->key(Qt::Key_Menu);
-        QTRY_VERIFY(_ui->property(sheet, "opened").toBool());
-        _ui->click(action);
-        if (!confirm.isEmpty()) {
-            QTRY_VERIFY(_ui->property(confirm, "opened").toBool());
-            _ui->click(QStringLiteral("confirmAction"));
+        if (sheet.isEmpty()) {
+            _ui->key(Qt::Key_Delete);
+        } else {
+            _ui->key(Qt::Key_Menu);
+            QTRY_VERIFY(_ui->property(sheet, "opened").toBool());
+            _ui->click(action);
+            if (!confirm.isEmpty()) {
+                QTRY_VERIFY(_ui->property(confirm, "opened").toBool());
+                _ui->click(QStringLiteral("confirmAction"));
+            }
+            QTRY_VERIFY(!_ui->object(sheet));
         }
-        QTRY_VERIFY(!_ui->object(sheet));
         QTRY_VERIFY(!shownRow(rows, title, removed));
         QTRY_VERIFY(shownRow(rows, title, kept));
         _ui->settle(shownRow(rows, title, kept));
@@ -1017,9 +1046,11 @@ private Q_SLOTS:
         QTest::newRow("downloaded songs")
             << "downloaded"
             << QList<Control>{
-                   {"downloadedSongsEmpty", QAccessible::StaticText, "No downloaded songs", {}, {}},
+                   {"downloadedSongsList", QAccessible::List, "Downloaded songs", {}, {}},
+                   {"downloadedSong0", QAccessible::ListItem, "Green Light", {}, {}},
+                   {"downloadedSongRemove", button, "Remove download", {}, press},
                }
-            << QStringList{};
+            << QStringList{"Evening Flight"};
         QTest::newRow("requests") << "requests"
                                   << QList<Control>{
                                          {"requestMessageField", QAccessible::EditableText, "Request message", {}, {}},
