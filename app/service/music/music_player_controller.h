@@ -326,8 +326,9 @@ private:
     int _followerIndex = -1;
     // Numbers every preparation of a follower; a change of the queue or the voice makes it stale.
     std::uint64_t _followerRequest = 0;
-    ArtworkRepository *_artworkRepository = nullptr;
-    SettingsRepository *_settingsRepository = nullptr;
+    // Owned by the application, which a test may end and make again while this lives on.
+    QPointer<ArtworkRepository> _artworkRepository;
+    QPointer<SettingsRepository> _settingsRepository;
 
     QPointer<platform::AudioEngine> _engine;
     std::shared_ptr<platform::AudioSession> _processSession; // given, not yet configured
