@@ -8,9 +8,12 @@
 //                                    frame_cpu_max_ms=<ms> frame_cpu_max_after_first_ms=<ms>";
 //                                    BENCH_PLAYER_PARTS=1 also prints the CPU per frame with each
 //                                    part hidden in turn (or BENCH_PLAYER_PARTS=a,b+c: those)
+//                                    BENCH_PLAYER_PAGE=playlist: the mini player over a playlist
+//                                    page of the reference server instead of the library page
 //   bench_player minimal SIDE SECONDS prints "cpu=<percent> fps=<frames/s>"
 //   bench_player floor SIDE SECONDS  the same with a window-sized picture under the image
 #include "platform/audio/audio_test_support.h"
+#include "support/reference_server_process.h"
 #include "support/ui_app.h"
 
 #include "app/drawing/renderer_choice.h"
@@ -152,10 +155,35 @@ int runPlayer(int seconds) {
         QCoro::waitFor(store.setBool(QStringLiteral("dummy_sound_enabled"), true));
     }
     const QString tone = orvelle::test::makeTone(dir.path(), QStringLiteral("tone.flac"), 120);
+    // Over a playlist page the program is logged in to the reference server (the login stored with
+    // its token, so no keyring is needed); otherwise it rests on the library page without a server.
+    const bool overPlaylist = qEnvironmentVariable("BENCH_PLAYER_PAGE") == QLatin1String("playlist");
+    test::ReferenceServer server;
+    if (overPlaylist) {
+        const QString token = server.start() ? server.login(test::ReferenceServer::testUserName(),
+                                                            test::ReferenceServer::testPassword())
+                                             : QString();
+        if (token.isEmpty()) {
+            std::fprintf(stderr, "the reference server did not start: %s\n",
+                         qPrintable(server.errorString()));
+            return 1;
+        }
+        test::UiApp::prepare(folder, server.baseUrl(),
+                             test::UiApp::loginEntry(test::ReferenceServer::testUserId(), token));
+    }
     test::UiApp ui(folder);
     if (tone.isEmpty() || !ui.start(QSize(1280, 800))) {
         std::fprintf(stderr, "the program did not start\n");
         return 1;
+    }
+    if (overPlaylist) {
+        ui.router().go(QStringLiteral("/library/playlist/pl-all-formats"));
+        for (int i = 0; i < 1000 && !ui.item(QStringLiteral("songTile0")); ++i)
+            QTest::qWait(10);
+        if (!ui.item(QStringLiteral("songTile0"))) {
+            std::fprintf(stderr, "the playlist page did not show its songs\n");
+            return 1;
+        }
     }
 
     Song song;
