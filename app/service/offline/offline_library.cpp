@@ -332,8 +332,13 @@ QCoro::Task<void> OfflineLibrary::check() {
     if (!self)
         co_return;
     _checking = false;
-    if (answered)
+    if (answered) {
+        // A copy shown at start-up would otherwise wait for its own request, which may still hang.
+        const bool wasProvisional = _offline && _provisional;
         setOffline(false);
+        if (wasProvisional)
+            Q_EMIT reachable();
+    }
 }
 
 } // namespace orvelle

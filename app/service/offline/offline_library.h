@@ -22,11 +22,11 @@ class HttpClient;
 class SettingsRepository;
 
 // The library kept for offline use, when the user has switched it on: the last library tree and
-// every playlist opened are kept on disk in the server's own JSON (one file each, written
-// atomically, in a folder per user) and read back with the same readers. When the server cannot
-// be reached (no answer at all: refused, host not found, timed out), the repositories answer with
-// the kept copy and the program is offline: changes are refused, and the server is asked again
-// every 30 s and whenever the network changes until it answers.
+// every playlist opened or downloaded whole are kept on disk in the server's own JSON (one file
+// each, written atomically, in a folder per user) and read back with the same readers. When the
+// server cannot be reached (refused, host not found, timed out, no network), the repositories
+// answer with the kept copy and the program is offline: changes are refused, and the server is
+// asked again every 30 s and whenever the network changes until it answers.
 class OfflineLibrary : public QObject, public QmlSingleton<OfflineLibrary> {
     Q_OBJECT
     QML_ELEMENT

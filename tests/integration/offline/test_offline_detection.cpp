@@ -127,6 +127,43 @@ private Q_SLOTS:
         QVERIFY(!_offline->isOffline());
     }
 
+    // The kept tree shown at the first fetch of a run, before the server had a chance to answer:
+    // offline until the first answer. An answer to a fetch asks for no refetch (it is on screen
+    // already); a check that answers does, as the fetch behind the copy may still be waiting.
+    void firstFetchShowsTheKeptTree_data() {
+        QTest::addColumn<bool>("byCheck");
+        QTest::addColumn<int>("refetches");
+        QTest::newRow("the tree answers") << false << 0;
+        QTest::newRow("a check answers") << true << 1;
+    }
+
+    void firstFetchShowsTheKeptTree() {
+        QFETCH(bool, byCheck);
+        QFETCH(int, refetches);
+        // A new run: nothing asked yet.
+        OfflineLibrary run(*_settings, *_h->http, _tmp.filePath(QStringLiteral("support/")));
+        QSignalSpy reachable(&run, &OfflineLibrary::reachable);
+        const std::optional<PlaylistFolder> shown =
+            QCoro::waitFor(run.keptTreeAtOnce(ReferenceServer::testUserId()));
+        QVERIFY(shown);
+        QCOMPARE(shown->id, ReferenceServer::testRootFolderId());
+        QVERIFY(run.isOffline());
+        // Only the first fetch of a run, or one while offline, is shown from the copy.
+        QVERIFY(QCoro::waitFor(run.keptTreeAtOnce(ReferenceServer::testUserId())));
+        if (byCheck) {
+            run.requestCheck();
+            QTRY_VERIFY(!run.isOffline());
+        } else {
+            const Result<PlaylistFolder> fresh =
+                waitValue(_api->getRootPlaylistFolder(ReferenceServer::testUserId()));
+            QVERIFY(fresh.isOk());
+            run.treeAnswered(ReferenceServer::testUserId(), fresh.value());
+            QVERIFY(!run.isOffline());
+        }
+        QCOMPARE(reachable.count(), refetches);
+        QVERIFY(!QCoro::waitFor(run.keptTreeAtOnce(ReferenceServer::testUserId())));
+    }
+
     void cleanupTestCase() {
         _repository.reset();
         _offline.reset();
