@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <utility>
+
 namespace orvelle {
 
 namespace {
@@ -72,9 +74,22 @@ PlaylistsCubit::PlaylistsCubit(PlaylistsRepository &repository, QObject *parent)
 void PlaylistsCubit::replaceState(std::shared_ptr<const PlaylistsState> next) {
     std::shared_ptr<const PlaylistsState> previous = state();
     emitState(std::move(next));
-    if (previous && previous != state() && previous->rootFolder() && previous.use_count() == 1) {
+    if (!previous || previous == state())
+        return;
+    // A tree replaced by the loading state waits for the answer: freeing it beside the start of the
+    // next transfer stalled the event loop for tens of milliseconds with a 500,000-song tree.
+    if (previous->rootFolder() && state()->kind() == PlaylistsState::Kind::Loading) {
+        release(std::exchange(_replacedTree, std::move(previous)));
+        return;
+    }
+    release(std::move(previous));
+    release(std::exchange(_replacedTree, nullptr));
+}
+
+void PlaylistsCubit::release(std::shared_ptr<const PlaylistsState> old) {
+    if (old && old->rootFolder() && old.use_count() == 1) {
         // The last reference goes with the task; the shared lists count their references atomically.
-        detail::releaseInBackground(std::move(previous));
+        detail::releaseInBackground(std::move(old));
     }
 }
 

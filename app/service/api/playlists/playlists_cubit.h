@@ -104,11 +104,15 @@ private:
     // Emits `next`; the tree it replaces is freed on a worker thread, as freeing tens of thousands
     // of songs would stall the event loop.
     void replaceState(std::shared_ptr<const PlaylistsState> next);
+    // Frees a replaced state's tree on that worker thread when nothing else holds it.
+    static void release(std::shared_ptr<const PlaylistsState> old);
 
     PlaylistsRepository &_repository;
     // Every request whose answer may replace the tree takes the next number; only the newest one's
     // answer is shown, so a slow early answer never overwrites a later one.
     quint64 _latestTreeRequest = 0;
+    // The tree the loading state replaced, until the answer replaces the loading state.
+    std::shared_ptr<const PlaylistsState> _replacedTree;
 };
 
 } // namespace orvelle
