@@ -364,7 +364,7 @@ QList<platform::MediaItem> MusicPlayerController::_queueItems() const {
 }
 
 QCoro::Task<void> MusicPlayerController::_connectSound(std::uint64_t request) {
-    if (_engine->isInitialized())
+    if (!_engine || _engine->isInitialized())
         co_return;
     QPointer<MusicPlayerController> self(this);
     QPointer<platform::AudioEngine> engine = _engine;
@@ -1008,6 +1008,9 @@ QCoro::Task<void> MusicPlayerController::_prepareFollower() {
             co_return;
         _queue[target] = entry;
     }
+    // The engine goes with the application, which may have ended during the wait.
+    if (!_engine)
+        co_return;
     const QString path =
         entry.localPath.value_or(entry.mediaItem.extras.value(QStringLiteral("localPath")).toString());
     platform::AudioSource source;
