@@ -58,6 +58,10 @@ public:
         return inner() ? inner()->indexOfChild(child) : -1;
     }
     [[nodiscard]] QString text(QAccessible::Text t) const override {
+        // Any program on the accessibility bus may read the value: a password field gives what
+        // the screen shows, never what was typed.
+        if (t == QAccessible::Value && masked())
+            return _item->property("displayText").toString();
         return inner() ? inner()->text(t) : QString();
     }
     void setText(QAccessible::Text t, const QString &text) override {
@@ -83,6 +87,9 @@ public:
     }
     // The inner interface serves the text, value and action parts itself, but for a row's options.
     void *interface_cast(QAccessible::InterfaceType type) override {
+        // The text interfaces would hand out the typed password character by character.
+        if ((type == QAccessible::TextInterface || type == QAccessible::EditableTextInterface) && masked())
+            return nullptr;
         if (type == QAccessible::ActionInterface && _options && inner())
             return static_cast<QAccessibleActionInterface *>(_options.get());
         return inner() ? inner()->interface_cast(type) : nullptr;
@@ -101,6 +108,14 @@ protected:
     }
 
 private:
+    // A text input that hides what is typed (TextInput.Normal is 0).
+    [[nodiscard]] bool masked() const {
+        if (!_item)
+            return false;
+        const QVariant echo = _item->property("echoMode");
+        return echo.isValid() && echo.toInt() != 0;
+    }
+
     // The inner interface while the cache still holds it.
     [[nodiscard]] QAccessibleInterface *inner() const {
         return QAccessible::accessibleInterface(_innerId) == _inner ? _inner : nullptr;

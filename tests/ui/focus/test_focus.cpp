@@ -137,6 +137,16 @@ private Q_SLOTS:
         QCOMPARE(iface->role(), QAccessible::EditableText);
         QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Password"));
         QVERIFY(iface->state().passwordEdit);
+        // What was typed never leaves through accessibility; what the screen shows does.
+        field->forceActiveFocus();
+        ui.type(QStringLiteral("hunter2"));
+        QTRY_COMPARE(field->property("text").toString(), QStringLiteral("hunter2"));
+        QVERIFY2(!iface->text(QAccessible::Value).contains(QStringLiteral("hunter2")),
+                 qPrintable(iface->text(QAccessible::Value)));
+        QCOMPARE(iface->text(QAccessible::Value), field->property("displayText").toString());
+        if (QAccessibleTextInterface *text = iface->textInterface())
+            QVERIFY(!text->text(0, text->characterCount()).contains(QStringLiteral("hunter2")));
+        QVERIFY(!iface->editableTextInterface());
         QVERIFY(reachableAs(accessibleTree(ui.view()), field, QAccessible::EditableText,
                             QStringLiteral("Password")));
         // The user name field beside it is not a password field.
@@ -145,6 +155,10 @@ private Q_SLOTS:
         QVERIFY(name);
         QCOMPARE(name->text(QAccessible::Name), QStringLiteral("Username"));
         QVERIFY(!name->state().passwordEdit);
+        ui.item(QStringLiteral("usernameField"))->forceActiveFocus();
+        ui.type(QStringLiteral("tester"));
+        QTRY_COMPARE(name->text(QAccessible::Value), QStringLiteral("tester"));
+        QVERIFY(name->textInterface());
     }
 
     // The mini and the full player tell the song they hold, and follow it to the next one.
