@@ -7,7 +7,7 @@ import Orvelle
 Rectangle {
     id: root
 
-    visible: OfflineLibrary.offline
+    visible: OfflineLibrary.shownOffline
     implicitHeight: root.visible ? content.implicitHeight + 16 : 0
     color: Theme.secondaryContainer
     Accessible.role: Accessible.AlertMessage

@@ -130,6 +130,13 @@ OfflineLibrary::OfflineLibrary(SettingsRepository &settings, platform::HttpClien
     , _directory(std::move(supportDirectory) + QStringLiteral("offline/")) {
     _recheck.setInterval(recheckIntervalMs);
     connect(&_recheck, &QTimer::timeout, this, &OfflineLibrary::requestCheck);
+    _grace.setSingleShot(true);
+    _grace.setInterval(provisionalGraceMs);
+    connect(&_grace, &QTimer::timeout, this, [this] {
+        _graceOver = true;
+        if (_offline && _provisional)
+            Q_EMIT offlineChanged();
+    });
     // A network that comes or changes may bring the server back: ask at once.
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this, [this] {
@@ -247,9 +254,19 @@ void OfflineLibrary::forgetAll() {
 }
 
 void OfflineLibrary::setOffline(bool offline, const QDateTime &keptAt, bool provisional) {
+    const bool wasShown = isShownOffline();
     const bool wasProvisional = std::exchange(_provisional, offline && provisional);
-    if (offline == _offline && (!offline || keptAt == _keptAt))
+    if (_provisional && !(wasProvisional && _offline)) {
+        _graceOver = false;
+        _grace.start();
+    } else if (!_provisional) {
+        _grace.stop();
+    }
+    if (offline == _offline && (!offline || keptAt == _keptAt)) {
+        if (isShownOffline() != wasShown)
+            Q_EMIT offlineChanged();
         return;
+    }
     const bool wasOffline = _offline;
     _offline = offline;
     _keptAt = keptAt;

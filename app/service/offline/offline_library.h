@@ -32,17 +32,23 @@ class OfflineLibrary : public QObject, public QmlSingleton<OfflineLibrary> {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool offline READ isOffline NOTIFY offlineChanged)
+    // What the screens say: a copy shown at start-up before the server had a chance to answer is
+    // not called offline (nor its songs dimmed) unless the server stays silent for a while.
+    Q_PROPERTY(bool shownOffline READ isShownOffline NOTIFY offlineChanged)
     // The time the shown copy was kept, as a short local date and time; empty while online.
     Q_PROPERTY(QString keptAtText READ keptAtText NOTIFY offlineChanged)
 
 public:
     static constexpr int recheckIntervalMs = 30000;
+    // Longer than a reachable server takes for a large tree, short enough to explain a silent one.
+    static constexpr int provisionalGraceMs = 3000;
 
     OfflineLibrary(SettingsRepository &settings, platform::HttpClient &http, QString supportDirectory,
                    QObject *parent = nullptr);
 
     [[nodiscard]] bool enabled() const;
     [[nodiscard]] bool isOffline() const { return _offline; }
+    [[nodiscard]] bool isShownOffline() const { return _offline && (!_provisional || _graceOver); }
     [[nodiscard]] QString keptAtText() const;
     // The text a refused change or request fails with.
     [[nodiscard]] static QString offlineMessage();
@@ -108,6 +114,8 @@ private:
     bool _treeAsked = false;
     QDateTime _keptAt;
     QTimer _recheck;
+    QTimer _grace;
+    bool _graceOver = false;
 };
 
 } // namespace orvelle

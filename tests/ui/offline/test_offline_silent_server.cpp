@@ -121,6 +121,28 @@ private Q_SLOTS:
         QTRY_VERIFY(QFile::exists(offline().playlistPath(userId, playlistId)));
     }
 
+    // The program again with the stored login and the server answering: the kept copy may stand in
+    // until the first answer, but nothing on screen calls the program offline meanwhile.
+    void startWithAServerThatAnswers() {
+        _ui->stop();
+        _ui = std::make_unique<UiApp>(_folder);
+        QVERIFY(_ui->start());
+        bool everShown = offline().isShownOffline();
+        bool sawKeptCopy = offline().isOffline();
+        const QMetaObject::Connection watch = connect(&offline(), &OfflineLibrary::offlineChanged, this, [&] {
+            everShown = everShown || offline().isShownOffline();
+            sawKeptCopy = sawKeptCopy || offline().isOffline();
+        });
+        _ui->router().go(QStringLiteral("/library"));
+        QTRY_VERIFY(libraryRows().contains(QStringLiteral("Kept Name")) ||
+                    libraryRows().contains(QStringLiteral("All Formats")));
+        QTRY_VERIFY(!offline().isOffline());
+        QVERIFY(!everShown);
+        disconnect(watch);
+        QVERIFY(!_ui->item(QStringLiteral("offlineBannerText")));
+        qInfo("kept copy stood in before the answer: %s", sawKeptCopy ? "yes" : "no");
+    }
+
     // The program again with the stored login; the server's port now takes connections and says
     // nothing. The library and the playlist are there while every request is still unanswered.
     void startWithASilentServer() {

@@ -67,7 +67,7 @@ T.ItemDelegate {
             return;
         }
         // Without the server only what is on disk plays.
-        if (OfflineLibrary.offline && !root._isDownloaded) {
+        if (OfflineLibrary.shownOffline && !root._isDownloaded) {
             Messenger.showSnackBar(qsTr("Not downloaded"));
             return;
         }
@@ -99,7 +99,7 @@ T.ItemDelegate {
     // Songs that cannot play while offline are dimmed. A tile the list keeps for reuse (a removed
     // song's too) is undrawn but would still be shown to a screen reader; transparent meanwhile, it
     // reads as invisible.
-    opacity: root._pooled ? 0 : OfflineLibrary.offline && root.hasFiles && !root._isDownloaded ? 0.38 : 1
+    opacity: root._pooled ? 0 : OfflineLibrary.shownOffline && root.hasFiles && !root._isDownloaded ? 0.38 : 1
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
     padding: 0
