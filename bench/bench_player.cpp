@@ -76,8 +76,8 @@ double cpuShare(double seconds) {
 
 // The CPU per frame with each named boolean property ("object.property") as it is and flipped,
 // alternating over several rounds so that both sides see the same load on a shared machine.
-void comparePropertyFlips(test::UiApp &ui, const QString &spec) {
-    for (const QString &one : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+void comparePropertyFlips(test::UiApp &ui, const QString &flips) {
+    for (const QString &one : flips.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList names = one.split(QLatin1Char('.'));
         QObject *target = names.size() == 2 ? ui.object(names.at(0)) : nullptr;
         if (!target || !target->property(qPrintable(names.at(1))).isValid()) {
