@@ -106,6 +106,13 @@ QVariant UiApp::property(const QString &name, const char *prop) const {
     return o ? o->property(prop) : QVariant();
 }
 
+bool UiApp::pageStackIdle() const {
+    auto *branch =
+        qobject_cast<QQuickItem *>(object(QStringLiteral("branch%1").arg(router().currentBranch())));
+    auto *stack = branch ? branch->property("item").value<QQuickItem *>() : nullptr;
+    return !(stack && stack->property("busy").toBool());
+}
+
 QQuickItem *UiApp::topPage() const {
     auto *windowStack = item(QStringLiteral("windowStack"));
     if (!windowStack)

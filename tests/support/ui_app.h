@@ -73,6 +73,8 @@ public:
 
     // The page on top of the window: the top window page, else the shown branch's top page.
     [[nodiscard]] QQuickItem *topPage() const;
+    // The current tab's page stack is not moving a page in or out.
+    [[nodiscard]] bool pageStackIdle() const;
     // The location the top page was opened at.
     [[nodiscard]] QString topLocation() const;
 

@@ -46,12 +46,7 @@ class TestDownloadedSongs : public QObject {
     [[nodiscard]] MusicPlayerCubit &player() const { return _ui->app().musicPlayerCubit(); }
     [[nodiscard]] DownloadedSongs &downloaded() const { return _ui->app().downloadedSongs(); }
 
-    [[nodiscard]] bool idle() const {
-        auto *branch = qobject_cast<QQuickItem *>(
-            _ui->object(QStringLiteral("branch%1").arg(_ui->router().currentBranch())));
-        auto *stack = branch ? branch->property("item").value<QQuickItem *>() : nullptr;
-        return !(stack && stack->property("busy").toBool());
-    }
+    [[nodiscard]] bool idle() const { return _ui->pageStackIdle(); }
     void tap(QQuickItem *target) const {
         QTRY_VERIFY(idle());
         _ui->click(target);

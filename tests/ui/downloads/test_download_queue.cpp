@@ -73,12 +73,7 @@ class TestDownloadQueue : public QObject {
         QQuickItem *indicator = t ? t->findChild<QQuickItem *>(QStringLiteral("songTileIndicator")) : nullptr;
         return indicator ? indicator->property("status").toString() : QStringLiteral("<no tile>");
     }
-    [[nodiscard]] bool idle() const {
-        auto *branch = qobject_cast<QQuickItem *>(
-            _ui->object(QStringLiteral("branch%1").arg(_ui->router().currentBranch())));
-        auto *stack = branch ? branch->property("item").value<QQuickItem *>() : nullptr;
-        return !(stack && stack->property("busy").toBool());
-    }
+    [[nodiscard]] bool idle() const { return _ui->pageStackIdle(); }
     [[nodiscard]] bool opened(const QString &name) const {
         QObject *o = _ui->object(name);
         return o && o->property("opened").toBool();

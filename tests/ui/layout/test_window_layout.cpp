@@ -156,12 +156,7 @@ class TestWindowLayout : public QObject {
         _ui->settle(card());
     }
 
-    [[nodiscard]] bool stackIdle() const {
-        auto *branch = qobject_cast<QQuickItem *>(
-            _ui->object(QStringLiteral("branch%1").arg(_ui->router().currentBranch())));
-        auto *stack = branch ? branch->property("item").value<QQuickItem *>() : nullptr;
-        return !(stack && stack->property("busy").toBool());
-    }
+    [[nodiscard]] bool stackIdle() const { return _ui->pageStackIdle(); }
 
     void showPage(const QString &location, const QString &name) {
         _ui->router().go(location);

@@ -83,11 +83,8 @@ class TestLibrary : public QObject {
 
     // No page is moving in or out.
     [[nodiscard]] bool idle() const {
-        auto *branch = qobject_cast<QQuickItem *>(
-            _ui->object(QStringLiteral("branch%1").arg(_ui->router().currentBranch())));
-        auto *stack = branch ? branch->property("item").value<QQuickItem *>() : nullptr;
         auto *window = _ui->item(QStringLiteral("windowStack"));
-        return !(stack && stack->property("busy").toBool()) && !(window && window->property("busy").toBool());
+        return _ui->pageStackIdle() && !(window && window->property("busy").toBool());
     }
     [[nodiscard]] QQuickItem *row(const QString &name) const {
         for (int i = 0; i < 100 && !idle(); ++i)
