@@ -4,14 +4,13 @@
 // playlist show the kept copy under a banner, downloaded songs play, the others are dimmed and
 // say so, and every change is refused; the banner goes once the server answers again, and a start
 // with the server down shows the kept library.
-#include "support/ui_app.h"
+#include "support/library_pages.h"
 
 #include "app/messages/messenger.h"
 #include "app/service/api/playlists/playlists_cubit.h"
 #include "app/service/music/music_player_cubit.h"
 #include "app/service/offline/offline_library.h"
 #include "app/service/preferences/settings_cubit.h"
-#include "reference_server_process.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,9 +19,7 @@
 #include <functional>
 
 using namespace orvelle;
-using orvelle::test::ReferenceServer;
-using orvelle::test::text;
-using orvelle::test::UiApp;
+using namespace orvelle::test;
 
 namespace {
 
@@ -35,47 +32,16 @@ class TestOfflineLibrary : public QObject {
     Q_OBJECT
 
     QTemporaryDir _dir;
-    std::unique_ptr<ReferenceServer> _server;
-    quint16 _port = 0;
+    ReturningServer _server;
     QString _folder;
     std::unique_ptr<UiApp> _ui;
 
     [[nodiscard]] OfflineLibrary &offline() const { return _ui->app().offlineLibrary(); }
     [[nodiscard]] PlaylistsCubit &tree() const { return _ui->app().playlistsCubit(); }
 
-    // The server again, on the port the program knows.
-    void startServer() {
-        ReferenceServer::Options options;
-        if (_port != 0)
-            options.extraArgs = {QStringLiteral("--port"), QString::number(_port)};
-        _server = std::make_unique<ReferenceServer>(options);
-        QVERIFY2(_server->start(), qPrintable(_server->errorString()));
-        _port = _server->port();
-    }
-
-    [[nodiscard]] bool idle() const { return _ui->pageStackIdle(); }
-    void tap(QQuickItem *target) const {
-        QTRY_VERIFY(idle());
-        _ui->click(target);
-    }
-
-    [[nodiscard]] QStringList libraryRows() const {
-        QStringList out;
-        for (int r = 0; r < 50; ++r) {
-            QQuickItem *row = _ui->item(QStringLiteral("libraryRow%1").arg(r));
-            if (row)
-                out.append(text(UiApp::itemIn(row, QStringLiteral("rowTitle"))));
-        }
-        return out;
-    }
-    [[nodiscard]] QQuickItem *tile(const QString &title) const {
-        for (int i = 0; i < 50; ++i) {
-            QQuickItem *t = _ui->item(QStringLiteral("songTile%1").arg(i));
-            if (t && text(UiApp::itemIn(t, QStringLiteral("songTileTitle"))) == title)
-                return t;
-        }
-        return nullptr;
-    }
+    void tap(QQuickItem *target) const { orvelle::test::tap(*_ui, target); }
+    [[nodiscard]] QStringList libraryRows() const { return libraryRowTitles(*_ui); }
+    [[nodiscard]] QQuickItem *tile(const QString &title) const { return songTile(*_ui, title); }
     [[nodiscard]] QString banner() const {
         QQuickItem *item = _ui->item(QStringLiteral("offlineBannerText"));
         return item ? text(item) : QString();
@@ -94,20 +60,15 @@ class TestOfflineLibrary : public QObject {
         QCoro::waitFor(tree().fetchPlaylists());
     }
     void showPlaylist() {
-        _ui->router().go(QStringLiteral("/library/playlist/") + playlistId);
-        QTRY_VERIFY(_ui->item(QStringLiteral("playlistScreen")));
+        openPlaylist(*_ui, playlistId);
         QTRY_VERIFY(tile(QStringLiteral("Evening Flight")));
-        QTRY_VERIFY(idle());
     }
 
 private Q_SLOTS:
     void initTestCase() {
-        startServer();
-        const QString token =
-            _server->login(ReferenceServer::testUserName(), ReferenceServer::testPassword());
-        QVERIFY(!token.isEmpty());
+        QVERIFY(_server.start());
         _folder = _dir.filePath(QStringLiteral("offline"));
-        _ui = UiApp::startLoggedIn(_folder, _server->baseUrl(), token);
+        _ui = startLoggedIn(_server, _folder);
         QVERIFY(_ui);
     }
 
@@ -123,12 +84,12 @@ private Q_SLOTS:
         showPlaylist();
         QCOMPARE(keptFiles(), 0);
 
-        _server->stop();
+        _server.stop();
         showLibrary();
         QTRY_VERIFY(_ui->item(QStringLiteral("libraryError")));
         QVERIFY(!_ui->item(QStringLiteral("libraryOfflineBanner")));
         QVERIFY(!offline().isOffline());
-        startServer();
+        QVERIFY(_server.start());
         QVERIFY(_ui->logIn(ReferenceServer::testUserName(), ReferenceServer::testPassword()));
     }
 
@@ -151,7 +112,7 @@ private Q_SLOTS:
 
     // The server stopped: the kept copy under the banner, on the library and the playlist.
     void serverDownShowsTheKeptCopy() {
-        _server->stop();
+        _server.stop();
         showLibrary();
         QTRY_VERIFY(offline().isOffline());
         QTRY_VERIFY(banner().startsWith(QStringLiteral("Offline — your library as of ")));
@@ -209,7 +170,7 @@ private Q_SLOTS:
 
     // The server back on its port: within one 30 s round the banner goes by itself.
     void bannerGoesWhenTheServerAnswers() {
-        startServer();
+        QVERIFY(_server.start());
         QTRY_VERIFY_WITH_TIMEOUT(!offline().isOffline(), OfflineLibrary::recheckIntervalMs + 10000);
         QTRY_VERIFY(!_ui->item(QStringLiteral("offlineBannerText")));
         // The restarted server knows no token of the old one.
@@ -222,14 +183,14 @@ private Q_SLOTS:
     // A start with the stored login and the server down: the kept library at once.
     void startWithTheServerDown() {
         _ui->stop();
-        _server->stop();
+        _server.stop();
         _ui = std::make_unique<UiApp>(_folder);
         QVERIFY(_ui->start());
         _ui->router().go(QStringLiteral("/library"));
         QTRY_VERIFY(libraryRows().contains(QStringLiteral("All Formats")));
         QVERIFY(offline().isOffline());
         QTRY_VERIFY(banner().startsWith(QStringLiteral("Offline")));
-        startServer();
+        QVERIFY(_server.start());
         QTRY_VERIFY_WITH_TIMEOUT(!offline().isOffline(), OfflineLibrary::recheckIntervalMs + 10000);
         QVERIFY(_ui->logIn(ReferenceServer::testUserName(), ReferenceServer::testPassword()));
     }
@@ -239,7 +200,7 @@ private Q_SLOTS:
         QCoro::waitFor(_ui->app().settingsCubit().setOfflineLibraryEnabled(false));
         QTRY_VERIFY(!_ui->app().settingsCubit().offlineLibraryEnabled());
         QTRY_COMPARE(keptFiles(), 0);
-        _server->stop();
+        _server.stop();
         showLibrary();
         QTRY_VERIFY(_ui->item(QStringLiteral("libraryError")));
         QVERIFY(!offline().isOffline());

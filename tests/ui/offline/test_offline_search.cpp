@@ -3,7 +3,7 @@
 // server does (ignoring case), and says so; a result on disk plays, the others are dimmed and say
 // "Not downloaded". Once the server answers again the search is made again from it; with the
 // switch off a stopped server is the search's error as before.
-#include "support/ui_app.h"
+#include "support/library_pages.h"
 
 #include "app/messages/messenger.h"
 #include "app/service/api/playlists/playlists_cubit.h"
@@ -11,7 +11,6 @@
 #include "app/service/music/music_player_cubit.h"
 #include "app/service/offline/offline_library.h"
 #include "app/service/preferences/settings_cubit.h"
-#include "reference_server_process.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,9 +18,7 @@
 #include <algorithm>
 
 using namespace orvelle;
-using orvelle::test::ReferenceServer;
-using orvelle::test::text;
-using orvelle::test::UiApp;
+using namespace orvelle::test;
 
 namespace {
 
@@ -41,8 +38,7 @@ class TestOfflineSearch : public QObject {
     Q_OBJECT
 
     QTemporaryDir _dir;
-    std::unique_ptr<ReferenceServer> _server;
-    quint16 _port = 0;
+    ReturningServer _server;
     QString _folder;
     std::unique_ptr<UiApp> _ui;
     // What the server found for each query, while it ran.
@@ -54,26 +50,7 @@ class TestOfflineSearch : public QObject {
     [[nodiscard]] OfflineLibrary &offline() const { return _ui->app().offlineLibrary(); }
     [[nodiscard]] SearchCubit &search() const { return _ui->app().searchCubit(); }
 
-    // `withoutLogin`: search and info answer without a token, so that a search made again before
-    // the program logged in to the restarted server (which knows no token of the old one) is
-    // answered.
-    void startServer(bool withoutLogin = false) {
-        ReferenceServer::Options options;
-        if (_port != 0)
-            options.extraArgs = {QStringLiteral("--port"), QString::number(_port)};
-        if (withoutLogin)
-            options.extraArgs.append(QStringLiteral("--no-require-auth"));
-        _server = std::make_unique<ReferenceServer>(options);
-        QVERIFY2(_server->start(), qPrintable(_server->errorString()));
-        _port = _server->port();
-    }
-
-    [[nodiscard]] bool idle() const { return _ui->pageStackIdle(); }
-    void tap(QQuickItem *target) const {
-        QVERIFY(target);
-        QTRY_VERIFY(idle());
-        _ui->click(target);
-    }
+    void tap(QQuickItem *target) const { orvelle::test::tap(*_ui, target); }
     [[nodiscard]] QQuickItem *result(const QString &title) const {
         for (int i = 0; i < 50; ++i) {
             QQuickItem *row = _ui->item(QStringLiteral("searchResult%1").arg(i));
@@ -97,12 +74,9 @@ class TestOfflineSearch : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        startServer();
-        const QString token =
-            _server->login(ReferenceServer::testUserName(), ReferenceServer::testPassword());
-        QVERIFY(!token.isEmpty());
+        QVERIFY(_server.start());
         _folder = _dir.filePath(QStringLiteral("app"));
-        _ui = UiApp::startLoggedIn(_folder, _server->baseUrl(), token);
+        _ui = startLoggedIn(_server, _folder);
         QVERIFY(_ui);
     }
 
@@ -112,8 +86,7 @@ private Q_SLOTS:
 
     // The switch on, the tree kept, one song on disk.
     void keepTheLibrary() {
-        QCoro::waitFor(_ui->app().settingsCubit().setOfflineLibraryEnabled(true));
-        QTRY_VERIFY(_ui->app().settingsCubit().offlineLibraryEnabled());
+        setOfflineLibrary(*_ui, true);
         _ui->router().go(QStringLiteral("/library"));
         QCoro::waitFor(_ui->app().playlistsCubit().fetchPlaylists());
         QTRY_VERIFY(QFile::exists(offline().treePath(userId)));
@@ -155,7 +128,7 @@ private Q_SLOTS:
     void searchesTheKeptLibrary() {
         QFETCH(QString, query);
         if (!_stopped) {
-            _server->stop();
+            _server.stop();
             _stopped = true;
         }
         QVERIFY(_online.contains(query));
@@ -201,7 +174,7 @@ private Q_SLOTS:
 
     // The server back: the search shown is made again from it, and the note goes.
     void serverBackSearchesAgain() {
-        startServer(true);
+        QVERIFY(_server.start(true));
         offline().requestCheck();
         QTRY_VERIFY_WITH_TIMEOUT(!offline().isOffline(), OfflineLibrary::recheckIntervalMs + 10000);
         QTRY_VERIFY(!search().isOffline());
@@ -214,9 +187,8 @@ private Q_SLOTS:
 
     // Off: a stopped server is the search's error, as written.
     void offIsTheWrittenError() {
-        QCoro::waitFor(_ui->app().settingsCubit().setOfflineLibraryEnabled(false));
-        QTRY_VERIFY(!_ui->app().settingsCubit().offlineLibraryEnabled());
-        _server->stop();
+        setOfflineLibrary(*_ui, false);
+        _server.stop();
         QCoro::waitFor(search().searchSongs(QStringLiteral("evening")));
         QCOMPARE(search().kind(), SearchState::Kind::Error);
         QVERIFY(!search().isOffline());

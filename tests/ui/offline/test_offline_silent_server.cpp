@@ -2,14 +2,13 @@
 // that drops packets after the handshake): with "Keep the library for offline use" on, the kept
 // library and playlist are on screen under the banner long before any request would give up, and
 // once the server answers they are replaced by what it sends.
-#include "support/ui_app.h"
+#include "support/library_pages.h"
 
 #include "app/service/api/playlists/playlists_cubit.h"
 #include "app/service/api/search/search_cubit.h"
 #include "app/service/api/status/server_status_cubit.h"
 #include "app/service/offline/offline_library.h"
 #include "app/service/preferences/settings_cubit.h"
-#include "reference_server_process.h"
 
 #include <QFile>
 #include <QTcpServer>
@@ -17,9 +16,7 @@
 #include <QTemporaryDir>
 
 using namespace orvelle;
-using orvelle::test::ReferenceServer;
-using orvelle::test::text;
-using orvelle::test::UiApp;
+using namespace orvelle::test;
 
 namespace {
 
@@ -45,9 +42,8 @@ class TestOfflineSilentServer : public QObject {
     Q_OBJECT
 
     QTemporaryDir _dir;
-    std::unique_ptr<ReferenceServer> _server;
+    ReturningServer _server;
     SilentServer _silent;
-    quint16 _port = 0;
     QString _folder;
     std::unique_ptr<UiApp> _ui;
 
@@ -55,36 +51,8 @@ class TestOfflineSilentServer : public QObject {
     [[nodiscard]] PlaylistsCubit &tree() const { return _ui->app().playlistsCubit(); }
     [[nodiscard]] SearchCubit &search() const { return _ui->app().searchCubit(); }
 
-    // `withoutLogin`: search and info answer without a token, as a search may be made again
-    // before the program logged in to the restarted server (which knows no token of the old one).
-    void startServer(bool withoutLogin = false) {
-        ReferenceServer::Options options;
-        if (_port != 0)
-            options.extraArgs = {QStringLiteral("--port"), QString::number(_port)};
-        if (withoutLogin)
-            options.extraArgs.append(QStringLiteral("--no-require-auth"));
-        _server = std::make_unique<ReferenceServer>(options);
-        QVERIFY2(_server->start(), qPrintable(_server->errorString()));
-        _port = _server->port();
-    }
-    [[nodiscard]] QStringList libraryRows() const {
-        QStringList out;
-        for (int r = 0; r < 50; ++r) {
-            QQuickItem *row = _ui->item(QStringLiteral("libraryRow%1").arg(r));
-            if (row)
-                out.append(text(UiApp::itemIn(row, QStringLiteral("rowTitle"))));
-        }
-        return out;
-    }
-    [[nodiscard]] QStringList tileTitles() const {
-        QStringList out;
-        for (int i = 0; i < 50; ++i) {
-            QQuickItem *t = _ui->item(QStringLiteral("songTile%1").arg(i));
-            if (t)
-                out.append(text(UiApp::itemIn(t, QStringLiteral("songTileTitle"))));
-        }
-        return out;
-    }
+    [[nodiscard]] QStringList libraryRows() const { return libraryRowTitles(*_ui); }
+    [[nodiscard]] QStringList tileTitles() const { return songTileTitles(*_ui); }
     [[nodiscard]] bool bannerShown() const {
         QQuickItem *item = _ui->item(QStringLiteral("offlineBannerText"));
         return item && text(item).startsWith(QStringLiteral("Offline"));
@@ -92,12 +60,9 @@ class TestOfflineSilentServer : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        startServer();
-        const QString token =
-            _server->login(ReferenceServer::testUserName(), ReferenceServer::testPassword());
-        QVERIFY(!token.isEmpty());
+        QVERIFY(_server.start());
         _folder = _dir.filePath(QStringLiteral("app"));
-        _ui = UiApp::startLoggedIn(_folder, _server->baseUrl(), token);
+        _ui = startLoggedIn(_server, _folder);
         QVERIFY(_ui);
     }
 
@@ -108,8 +73,7 @@ private Q_SLOTS:
     // Kept: the tree after a rename (which the restarted server, from its seed, will not have)
     // and one playlist's contents.
     void keepTheLibrary() {
-        QCoro::waitFor(_ui->app().settingsCubit().setOfflineLibraryEnabled(true));
-        QTRY_VERIFY(_ui->app().settingsCubit().offlineLibraryEnabled());
+        setOfflineLibrary(*_ui, true);
         _ui->router().go(QStringLiteral("/library"));
         QCoro::waitFor(tree().fetchPlaylists());
         QCOMPARE(QCoro::waitFor(tree().renamePlaylist(playlistId, QStringLiteral("Kept Name"))),
@@ -147,8 +111,8 @@ private Q_SLOTS:
     // nothing. The library and the playlist are there while every request is still unanswered.
     void startWithASilentServer() {
         _ui->stop();
-        _server->stop();
-        QVERIFY(_silent.listen(QHostAddress::LocalHost, _port));
+        _server.stop();
+        QVERIFY(_silent.listen(QHostAddress::LocalHost, _server.port()));
         _ui = std::make_unique<UiApp>(_folder);
         QVERIFY(_ui->start());
         _ui->router().go(QStringLiteral("/library"));
@@ -181,7 +145,7 @@ private Q_SLOTS:
     // and the search is made again from the server.
     void answerReplacesTheKeptCopy() {
         _silent.close();
-        startServer(true);
+        QVERIFY(_server.start(true));
         // The restarted server knows no token of the old one.
         QVERIFY(_ui->logIn(ReferenceServer::testUserName(), ReferenceServer::testPassword()));
         _ui->router().go(QStringLiteral("/library"));
