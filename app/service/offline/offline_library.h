@@ -39,6 +39,7 @@ class OfflineLibrary : public QObject, public QmlSingleton<OfflineLibrary> {
     Q_PROPERTY(QString keptAtText READ keptAtText NOTIFY offlineChanged)
 
 public:
+    // How often the server is asked while offline; a test may ask sooner.
     static constexpr int recheckIntervalMs = 30000;
     // Longer than a reachable server takes for a large tree, short enough to explain a silent one.
     static constexpr int provisionalGraceMs = 3000;
@@ -93,6 +94,9 @@ public:
 
     // Asks the server at once (the timer and network changes call it too).
     Q_INVOKABLE void requestCheck();
+    [[nodiscard]] int recheckInterval() const { return _recheck.interval(); }
+    // A running round starts again with the new length.
+    void setRecheckInterval(int milliseconds) { _recheck.setInterval(milliseconds); }
 
 Q_SIGNALS:
     void offlineChanged();

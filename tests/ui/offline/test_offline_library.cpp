@@ -25,6 +25,7 @@ namespace {
 
 const QString userId = QStringLiteral("user-tester");
 const QString playlistId = QStringLiteral("pl-all-formats");
+constexpr int recheckMs = 1000;
 
 } // namespace
 
@@ -42,6 +43,8 @@ class TestOfflineLibrary : public QObject {
     void tap(QQuickItem *target) const { orvelle::test::tap(*_ui, target); }
     [[nodiscard]] QStringList libraryRows() const { return libraryRowTitles(*_ui); }
     [[nodiscard]] QQuickItem *tile(const QString &title) const { return songTile(*_ui, title); }
+    // The program's re-check, short enough that a test waits for it rather than asks.
+    void recheckSoon() const { offline().setRecheckInterval(recheckMs); }
     [[nodiscard]] QString banner() const {
         QQuickItem *item = _ui->item(QStringLiteral("offlineBannerText"));
         return item ? text(item) : QString();
@@ -70,6 +73,8 @@ private Q_SLOTS:
         _folder = _dir.filePath(QStringLiteral("offline"));
         _ui = startLoggedIn(_server, _folder);
         QVERIFY(_ui);
+        QCOMPARE(offline().recheckInterval(), OfflineLibrary::recheckIntervalMs);
+        recheckSoon();
     }
 
     void init() {
@@ -168,10 +173,10 @@ private Q_SLOTS:
         QVERIFY2(failure->contains(QStringLiteral("You are offline")), qPrintable(*failure));
     }
 
-    // The server back on its port: within one 30 s round the banner goes by itself.
+    // The server back on its port: within one round of the re-check the banner goes by itself.
     void bannerGoesWhenTheServerAnswers() {
         QVERIFY(_server.start());
-        QTRY_VERIFY_WITH_TIMEOUT(!offline().isOffline(), OfflineLibrary::recheckIntervalMs + 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!offline().isOffline(), recheckMs + 10000);
         QTRY_VERIFY(!_ui->item(QStringLiteral("offlineBannerText")));
         // The restarted server knows no token of the old one.
         QVERIFY(_ui->logIn(ReferenceServer::testUserName(), ReferenceServer::testPassword()));
@@ -186,12 +191,13 @@ private Q_SLOTS:
         _server.stop();
         _ui = std::make_unique<UiApp>(_folder);
         QVERIFY(_ui->start());
+        recheckSoon();
         _ui->router().go(QStringLiteral("/library"));
         QTRY_VERIFY(libraryRows().contains(QStringLiteral("All Formats")));
         QVERIFY(offline().isOffline());
         QTRY_VERIFY(banner().startsWith(QStringLiteral("Offline")));
         QVERIFY(_server.start());
-        QTRY_VERIFY_WITH_TIMEOUT(!offline().isOffline(), OfflineLibrary::recheckIntervalMs + 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!offline().isOffline(), recheckMs + 10000);
         QVERIFY(_ui->logIn(ReferenceServer::testUserName(), ReferenceServer::testPassword()));
     }
 
