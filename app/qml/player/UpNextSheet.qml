@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Orvelle
 
 // The play queue from the current song on, the current one marked: a tap (or Enter) plays an
-// entry, a long press (a right click, Delete) takes it out of the queue.
+// entry, a long press (a right click, the menu key, Delete) takes it out of the queue.
 BottomSheet {
     id: root
 
@@ -73,6 +73,12 @@ BottomSheet {
                 Keys.onReturnPressed: row.clicked()
                 Keys.onEnterPressed: row.clicked()
                 Keys.onDeletePressed: MusicPlayerCubit.requestRemoveFromQueue(row.index)
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_Menu) {
+                        MusicPlayerCubit.requestRemoveFromQueue(row.index);
+                        event.accepted = true;
+                    }
+                }
                 Keys.onDownPressed: list.incrementCurrentIndex()
                 Keys.onUpPressed: if (row.index - 1 >= MusicPlayerCubit.queueIndex) list.decrementCurrentIndex()
                 onActiveFocusChanged: if (row.activeFocus) list.currentIndex = row.index

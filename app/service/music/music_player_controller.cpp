@@ -176,7 +176,11 @@ void MusicPlayerController::attach(platform::AudioEngine *engine,
 QCoro::Task<void> MusicPlayerController::init(ArtworkRepository &artworkRepository,
                                               SettingsRepository &settingsRepository) {
     _artworkRepository = &artworkRepository;
+    if (_settingsRepository)
+        _settingsRepository->disconnect(this);
     _settingsRepository = &settingsRepository;
+    connect(&settingsRepository, &SettingsRepository::continuousPlayChanged, this,
+            &MusicPlayerController::_continuousPlayChanged);
     if (const double volume = settingsRepository.volume(); volume != _state->volume())
         _emitState(_state->copyWith({.volume = volume}));
     _applyVolume(0ms);
@@ -472,6 +476,34 @@ QCoro::Task<void> MusicPlayerController::playSong(Song song, QString fileId) {
         detach(_prepareFollower());
 }
 
+void MusicPlayerController::_continuousPlayChanged(bool enabled) {
+    if (!enabled) {
+        // Back to the one-song queue: the current song alone and nothing prepared or fetched to
+        // follow it. A current song still downloading starts once it is there, as before.
+        _dropFollower();
+        _aheadPending = false;
+        if (!_waiting()) {
+            _aheadFileId.clear();
+            _aheadJoined = false;
+        }
+        const int index = _state->queueIndex();
+        _positionSave.stop();
+        if (index >= 0 && index < _queue.size() && _queue.size() > 1) {
+            const detail::QueueEntry current = _queue[index];
+            _queue = {current};
+            _queue[0].listPosition = 0;
+            _emitState(_state->copyWith({.queue = _queueItems(), .queueIndex = 0}));
+        } else {
+            _emitState(_state); // previous no longer restarts
+        }
+        detach(_saveQueue());
+        return;
+    }
+    _emitState(_state);
+    if (_voice)
+        detach(_prepareFollower());
+}
+
 bool MusicPlayerController::continuousPlay() const {
     return _settingsRepository && _settingsRepository->continuousPlayEnabled();
 }
@@ -764,7 +796,14 @@ void MusicPlayerController::setDownloads(DownloadCubit *downloads) {
     connect(
         downloads, &DownloadCubit::stateChanged, this,
         [this] {
-            if (!_aheadPending || !_downloads || _downloads->kind() == DownloadState::Kind::Loading)
+            if (!_downloads || _downloads->kind() == DownloadState::Kind::Loading)
+                return;
+            if (_aheadJoined) {
+                _aheadJoined = false;
+                _aheadEnded(_aheadFileId, _queuedFileOnDisk(_aheadFileId));
+                return;
+            }
+            if (!_aheadPending)
                 return;
             _aheadPending = false;
             if (_voice && continuousPlay())
@@ -796,11 +835,19 @@ bool MusicPlayerController::_fetchAhead(int index) {
         _downloads->requestQueue(*entry.song);
         return true;
     }
-    // One download at a time, as a tap on a tile keeps it: a running one is never joined.
-    if (_downloads->kind() == DownloadState::Kind::Loading)
-        return false;
+    // One download at a time, as a tap on a tile keeps it: another file's is never joined, but
+    // one the person started of this very file is waited for.
+    if (_downloads->kind() == DownloadState::Kind::Loading) {
+        if (_downloads->fileId() != entry.file->id)
+            return false;
+        _aheadFileId = entry.file->id;
+        _aheadViaQueue = false;
+        _aheadJoined = true;
+        return true;
+    }
     _aheadFileId = entry.file->id;
     _aheadViaQueue = false;
+    _aheadJoined = false;
     detach(_fetchSingle(*entry.file));
     return true;
 }
@@ -823,14 +870,15 @@ void MusicPlayerController::_checkAhead() {
     if (item && item->status() != DownloadItem::Status::Failed)
         return;
     // Gone from the queue: on disk, or cancelled; or failed.
-    bool ok = false;
-    for (const detail::QueueEntry &entry : std::as_const(_queue)) {
-        if (entry.file && entry.file->id == _aheadFileId) {
-            ok = item == nullptr && entry.file->isDownloaded();
-            break;
-        }
+    _aheadEnded(_aheadFileId, item == nullptr && _queuedFileOnDisk(_aheadFileId));
+}
+
+bool MusicPlayerController::_queuedFileOnDisk(const QString &fileId) const {
+    for (const detail::QueueEntry &entry : _queue) {
+        if (entry.file && entry.file->id == fileId)
+            return entry.file->isDownloaded();
     }
-    _aheadEnded(_aheadFileId, ok);
+    return false;
 }
 
 void MusicPlayerController::_aheadEnded(QString fileId, bool ok) {
@@ -950,6 +998,11 @@ QCoro::Task<void> MusicPlayerController::_startPlayable(int index, int step) {
     for (int tried = 0; tried < size && index >= 0 && index < size; ++tried) {
         if (_entryOnDisk(_queue[index])) {
             co_await playFromQueueIndex(index);
+            co_return;
+        }
+        // Gone to as a tap would: current at once, started once its file is there.
+        if (_fetchAhead(index)) {
+            _waitFor(index, true);
             co_return;
         }
         _tellSkipped(_queue[index]);
@@ -1278,14 +1331,47 @@ QCoro::Task<void> MusicPlayerController::_enqueue(Song song, bool rightAfter) {
 
 void MusicPlayerController::removeFromQueue(int index) {
     const int current = _state->queueIndex();
-    if (index < 0 || index >= _queue.size() || index == current)
+    if (index < 0 || index >= _queue.size())
         return;
+    if (index == current) {
+        _removeCurrent();
+        return;
+    }
     const bool wasFollowing = index == _followerIndex || _followerIndex < 0;
     _queue.removeAt(index);
     const int now = index < current ? current - 1 : current;
     _emitState(_state->copyWith({.queue = _queueItems(), .queueIndex = now}));
     if (wasFollowing || _followerIndex > index)
         detach(_prepareFollower());
+}
+
+void MusicPlayerController::_removeCurrent() {
+    const int index = _state->queueIndex();
+    // The one-song queue, and the only entry, keep their song.
+    if (!continuousPlay() || _queue.size() < 2 || index < 0 || index >= _queue.size())
+        return;
+    const bool wraps = _state->repeatMode() == platform::RepeatMode::all;
+    // The entry after it takes its place, and plays if it did; after the last one, the one
+    // before it, paused.
+    const bool playing = _state->isPlaying();
+    _queue.removeAt(index);
+    const bool hasAfter = index < _queue.size();
+    const int to = hasAfter ? index : (wraps ? 0 : index - 1);
+    _stopHandleOnly();
+    _waitFileId.clear();
+    _resumeAt.reset();
+    ++_latestRequest;
+    const detail::QueueEntry &entry = _queue[to];
+    ControllerState::Changes changes{.mediaItem = entry.mediaItem,
+                                     .queue = _queueItems(),
+                                     .queueIndex = to,
+                                     .position = 0ms,
+                                     .isPlaying = false,
+                                     .processingState = platform::ProcessingState::ready};
+    if (entry.song)
+        changes.currentSong = entry.song;
+    _emitState(_state->copyWith(std::move(changes)));
+    _advanceTo(to, playing && (hasAfter || wraps));
 }
 
 void MusicPlayerController::setRepeatMode(platform::RepeatMode mode) {

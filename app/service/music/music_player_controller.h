@@ -201,7 +201,8 @@ public:
     // The entry after or before the current one, when there is one (ControllerState::hasNext,
     // hasPrevious); nothing otherwise.
     // With the switch on, previous restarts the song once more than three seconds have played, the
-    // first entry's too (ControllerState::canGoPrevious).
+    // first entry's too (ControllerState::canGoPrevious); an entry not on disk is gone to as a song's
+    // end goes to it, current at once and started once its file is there.
     QCoro::Task<void> next();
     QCoro::Task<void> previous();
     // Shuffle puts the rest of the queue in a random order after the current entry; turning it off
@@ -215,7 +216,8 @@ public:
     // the end.
     QCoro::Task<void> playNext(Song song);
     QCoro::Task<void> addToQueue(Song song);
-    // Any entry but the current one.
+    // With the switch on, the current entry too: the one after it takes its place and plays if it
+    // did; after the last one, the one before it, paused. The only entry stays.
     void removeFromQueue(int index);
 
     // The user's volume, brought into 0…1, heard at once and saved shortly after the last change.
@@ -259,8 +261,8 @@ private:
     QCoro::Task<void> _enqueue(Song song, bool rightAfter);
     // The entry played after `from` at the end of a song, by the repeat mode; -1 at the end.
     [[nodiscard]] int _followingIndex(int from) const;
-    // Starts the entry at index, or the first one on disk from it in `step`'s direction, telling
-    // of each one passed over.
+    // Starts the entry at index, or waits for its file as _advanceTo does, or else the first one
+    // that can be had from it in `step`'s direction, telling of each one passed over.
     QCoro::Task<void> _startPlayable(int index, int step);
     [[nodiscard]] bool _entryOnDisk(const detail::QueueEntry &entry) const;
     // Whether the entry's file could be fetched ahead: a song file that has not failed to come.
@@ -272,6 +274,10 @@ private:
     QCoro::Task<void> _fetchSingle(RemoteFile file);
     // The download holder changed: a file fetched through its queue may have ended.
     void _checkAhead();
+    [[nodiscard]] bool _queuedFileOnDisk(const QString &fileId) const;
+    void _removeCurrent();
+    // "Continue with the next song" turned on or off: off leaves the one-song queue.
+    void _continuousPlayChanged(bool enabled);
     // The file id by value: callers pass the member it clears.
     void _aheadEnded(QString fileId, bool ok);
     // At a song's end: the entry at index starts, is waited for while its file comes, or is passed
@@ -352,6 +358,8 @@ private:
     // The file fetched ahead, and whether through the download queue.
     QString _aheadFileId;
     bool _aheadViaQueue = false;
+    // The file fetched ahead is the single download the person started; its end is waited for.
+    bool _aheadJoined = false;
     // The following entry could not be fetched yet: the single download was busy.
     bool _aheadPending = false;
     // Files of this queue that failed to come; passed over from then on.

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <algorithm>
@@ -67,8 +68,13 @@ public:
     QCoro::Task<void> setSongNotificationsEnabled(bool value) {
         return _store.setBool(settings_keys::songNotificationsEnabled, value);
     }
+    // Tells continuousPlayChanged once written, so that the player follows without a restart.
     QCoro::Task<void> setContinuousPlayEnabled(bool value) {
-        return _store.setBool(settings_keys::continuousPlayEnabled, value);
+        const bool before = continuousPlayEnabled();
+        QPointer<SettingsRepository> self(this);
+        co_await _store.setBool(settings_keys::continuousPlayEnabled, value);
+        if (self && before != value)
+            Q_EMIT continuousPlayChanged(value);
     }
     [[nodiscard]] bool downloadQueueEnabled() const {
         return _store.getBool(settings_keys::downloadQueueEnabled).value_or(false);
@@ -105,6 +111,9 @@ public:
     }
 
     [[nodiscard]] platform::PreferencesStore &store() const { return _store; }
+
+Q_SIGNALS:
+    void continuousPlayChanged(bool enabled);
 
 private:
     platform::PreferencesStore &_store;

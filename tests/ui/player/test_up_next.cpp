@@ -8,6 +8,7 @@
 #include "app/service/api/artwork/artwork_repository.h"
 #include "app/service/music/music_player_cubit.h"
 #include "app/service/music/saved_queue.h"
+#include "app/service/preferences/settings_cubit.h"
 #include "app/util/app_paths.h"
 #include "reference_server_process.h"
 
@@ -144,6 +145,31 @@ private Q_SLOTS:
         QTRY_COMPARE(player().title(), QStringLiteral("Song q3"));
         QTRY_VERIFY(!_ui->object(QStringLiteral("upNextSheet")));
         QVERIFY(player().hasNext());
+
+        // The context-menu key (as a long press) on the current song takes it out: the one after
+        // it, by repeat-all the first, plays in its place.
+        _ui->click(QStringLiteral("upNextButton"));
+        QTRY_VERIFY(_ui->object(QStringLiteral("upNextSheet"))->property("opened").toBool());
+        QTRY_VERIFY(_ui->item(QStringLiteral("upNextRow2")));
+        QTRY_VERIFY(_ui->item(QStringLiteral("upNextRow2"))->hasActiveFocus());
+        _ui->key(Qt::Key_Menu);
+        QTRY_COMPARE(player().queueLength(), 2);
+        QTRY_COMPARE(player().title(), QStringLiteral("Song q1"));
+        QCOMPARE(player().queueIndex(), 0);
+        QTRY_VERIFY(player().isPlaying());
+        _ui->key(Qt::Key_Escape);
+        QTRY_VERIFY(!_ui->object(QStringLiteral("upNextSheet")));
+
+        // The switch turned off leaves the one-song queue at once: no next, no "Up next".
+        QQuickItem *next = _ui->item(QStringLiteral("nextButton"));
+        QVERIFY(next && next->isEnabled());
+        _ui->app().settingsCubit().requestContinuousPlayEnabled(false);
+        QTRY_VERIFY(!next->isEnabled());
+        QCOMPARE(player().queueLength(), 1);
+        QCOMPARE(player().title(), QStringLiteral("Song q1"));
+        QVERIFY(player().isPlaying());
+        QVERIFY(!_ui->item(QStringLiteral("previousButton"))->isEnabled());
+        QTRY_VERIFY(!_ui->item(QStringLiteral("upNextButton")));
     }
 };
 

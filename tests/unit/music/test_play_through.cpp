@@ -63,6 +63,33 @@ private:
         wait(rig.store.setBool(QStringLiteral("continuous_play_enabled"), on));
     }
 
+    // The server's song, its file not on disk.
+    static Song servedSong() {
+        Song served;
+        served.id = QStringLiteral("song-flac");
+        served.title = QStringLiteral("Evening Flight");
+        served.albumId = QStringLiteral("album-blue");
+        served.songFiles = {orvelle::RemoteFile{QStringLiteral("file-flac"), QStringLiteral("flac")}};
+        QFile::remove(served.songFiles[0].localPath());
+        return served;
+    }
+
+    // How the server's song file fares: "slow" comes after 3.5 s, "failing" gets a 500, "slot
+    // taken" leaves it alone but hangs another file's download (file-wav).
+    void serveAs(const QString &how) {
+        _world.server.clearFaults();
+        _world.server.resetRequestLog();
+        if (how == "slow" || how == "tapped")
+            _world.server.injectFault(
+                QJsonObject{{"path", "/api/songs/download/file-flac"}, {"delayMs", 3500}, {"times", 1}});
+        else if (how == "failing")
+            _world.server.injectFault(
+                QJsonObject{{"path", "/api/songs/download/file-flac"}, {"status", 500}, {"times", 1}});
+        else if (how == "slot taken")
+            _world.server.injectFault(
+                QJsonObject{{"path", "/api/songs/download/file-wav"}, {"stallAfter", 4096}, {"times", 1}});
+    }
+
     // The list's songs by index, as the table's strings name them.
     QList<Song> songs(const QString &names) const {
         QList<Song> out;
@@ -176,6 +203,43 @@ private Q_SLOTS:
         QCOMPARE(rig.controller->state()->queueIndex(), 0);
     }
 
+    // The switch turned while a song plays takes effect at once: off leaves the one-song queue, with
+    // no previous, no next and nothing prepared to follow; on, previous restarts the song again.
+    void theSwitchTakesEffectAtOnce() {
+        PlayerRig rig(_world);
+        wait(rig.settings.setContinuousPlayEnabled(true));
+        wait(rig.controller->playList(songs("abc"), 1));
+        wait(rig.controller->seek(5000ms));
+        QVERIFY(rig.controller->state()->canGoPrevious());
+        const auto voice = rig.controller->voiceHandle();
+        QSignalSpy states(rig.controller.get(), &MusicPlayerController::stateChanged);
+
+        wait(rig.settings.setContinuousPlayEnabled(false));
+        QTRY_COMPARE(rig.controller->state()->queue().size(), 1);
+        QTRY_VERIFY(!states.isEmpty() &&
+                    states.last().first().value<ControllerStatePtr>() == rig.controller->state());
+        ControllerStatePtr state = rig.controller->state();
+        QCOMPARE(idsOf(state), QStringList{"b"});
+        QCOMPARE(state->queueIndex(), 0);
+        QVERIFY(!state->canGoPrevious());
+        QVERIFY(!state->hasNext());
+        QVERIFY(state->isPlaying());
+        QCOMPARE(rig.controller->voiceHandle(), voice);
+
+        wait(rig.settings.setContinuousPlayEnabled(true));
+        QTRY_VERIFY(!states.isEmpty() && states.last().first().value<ControllerStatePtr>()->canGoPrevious());
+        wait(rig.controller->stop());
+
+        // Turned off after the next song was prepared, the song ends and nothing follows.
+        wait(rig.controller->playList({_short1, _short2}, 0));
+        QTest::qWait(500);
+        wait(rig.settings.setContinuousPlayEnabled(false));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.controller->state()->processingState(), ProcessingState::completed,
+                                  5000);
+        QCOMPARE(rig.controller->state()->currentSong()->id, _short1.id);
+        QCOMPARE(idsOf(rig.controller->state()), QStringList{_short1.id});
+    }
+
     // Previous goes back an entry, or starts the song again once more than three seconds have
     // played, the first entry's too; canGoPrevious says which songs it does anything for.
     void previousByWhatHasPlayed_data() {
@@ -276,18 +340,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QStringList>("queue");
         QTest::addColumn<int>("index");
-        // The queue starts as a, b, c with b current.
-        QTest::newRow("play next") << "Nd" << QStringList{"a", "b", "d", "c"} << 1;
-        QTest::newRow("add to queue") << "Ad" << QStringList{"a", "b", "c", "d"} << 1;
-        QTest::newRow("remove before the current") << "R0" << QStringList{"b", "c"} << 0;
-        QTest::newRow("remove after the current") << "R2" << QStringList{"a", "b"} << 1;
-        QTest::newRow("the current stays") << "R1" << QStringList{"a", "b", "c"} << 1;
-        QTest::newRow("play next survives shuffle off") << "NdSs" << QStringList{"a", "b", "d", "c"} << 1;
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("playing");
+        // The queue starts as a, b, c with b current and playing.
+        QTest::newRow("play next") << "Nd" << QStringList{"a", "b", "d", "c"} << 1 << "b" << true;
+        QTest::newRow("add to queue") << "Ad" << QStringList{"a", "b", "c", "d"} << 1 << "b" << true;
+        QTest::newRow("remove before the current") << "R0" << QStringList{"b", "c"} << 0 << "b" << true;
+        QTest::newRow("remove after the current") << "R2" << QStringList{"a", "b"} << 1 << "b" << true;
+        QTest::newRow("remove the current: the next plays")
+            << "R1" << QStringList{"a", "c"} << 1 << "c" << true;
+        QTest::newRow("remove the current, paused: the next, paused")
+            << "PxR1" << QStringList{"a", "c"} << 1 << "c" << false;
+        QTest::newRow("remove the last: the one before, paused")
+            << "J2R2" << QStringList{"a", "b"} << 1 << "b" << false;
+        QTest::newRow("remove the last, repeat all: the first plays")
+            << "LxJ2R2" << QStringList{"a", "b"} << 0 << "a" << true;
+        QTest::newRow("the only entry stays") << "R0R1R0" << QStringList{"b"} << 0 << "b" << true;
+        QTest::newRow("play next survives shuffle off")
+            << "NdSs" << QStringList{"a", "b", "d", "c"} << 1 << "b" << true;
     }
     void editingTheQueue() {
         QFETCH(QString, steps);
         QFETCH(QStringList, queue);
         QFETCH(int, index);
+        QFETCH(QString, current);
+        QFETCH(bool, playing);
         PlayerRig rig(_world);
         enable(rig);
         wait(rig.controller->playList(songs("abc"), 1));
@@ -299,14 +376,27 @@ private Q_SLOTS:
                 wait(rig.controller->addToQueue(songs(arg)[0]));
             else if (what == 'R')
                 rig.controller->removeFromQueue(arg.digitValue());
+            else if (what == 'J')
+                wait(rig.controller->playFromQueueIndex(arg.digitValue()));
+            else if (what == 'P')
+                wait(rig.controller->pause());
+            else if (what == 'L')
+                rig.controller->setRepeatMode(RepeatMode::all);
             else if (what == 'S') {
                 rig.controller->setShuffle(true);
                 rig.controller->setShuffle(false);
             }
         }
-        QCOMPARE(idsOf(rig.controller->state()), queue);
-        QCOMPARE(rig.controller->state()->queueIndex(), index);
-        QCOMPARE(rig.controller->state()->currentSong()->id, QStringLiteral("b"));
+        QTRY_COMPARE(rig.controller->state()->currentSong()->id, current);
+        QTRY_COMPARE(rig.controller->voiceHandle().has_value(), playing);
+        const ControllerStatePtr state = rig.controller->state();
+        QCOMPARE(idsOf(state), queue);
+        QCOMPARE(state->queueIndex(), index);
+        QCOMPARE(state->isPlaying(), playing);
+        QCOMPARE(state->mediaItem()->id, current);
+        if (playing)
+            QVERIFY(_world.engine->isValidVoiceHandle(*rig.controller->voiceHandle()));
+        wait(rig.controller->stop());
     }
 
     // What follows the end of a two-second song, by the repeat mode.
@@ -413,6 +503,8 @@ private Q_SLOTS:
         QTest::newRow("failed, single download") << false << "failing" << false << "s2";
         QTest::newRow("failed, download queue") << true << "failing" << false << "s2";
         QTest::newRow("not started: another download runs") << false << "slot taken" << false << "s2";
+        QTest::newRow("its own download started by a tap, single download")
+            << false << "tapped" << true << "song-flac";
         QTest::newRow("download queue: another download runs")
             << true << "slot taken" << false << "song-flac";
     }
@@ -422,28 +514,13 @@ private Q_SLOTS:
         QFETCH(bool, waits);
         QFETCH(QString, endsAt);
         // The server's song; its file is not on disk unless the row puts it there.
-        Song served;
-        served.id = QStringLiteral("song-flac");
-        served.title = QStringLiteral("Evening Flight");
-        served.albumId = QStringLiteral("album-blue");
-        served.songFiles = {orvelle::RemoteFile{QStringLiteral("file-flac"), QStringLiteral("flac")}};
+        const Song served = servedSong();
         const QString path = served.songFiles[0].localPath();
-        QFile::remove(path);
         if (next == "on disk")
             QVERIFY(QFile::copy(_world.toneA, path));
         const orvelle::RemoteFile other{QStringLiteral("file-wav"), QStringLiteral("wav")};
         QFile::remove(other.localPath());
-        _world.server.clearFaults();
-        _world.server.resetRequestLog();
-        if (next == "slow")
-            _world.server.injectFault(
-                QJsonObject{{"path", "/api/songs/download/file-flac"}, {"delayMs", 3500}, {"times", 1}});
-        else if (next == "failing")
-            _world.server.injectFault(
-                QJsonObject{{"path", "/api/songs/download/file-flac"}, {"status", 500}, {"times", 1}});
-        else if (next == "slot taken")
-            _world.server.injectFault(
-                QJsonObject{{"path", "/api/songs/download/file-wav"}, {"stallAfter", 4096}, {"times", 1}});
+        serveAs(next);
 
         PlayerRig rig(_world);
         enable(rig);
@@ -455,6 +532,10 @@ private Q_SLOTS:
         if (next == "slot taken") {
             // A tap on another song's tile started its download, which hangs.
             orvelle::detach(downloads.downloadAndPrepareFile(other));
+            QCOMPARE(downloads.kind(), orvelle::DownloadState::Kind::Loading);
+        } else if (next == "tapped") {
+            // A tap on the next song's own tile started its download: waited for, not doubled.
+            orvelle::detach(downloads.downloadAndPrepareFile(served.songFiles[0]));
             QCOMPARE(downloads.kind(), orvelle::DownloadState::Kind::Loading);
         }
         bool sawWaiting = false;
@@ -477,8 +558,10 @@ private Q_SLOTS:
                 _world.engine->isValidVoiceHandle(*rig.controller->voiceHandle()));
         QCOMPARE(sawWaiting, waits);
         QCOMPARE(QFile::exists(path), endsAt == served.id);
-        QCOMPARE(_world.server.requestCount(QStringLiteral("/api/songs/download/file-flac")) > 0,
-                 next != "on disk" && !(next == "slot taken" && !queue));
+        const int requests = _world.server.requestCount(QStringLiteral("/api/songs/download/file-flac"));
+        QCOMPARE(requests > 0, next != "on disk" && !(next == "slot taken" && !queue));
+        if (next == "tapped")
+            QCOMPARE(requests, 1);
         if (endsAt == served.id) {
             QCOMPARE(skips.size(), 0);
         } else {
@@ -529,6 +612,82 @@ private Q_SLOTS:
         QVERIFY(rig.controller->voiceHandle() &&
                 _world.engine->isValidVoiceHandle(*rig.controller->voiceHandle()));
         wait(rig.controller->stop());
+        QFile::remove(path);
+    }
+
+    // Next and previous onto a song not on disk go to it as the end of a song does: current at once,
+    // shown waiting, started once its file is there; one that cannot be had is passed over for the
+    // one after it.
+    void nextOrPreviousOntoASongNotOnDisk_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("waits");
+        QTest::addColumn<QString>("endsAt");
+        QTest::newRow("next, downloaded meanwhile") << "next"
+                                                    << "slow" << true << "song-flac";
+        QTest::newRow("previous, downloaded meanwhile") << "previous"
+                                                        << "slow" << true << "song-flac";
+        QTest::newRow("previous, its download fails") << "previous"
+                                                      << "failing" << true << "s2";
+        QTest::newRow("next, another download runs") << "next"
+                                                     << "slot taken" << false << "s2";
+        QTest::newRow("previous, its own download started by a tap") << "previous"
+                                                                     << "tapped" << true << "song-flac";
+    }
+    void nextOrPreviousOntoASongNotOnDisk() {
+        QFETCH(QString, action);
+        QFETCH(QString, file);
+        QFETCH(bool, waits);
+        QFETCH(QString, endsAt);
+        const Song served = servedSong();
+        const QString path = served.songFiles[0].localPath();
+        const orvelle::RemoteFile other{QStringLiteral("file-wav"), QStringLiteral("wav")};
+        QFile::remove(other.localPath());
+        serveAs(file);
+        PlayerRig rig(_world);
+        enable(rig);
+        orvelle::DownloadApi api(*_world.http);
+        orvelle::DownloadRepository repository(api);
+        orvelle::DownloadCubit downloads(repository);
+        rig.controller->setDownloads(&downloads);
+        // A tap on a tile started a download: another song's, which hangs, or this one's.
+        if (file == "slot taken")
+            orvelle::detach(downloads.downloadAndPrepareFile(other));
+        else if (file == "tapped")
+            orvelle::detach(downloads.downloadAndPrepareFile(served.songFiles[0]));
+        // Forty-second songs around it, so that only the button moves the queue.
+        const QList<Song> list{_list[0], served, _list[1]};
+        wait(rig.controller->playList(list, action == "next" ? 0 : 2));
+        bool sawWaiting = false;
+        connect(rig.controller.get(), &MusicPlayerController::stateChanged, this,
+                [&sawWaiting, &served](const ControllerStatePtr &state) {
+                    if (state->processingState() == ProcessingState::buffering) {
+                        sawWaiting = true;
+                        QCOMPARE(state->currentSong()->id, served.id);
+                        QCOMPARE(state->queueIndex(), 1);
+                    }
+                });
+        QSignalSpy skips(rig.controller.get(), &MusicPlayerController::songSkipped);
+        wait(action == "next" ? rig.controller->next() : rig.controller->previous());
+        const QString lands = endsAt == "s2" ? _list[1].id : endsAt;
+        QTRY_COMPARE_WITH_TIMEOUT(rig.controller->state()->currentSong()->id, lands, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.controller->state()->processingState(), ProcessingState::ready, 10000);
+        QVERIFY(rig.controller->state()->isPlaying());
+        QVERIFY(rig.controller->voiceHandle() &&
+                _world.engine->isValidVoiceHandle(*rig.controller->voiceHandle()));
+        QCOMPARE(sawWaiting, waits);
+        QCOMPARE(QFile::exists(path), endsAt == served.id);
+        if (endsAt == served.id) {
+            QCOMPARE(skips.size(), 0);
+            QCOMPARE(_world.server.requestCount(QStringLiteral("/api/songs/download/file-flac")), 1);
+        } else {
+            QVERIFY(!skips.isEmpty());
+            QVERIFY(skips.first().first().toString().contains(served.title));
+        }
+        if (file == "slot taken")
+            repository.cancelDownload(other);
+        wait(rig.controller->stop());
+        disconnect(rig.controller.get(), nullptr, this, nullptr);
         QFile::remove(path);
     }
 
