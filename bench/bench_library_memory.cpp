@@ -8,17 +8,13 @@
 
 // The harness saves screenshots below this folder; the bench takes none.
 #define ORVELLE_BINARY_DIR "."
-#include "support/ui_app.h"
+#include "synthetic_library.h"
 
 #include "app/service/api/playlists/playlists_cubit.h"
 #include "app/service/preferences/settings_repository.h"
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -27,11 +23,13 @@
 #include <vector>
 
 using namespace orvelle;
+using namespace orvelle::bench;
 using orvelle::test::UiApp;
 
 namespace {
 
 constexpr int settleMs = 10'000;
+constexpr int libraryLoadMs = 120'000;
 
 struct Memory {
     double rssMiB = 0;
@@ -55,68 +53,21 @@ Memory readMemory() {
     return m;
 }
 
-struct Server {
-    QProcess process;
-    QString baseUrl;
-
-    // No songs: the small seed library.
-    bool start(int songs, int playlists, int folders) {
-        QStringList args{QStringLiteral("--seed"), QStringLiteral(ORVELLE_FIXTURES_DIR "/seed_test.json"),
-                         QStringLiteral("--port"), QStringLiteral("0")};
-        if (songs > 0)
-            args << QStringLiteral("--synthetic")
-                 << QStringLiteral("%1,%2,%3").arg(songs).arg(playlists).arg(folders)
-                 << QStringLiteral("--synthetic-audio") << QStringLiteral("audio/melody_cbr.mp3");
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(ORVELLE_REFERENCE_SERVER), args);
-        if (!process.waitForStarted() || !process.waitForReadyRead(120'000))
-            return false;
-        const QString line = QString::fromUtf8(process.readLine()).trimmed();
-        baseUrl = line.mid(line.indexOf(QStringLiteral("http://")));
-        return true;
-    }
-    ~Server() {
-        process.terminate();
-        process.waitForFinished();
-    }
-};
-
-bool waitLoaded(const UiApp &ui) {
-    for (int i = 0; i < 2400; ++i) {
-        if (ui.app().playlistsCubit().kind() == PlaylistsState::Kind::Loaded &&
-            ui.item(QStringLiteral("libraryRow0")))
-            return true;
-        QTest::qWait(50);
-    }
-    return false;
-}
-
-// One program: logs in with the token in the stored entry (no keyring needed), shows the library,
+// One program: started with the test user's login stored (see startLoggedIn), shows the library,
 // measures after the tree settles and after a reload settles.
 int child(const QString &baseUrl) {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("home"));
-    QNetworkAccessManager nam;
-    QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/api/users/login")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    std::unique_ptr<QNetworkReply> reply(
-        nam.post(request, QByteArrayLiteral(R"({"username":"tester","password":"orvelle-test-pass"})")));
-    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    finished.wait(30'000);
-    const QJsonObject login = QJsonDocument::fromJson(reply->readAll()).object();
-    UiApp::prepare(
-        folder, baseUrl,
-        UiApp::loginEntry(login[QStringLiteral("id")].toString(), login[QStringLiteral("token")].toString()));
-    UiApp ui(folder);
-    if (!ui.start() || !waitLoaded(ui)) {
+    const std::unique_ptr<UiApp> ui = startLoggedIn(folder, baseUrl);
+    if (!ui || !waitLibraryShown(*ui, libraryLoadMs)) {
         std::fprintf(stderr, "the library did not load\n");
         return 1;
     }
     QTest::qWait(settleMs);
     const Memory loaded = readMemory();
-    ui.app().playlistsCubit().requestFetchPlaylists();
+    ui->app().playlistsCubit().requestFetchPlaylists();
     QTest::qWait(100);
-    if (!waitLoaded(ui)) {
+    if (!waitLibraryShown(*ui, libraryLoadMs)) {
         std::fprintf(stderr, "the reload did not finish\n");
         return 1;
     }
@@ -124,11 +75,6 @@ int child(const QString &baseUrl) {
     const Memory reloaded = readMemory();
     std::printf("%.1f %.1f %.1f %.1f\n", loaded.rssMiB, loaded.pssMiB, reloaded.rssMiB, reloaded.pssMiB);
     return 0;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // Runs one child and reads its four figures.
@@ -160,14 +106,14 @@ int main(int argc, char **argv) {
     const int playlists = args.value(2, QStringLiteral("500")).toInt();
     const int folders = args.value(3, QStringLiteral("50")).toInt();
 
-    Server small, large;
+    SyntheticServer small, large;
     if (!small.start(0, 0, 0) || !large.start(songs, playlists, folders)) {
         std::fprintf(stderr, "reference server did not start\n");
         return 1;
     }
     std::vector<double> idle[4], tree[4];
     for (int r = 0; r < rounds; ++r) {
-        if (!measure(small.baseUrl, idle) || !measure(large.baseUrl, tree)) {
+        if (!measure(small.baseUrl(), idle) || !measure(large.baseUrl(), tree)) {
             std::fprintf(stderr, "a measurement failed\n");
             return 1;
         }

@@ -6,18 +6,13 @@
 
 // The harness saves screenshots below this folder; the bench takes none.
 #define ORVELLE_BINARY_DIR "."
-#include "support/ui_app.h"
+#include "synthetic_library.h"
 
 #include "app/service/api/playlists/playlists_cubit.h"
 #include "app/service/preferences/settings_repository.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -25,67 +20,12 @@
 #include <vector>
 
 using namespace orvelle;
+using namespace orvelle::bench;
 using orvelle::test::UiApp;
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-struct Server {
-    QProcess process;
-    QString baseUrl;
-
-    bool start(int songs, int playlists, int folders) {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(ORVELLE_REFERENCE_SERVER),
-                      {QStringLiteral("--seed"), QStringLiteral(ORVELLE_FIXTURES_DIR "/seed_test.json"),
-                       QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--synthetic"),
-                       QStringLiteral("%1,%2,%3").arg(songs).arg(playlists).arg(folders),
-                       QStringLiteral("--synthetic-audio"), QStringLiteral("audio/melody_cbr.mp3")});
-        if (!process.waitForStarted() || !process.waitForReadyRead(120'000))
-            return false;
-        const QString line = QString::fromUtf8(process.readLine()).trimmed();
-        baseUrl = line.mid(line.indexOf(QStringLiteral("http://")));
-        return true;
-    }
-    ~Server() {
-        process.terminate();
-        process.waitForFinished();
-    }
-};
-
-// Logs in against the server and starts the program with that login stored (the token inside the
-// stored entry, so no keyring is needed).
-std::unique_ptr<UiApp> startLoggedIn(const QString &folder, const QString &baseUrl) {
-    QNetworkAccessManager nam;
-    QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/api/users/login")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    std::unique_ptr<QNetworkReply> reply(
-        nam.post(request, QByteArrayLiteral(R"({"username":"tester","password":"orvelle-test-pass"})")));
-    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    finished.wait(30'000);
-    const QJsonObject login = QJsonDocument::fromJson(reply->readAll()).object();
-    UiApp::prepare(
-        folder, baseUrl,
-        UiApp::loginEntry(login[QStringLiteral("id")].toString(), login[QStringLiteral("token")].toString()));
-    auto ui = std::make_unique<UiApp>(folder);
-    if (!ui->start())
-        return nullptr;
-    return ui;
-}
-
-bool waitLoaded(const UiApp &ui) {
-    for (int i = 0; i < 1200; ++i) {
-        if (ui.app().playlistsCubit().kind() == PlaylistsState::Kind::Loaded &&
-            ui.item(QStringLiteral("libraryRow0")))
-            return true;
-        QTest::qWait(50);
-    }
-    return false;
-}
+constexpr int libraryLoadMs = 60'000;
 
 // Milliseconds from each reload's PlaylistsLoaded to the next frame the window shows.
 std::vector<double> reloadToFrame(UiApp &ui, int runs) {
@@ -171,13 +111,13 @@ int main(int argc, char **argv) {
     QTemporaryDir dir;
 
     {
-        Server server;
+        SyntheticServer server;
         if (!server.start(songs, playlists, folders)) {
             std::fprintf(stderr, "reference server did not start\n");
             return 1;
         }
-        auto ui = startLoggedIn(dir.filePath(QStringLiteral("tree")), server.baseUrl);
-        if (!ui || !waitLoaded(*ui)) {
+        auto ui = startLoggedIn(dir.filePath(QStringLiteral("tree")), server.baseUrl());
+        if (!ui || !waitLibraryShown(*ui, libraryLoadMs)) {
             std::fprintf(stderr, "the library did not load\n");
             return 1;
         }
@@ -189,13 +129,13 @@ int main(int argc, char **argv) {
     }
     {
         // Every playlist straight in the root folder: one list of thousands of rows.
-        Server server;
+        SyntheticServer server;
         if (!server.start(songs, playlists, 0)) {
             std::fprintf(stderr, "reference server did not start\n");
             return 1;
         }
-        auto ui = startLoggedIn(dir.filePath(QStringLiteral("flat")), server.baseUrl);
-        if (!ui || !waitLoaded(*ui)) {
+        auto ui = startLoggedIn(dir.filePath(QStringLiteral("flat")), server.baseUrl());
+        if (!ui || !waitLibraryShown(*ui, libraryLoadMs)) {
             std::fprintf(stderr, "the library did not load\n");
             return 1;
         }

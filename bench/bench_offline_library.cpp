@@ -7,7 +7,7 @@
 
 // The harness saves screenshots below this folder; the bench takes none.
 #define ORVELLE_BINARY_DIR "."
-#include "support/ui_app.h"
+#include "synthetic_library.h"
 
 #include "app/service/api/playlists/playlists_cubit.h"
 #include "app/service/offline/offline_library.h"
@@ -15,11 +15,6 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -30,51 +25,10 @@
 #include <vector>
 
 using namespace orvelle;
+using namespace orvelle::bench;
 using orvelle::test::UiApp;
 
 namespace {
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-struct Server {
-    QProcess process;
-    QString baseUrl;
-
-    bool start(int songs, int playlists, int folders) {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(ORVELLE_REFERENCE_SERVER),
-                      {QStringLiteral("--seed"), QStringLiteral(ORVELLE_FIXTURES_DIR "/seed_test.json"),
-                       QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--synthetic"),
-                       QStringLiteral("%1,%2,%3").arg(songs).arg(playlists).arg(folders),
-                       QStringLiteral("--synthetic-audio"), QStringLiteral("audio/melody_cbr.mp3")});
-        if (!process.waitForStarted() || !process.waitForReadyRead(120'000))
-            return false;
-        const QString line = QString::fromUtf8(process.readLine()).trimmed();
-        baseUrl = line.mid(line.indexOf(QStringLiteral("http://")));
-        return true;
-    }
-    void stop() {
-        process.terminate();
-        process.waitForFinished();
-    }
-    ~Server() { stop(); }
-};
-
-QString logIn(const QString &baseUrl, QString *userId) {
-    QNetworkAccessManager nam;
-    QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/api/users/login")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    std::unique_ptr<QNetworkReply> reply(
-        nam.post(request, QByteArrayLiteral(R"({"username":"tester","password":"orvelle-test-pass"})")));
-    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    finished.wait(30'000);
-    const QJsonObject login = QJsonDocument::fromJson(reply->readAll()).object();
-    *userId = login[QStringLiteral("id")].toString();
-    return login[QStringLiteral("token")].toString();
-}
 
 // Milliseconds from each request for the tree to the first frame after it loaded.
 std::vector<double> fetchToFrame(UiApp &ui, int runs) {
@@ -155,14 +109,14 @@ int main(int argc, char **argv) {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("offline"));
 
-    Server server;
+    SyntheticServer server;
     if (!server.start(songs, playlists, folders)) {
         std::fprintf(stderr, "reference server did not start\n");
         return 1;
     }
-    QString userId;
-    const QString token = logIn(server.baseUrl, &userId);
-    UiApp::prepare(folder, server.baseUrl, UiApp::loginEntry(userId, token));
+    const Login login = logIn(server.baseUrl());
+    const QString &userId = login.userId;
+    UiApp::prepare(folder, server.baseUrl(), UiApp::loginEntry(userId, login.token));
     auto ui = std::make_unique<UiApp>(folder);
     QCoro::waitFor(ui->store().setBool(settings_keys::offlineLibraryEnabled, true));
     QElapsedTimer startClock;
@@ -187,7 +141,7 @@ int main(int argc, char **argv) {
     }
     // The program again with the stored login, the server's port taking connections and saying
     // nothing.
-    const quint16 port = QUrl(server.baseUrl).port();
+    const quint16 port = QUrl(server.baseUrl()).port();
     ui->stop();
     ui.reset();
     SilentServer silent;

@@ -6,7 +6,7 @@
 
 // The harness saves screenshots below this folder; the bench takes none.
 #define ORVELLE_BINARY_DIR "."
-#include "support/ui_app.h"
+#include "synthetic_library.h"
 
 #include "app/service/preferences/settings_repository.h"
 
@@ -14,10 +14,6 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -26,75 +22,21 @@
 #include <vector>
 
 using namespace orvelle;
+using namespace orvelle::bench;
 using orvelle::test::UiApp;
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-struct Server {
-    QProcess process;
-    QString baseUrl;
-    QNetworkAccessManager nam;
-
-    // One playlist in the root folder holding every song.
-    bool start(int songs) {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(ORVELLE_REFERENCE_SERVER),
-                      {QStringLiteral("--seed"), QStringLiteral(ORVELLE_FIXTURES_DIR "/seed_test.json"),
-                       QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--synthetic"),
-                       QStringLiteral("%1,1,0").arg(songs), QStringLiteral("--synthetic-audio"),
-                       QStringLiteral("audio/melody_cbr.mp3")});
-        if (!process.waitForStarted() || !process.waitForReadyRead(120'000))
-            return false;
-        const QString line = QString::fromUtf8(process.readLine()).trimmed();
-        baseUrl = line.mid(line.indexOf(QStringLiteral("http://")));
-        return true;
+// Requests for covers since the server's log was last reset.
+int coverRequests(const SyntheticServer &server) {
+    int count = 0;
+    const QJsonArray log =
+        QJsonDocument::fromJson(server.call("GET", QStringLiteral("/_control/requests"))).array();
+    for (const QJsonValue &entry : log) {
+        if (entry[QStringLiteral("path")].toString().startsWith(QLatin1String("/api/images/")))
+            ++count;
     }
-
-    QByteArray call(const QByteArray &method, const QString &path, const QByteArray &body = {}) {
-        QNetworkRequest request(QUrl(baseUrl + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        std::unique_ptr<QNetworkReply> reply(nam.sendCustomRequest(request, method, body));
-        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-        finished.wait(30'000);
-        return reply->readAll();
-    }
-
-    // Requests for covers since the log was last reset.
-    int coverRequests() {
-        int count = 0;
-        const QJsonArray log =
-            QJsonDocument::fromJson(call("GET", QStringLiteral("/_control/requests"))).array();
-        for (const QJsonValue &entry : log) {
-            if (entry[QStringLiteral("path")].toString().startsWith(QLatin1String("/api/images/")))
-                ++count;
-        }
-        return count;
-    }
-
-    ~Server() {
-        process.terminate();
-        process.waitForFinished();
-    }
-};
-
-std::unique_ptr<UiApp> startLoggedIn(const QString &folder, Server &server) {
-    const QJsonObject login =
-        QJsonDocument::fromJson(
-            server.call("POST", QStringLiteral("/api/users/login"),
-                        QByteArrayLiteral(R"({"username":"tester","password":"orvelle-test-pass"})")))
-            .object();
-    UiApp::prepare(
-        folder, server.baseUrl,
-        UiApp::loginEntry(login[QStringLiteral("id")].toString(), login[QStringLiteral("token")].toString()));
-    auto ui = std::make_unique<UiApp>(folder);
-    if (!ui->start())
-        return nullptr;
-    return ui;
+    return count;
 }
 
 struct ScrollFigures {
@@ -166,12 +108,13 @@ int main(int argc, char **argv) {
     const int songs = app.arguments().value(1, QStringLiteral("2000")).toInt();
     QTemporaryDir dir;
 
-    Server server;
-    if (!server.start(songs)) {
+    // One playlist in the root folder holding every song.
+    SyntheticServer server;
+    if (!server.start(songs, 1, 0)) {
         std::fprintf(stderr, "reference server did not start\n");
         return 1;
     }
-    auto ui = startLoggedIn(dir.filePath(QStringLiteral("playlist")), server);
+    auto ui = startLoggedIn(dir.filePath(QStringLiteral("playlist")), server.baseUrl());
     if (!ui) {
         std::fprintf(stderr, "the program did not start\n");
         return 1;
@@ -200,11 +143,11 @@ int main(int argc, char **argv) {
     const ScrollFigures cold = scrollEndToEnd(*ui, list, 192);
     // Covers still on their way land during the pause, not during the second pass.
     QTest::qWait(2000);
-    const int coldCovers = server.coverRequests();
+    const int coldCovers = coverRequests(server);
     server.call("DELETE", QStringLiteral("/_control/requests"));
     const ScrollFigures warm = scrollEndToEnd(*ui, list, 192);
     QTest::qWait(500);
-    const int warmCovers = server.coverRequests();
+    const int warmCovers = coverRequests(server);
 
     std::printf("playlist of %d songs, window %dx%d\n", songs, ui->view().width(), ui->view().height());
     std::printf("open to the first frame with rows: %.1f ms\n", openMs);
