@@ -2,6 +2,7 @@
 // the longest stall of the event loop meanwhile, compared with a bare transfer and parse.
 //
 // Usage: bench_library_fetch [songs] [playlists] [folders] [runs]
+// Run it through bench/bench_library.sh, which gives it the keyring the login is kept in.
 
 #include "app/model/playlist_folder.h"
 #include "app/service/api/auth/auth_api.h"
@@ -157,7 +158,7 @@ QCoro::Task<int> run(QStringList args) {
         co_return 1;
     }
     // Loading moves a token left in the entry into the keyring, and without a keyring drops the
-    // login: run the bench in a session with an unlocked keyring (as bench_startup.sh makes one).
+    // login: run the bench in a session with an unlocked keyring (as bench_library.sh makes one).
     co_await store.setString(settings_keys::loggedInUser,
                              QStringLiteral(R"({"id":"%1","username":"tester","token":"%2"})")
                                  .arg(login.value().id, login.value().token));

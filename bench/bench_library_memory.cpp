@@ -5,6 +5,7 @@
 //
 // Usage: bench_library_memory [rounds] [songs] [playlists] [folders]
 //        bench_library_memory --child BASE_URL   (one measurement; used by the bench itself)
+// Run it through bench/bench_library.sh, which gives it the keyring the login is kept in.
 
 // The harness saves screenshots below this folder; the bench takes none.
 #define ORVELLE_BINARY_DIR "."

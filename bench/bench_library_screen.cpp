@@ -3,6 +3,7 @@
 // of a library with thousands of playlists is scrolled from end to end.
 //
 // Usage: bench_library_screen [songs] [playlists] [folders] [runs]
+// Run it through bench/bench_library.sh, which gives it the keyring the login is kept in.
 
 // The harness saves screenshots below this folder; the bench takes none.
 #define ORVELLE_BINARY_DIR "."

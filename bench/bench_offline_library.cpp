@@ -4,6 +4,7 @@
 // shows it (PlaylistsLoaded, then the window's next frame).
 //
 // Usage: bench_offline_library [songs] [playlists] [folders] [runs]
+// Run it through bench/bench_library.sh, which gives it the keyring the login is kept in.
 
 // The harness saves screenshots below this folder; the bench takes none.
 #define ORVELLE_BINARY_DIR "."

@@ -3,6 +3,7 @@
 // scrolled from end to end, once while the covers are fetched and once from the cover cache.
 //
 // Usage: bench_playlist_screen [songs]
+// Run it through bench/bench_library.sh, which gives it the keyring the login is kept in.
 
 // The harness saves screenshots below this folder; the bench takes none.
 #define ORVELLE_BINARY_DIR "."
