@@ -13,11 +13,10 @@
 #include "app/service/api/playlists/playlists_cubit.h"
 #include "app/service/offline/offline_library.h"
 #include "app/service/preferences/settings_repository.h"
+#include "support/silent_server.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -27,6 +26,7 @@
 
 using namespace orvelle;
 using namespace orvelle::bench;
+using orvelle::test::SilentServer;
 using orvelle::test::UiApp;
 
 namespace {
@@ -83,19 +83,6 @@ double startToFrame(UiApp &ui, QElapsedTimer &clock) {
     QObject::disconnect(onFrame);
     return double(frameAt) / 1e6;
 }
-
-// Takes every connection and never answers, like a server that drops packets after the handshake.
-class SilentServer : public QTcpServer {
-public:
-    int taken = 0;
-
-protected:
-    void incomingConnection(qintptr handle) override {
-        auto *socket = new QTcpSocket(this);
-        socket->setSocketDescriptor(handle);
-        ++taken;
-    }
-};
 
 } // namespace
 
@@ -158,7 +145,7 @@ int main(int argc, char **argv) {
     }
     ui->router().go(QStringLiteral("/library"));
     const double silentStart = startToFrame(*ui, startClock);
-    if (silent.taken == 0 || !ui->app().offlineLibrary().isOffline()) {
+    if (silent.taken() == 0 || !ui->app().offlineLibrary().isOffline()) {
         std::fprintf(stderr, "the silent server was not asked, or the program is not offline\n");
         return 1;
     }

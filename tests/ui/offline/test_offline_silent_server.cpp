@@ -9,10 +9,9 @@
 #include "app/service/api/status/server_status_cubit.h"
 #include "app/service/offline/offline_library.h"
 #include "app/service/preferences/settings_cubit.h"
+#include "support/silent_server.h"
 
 #include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 using namespace orvelle;
@@ -22,19 +21,6 @@ namespace {
 
 const QString userId = QStringLiteral("user-tester");
 const QString playlistId = QStringLiteral("pl-all-formats");
-
-// Takes every connection and holds it without reading or answering.
-class SilentServer : public QTcpServer {
-public:
-    int taken = 0;
-
-protected:
-    void incomingConnection(qintptr handle) override {
-        auto *socket = new QTcpSocket(this);
-        socket->setSocketDescriptor(handle);
-        ++taken;
-    }
-};
 
 } // namespace
 
@@ -121,7 +107,7 @@ private Q_SLOTS:
         QTRY_VERIFY(bannerShown());
         // Shown while the server's info, asked at start-up, is still unanswered: start-up did not
         // wait for it to time out.
-        QVERIFY(_silent.taken > 0);
+        QVERIFY(_silent.taken() > 0);
         QCOMPARE(_ui->app().serverStatusCubit().kind(), ServerStatusState::Kind::Loading);
         _ui->screenshot(QStringLiteral("library-silent-server.png"));
 
