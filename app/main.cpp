@@ -276,6 +276,8 @@ QCoro::Task<std::unique_ptr<Application>> Application::create(const platform::Se
     app->_artworkApi = std::make_unique<ArtworkApi>(*app->_httpClient);
     app->_artworkRepository =
         std::make_unique<ArtworkRepository>(ArtworkRepository::Cache(), *app->_artworkApi);
+    QObject::connect(app->_offlineLibrary.get(), &OfflineLibrary::reachable, app->_artworkRepository.get(),
+                     &ArtworkRepository::serverReachable);
 
     // Music requests.
     app->_requestsApi = std::make_unique<RequestsApi>(*app->_httpClient);

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QPointer>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -287,6 +288,56 @@ private Q_SLOTS:
             _server.clearFaults();
             QVERIFY(data(albumId, ArtQuality::lq).isOk());
         }
+    }
+
+    // A server out of reach is not asked again for a while: a queue moving on would otherwise try
+    // at every song. The address then leads to the live server, so what is asked shows in its log.
+    void unreachableServerIsNotAskedAgain_data() {
+        QTest::addColumn<QString>("then"); // what happens between the failure and the next request
+        QTest::addColumn<bool>("asked");   // whether the next request reaches the server
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("at once") << "" << false << false;
+        QTest::newRow("the server answered again") << "reachable" << true << true;
+        QTest::newRow("the memory ran out") << "expired" << true << true;
+        QTest::newRow("a cover on disk") << "on disk" << false << true;
+    }
+
+    void unreachableServerIsNotAskedAgain() {
+        QFETCH(QString, then);
+        QFETCH(bool, asked);
+        QFETCH(bool, ok);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        makeRepository(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        _repository->setUnreachableMemory(
+            std::chrono::milliseconds(then == QLatin1String("expired") ? 300 : 60000));
+
+        const Result<QString> failed =
+            await(_repository->getArtworkFile(QStringLiteral("album-blue"), ArtQuality::lq));
+        QVERIFY(failed.isErr());
+        const QString reason = failed.error().toString();
+        QVERIFY2(reason.endsWith(QStringLiteral("Connection refused")), qPrintable(reason));
+
+        _http->setBaseUrl(_server.baseUrl());
+        const QString album = QStringLiteral("album-green");
+        if (then == QLatin1String("reachable"))
+            _repository->serverReachable();
+        if (then == QLatin1String("expired"))
+            QTest::qWait(400);
+        if (then == QLatin1String("on disk")) {
+            const QString path = ArtworkRepository::getAbsolutePath(album, ArtQuality::lq);
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QImage image(8, 8, QImage::Format_RGB32);
+            image.fill(Qt::darkGreen);
+            QVERIFY(image.save(path, "JPG"));
+        }
+        const Result<ArtworkData> next = data(album, ArtQuality::lq);
+        QCOMPARE(next.isOk(), ok);
+        if (!ok)
+            QCOMPARE(next.error().toString(), reason);
+        QCOMPARE(_server.requestCount(coversPath), asked ? 1 : 0);
     }
 
     // A cover whose palette has no swatches falls back to the fixed colours.

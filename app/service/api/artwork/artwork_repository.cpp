@@ -22,6 +22,10 @@ QString qualityName(ArtQuality quality) {
     return quality == ArtQuality::hq ? QStringLiteral("hq") : QStringLiteral("lq");
 }
 
+QString failedText() {
+    return QCoreApplication::translate("ArtworkRepository", "Failed to get artwork: ");
+}
+
 } // namespace
 
 ArtworkRepository::ArtworkRepository(Cache cache, ArtworkApi &api, QObject *parent)
@@ -63,6 +67,8 @@ QCoro::Task<Result<QString>> ArtworkRepository::getArtworkFile(QString albumId, 
         // A copy on purpose: co_return of an lvalue would move the shared answer away.
         co_return Result<QString>(*pending->file);
     }
+    if (!_unreachableReason.isEmpty() && !_unreachableUntil.hasExpired())
+        co_return Result<QString>::err(failedText() + _unreachableReason);
 
     QPointer<ArtworkRepository> self(this);
     const auto pending = std::make_shared<detail::PendingArtwork>();
@@ -77,22 +83,35 @@ QCoro::Task<Result<QString>> ArtworkRepository::getArtworkFile(QString albumId, 
 
 QCoro::Task<Result<QString>> ArtworkRepository::fetchArtworkFile(QString albumId, ArtQuality quality,
                                                                  QString path) {
+    QPointer<ArtworkRepository> self(this);
     QString failure;
     try {
         const QString directory = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(directory))
             throw std::runtime_error(
                 QStringLiteral("Cannot create the folder %1").arg(directory).toStdString());
-        // A failed download leaves no file, so the next request tries again.
+        // A failed download leaves no file, so a later request tries again.
         co_await _api.downloadCover(albumId, quality, path);
+        if (self)
+            serverReachable();
         co_return Result<QString>::ok(path);
     } catch (const platform::HttpException &e) {
         failure = e.message();
+        if (self && e.isUnreachable()) {
+            _unreachableReason = failure;
+            _unreachableUntil.setRemainingTime(_unreachableMemory);
+        } else if (self && e.status()) {
+            serverReachable(); // an answer, even a refusal
+        }
     } catch (const std::exception &e) {
         failure = QString::fromLocal8Bit(e.what());
     }
-    co_return Result<QString>::err(
-        QCoreApplication::translate("ArtworkRepository", "Failed to get artwork: ") + failure);
+    co_return Result<QString>::err(failedText() + failure);
+}
+
+void ArtworkRepository::serverReachable() {
+    _unreachableReason.clear();
+    _unreachableUntil = QDeadlineTimer();
 }
 
 QCoro::Task<Result<ArtworkData>> ArtworkRepository::getArtworkData(QString albumId, ArtQuality quality) {

@@ -6,11 +6,13 @@
 #include "app/util/qml_singleton.h"
 
 #include <QCoroTask>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -59,7 +61,11 @@ public:
     [[nodiscard]] static QString getAbsolutePath(const QString &albumId, ArtQuality quality);
 
     // The cached file's absolute path, downloading it first when missing. Never throws: failures are
-    // Error("Failed to get artwork: …"). Concurrent calls for one file share one download.
+    // Error("Failed to get artwork: …"). Concurrent calls for one file share one download. After a
+    // download that could not reach the server (refused, host not found, timed out, no network),
+    // files not on disk fail at once with that reason, without asking, for unreachableMemory or
+    // until serverReachable: a player moving through a queue would otherwise try again at every
+    // song.
     QCoro::Task<Result<QString>> getArtworkFile(QString albumId, ArtQuality quality);
     // Files and colours of the album. Answers from memory when the entry has the asked file. A
     // cover that cannot be decoded is an error like a missing one, and its file is deleted so the
@@ -70,6 +76,12 @@ public:
     // with it. Without an owner the caller (or the QML engine) owns it.
     Q_INVOKABLE orvelle::ArtworkCubit *createCubit(QObject *owner);
 
+    // The server answered again: covers are asked for from now on.
+    void serverReachable();
+    // How long a server that could not be reached is not asked again; tests shorten it.
+    void setUnreachableMemory(std::chrono::milliseconds memory) { _unreachableMemory = memory; }
+    static constexpr std::chrono::milliseconds defaultUnreachableMemory{30000};
+
 private:
     QCoro::Task<Result<QString>> fetchArtworkFile(QString albumId, ArtQuality quality, QString path);
     QCoro::Task<Result<ArtworkData>> loadArtworkData(QString albumId, ArtQuality quality);
@@ -78,6 +90,10 @@ private:
     ArtworkApi &_api;
     QHash<QString, std::shared_ptr<detail::PendingArtwork>> _pendingFiles; // by absolute path
     QHash<QString, std::shared_ptr<detail::PendingArtwork>> _pendingData;  // by quality and album id
+    std::chrono::milliseconds _unreachableMemory = defaultUnreachableMemory;
+    // Running while the last download found the server out of reach, with the reason it gave.
+    QDeadlineTimer _unreachableUntil;
+    QString _unreachableReason;
 };
 
 } // namespace orvelle
