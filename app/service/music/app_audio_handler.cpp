@@ -38,7 +38,13 @@ AppAudioHandler::AppAudioHandler(MusicPlayerController &controller,
 AppAudioHandler::~AppAudioHandler() = default;
 
 void AppAudioHandler::syncFromController(const ControllerState &state) {
-    publishQueue(state.queue());
+    // The same list as last time unless the queue changed: not published again, as the media
+    // session looks through every entry of a new one.
+    const QList<platform::MediaItem> &items = state.queue();
+    if (items.constData() != queue().constData() || items.size() != queue().size() || !_queuePublished) {
+        publishQueue(items);
+        _queuePublished = true;
+    }
     if (state.mediaItem())
         publishMediaItem(*state.mediaItem());
 

@@ -58,6 +58,7 @@ private:
     std::chrono::milliseconds _rewindInterval;
     QTimer _seekRepeat;
     int _seekDirection = 0;
+    bool _queuePublished = false;
 };
 
 } // namespace orvelle

@@ -290,24 +290,29 @@ QCoro::Task<void> MusicPlayerController::_saveQueue() {
     _queueWriting = true;
     do {
         _queueWriteAgain = false;
-        SavedQueue saved;
-        for (int i = 0; i < _queue.size(); ++i) {
-            if (!_queue[i].song || _queue[i].song->songFiles.isEmpty())
-                continue;
-            if (i == _state->queueIndex())
-                saved.index = int(saved.songs.size());
-            saved.songs.append(*_queue[i].song);
-            saved.listPositions.append(_queue[i].listPosition);
-        }
-        if (saved.index < 0)
+        const int current = _state->queueIndex();
+        if (current < 0 || current >= _queue.size() || !_queue[current].song ||
+            _queue[current].song->songFiles.isEmpty())
             break;
-        saved.shuffle = _state->shuffle();
-        saved.repeatMode = _state->repeatMode();
-        saved.position = currentPosition();
-        // Encoded with the writing: a long queue's JSON is no work for the UI thread.
-        QFuture<QString> writing = QtConcurrent::run([path = SavedQueue::path(), saved = std::move(saved)] {
-            return SavedQueue::write(path, saved.encode());
-        });
+        SavedQueue settings;
+        settings.shuffle = _state->shuffle();
+        settings.repeatMode = _state->repeatMode();
+        settings.position = currentPosition();
+        // The entries are shared with the worker, which picks the songs out and encodes them with
+        // the writing: a long queue is no work for the UI thread at every change.
+        QFuture<QString> writing = QtConcurrent::run(
+            [path = SavedQueue::path(), entries = _queue, current, saved = std::move(settings)]() mutable {
+                for (int i = 0; i < entries.size(); ++i) {
+                    const detail::QueueEntry &entry = entries[i];
+                    if (!entry.song || entry.song->songFiles.isEmpty())
+                        continue;
+                    if (i == current)
+                        saved.index = int(saved.songs.size());
+                    saved.songs.append(*entry.song);
+                    saved.listPositions.append(entry.listPosition);
+                }
+                return SavedQueue::write(path, saved.encode());
+            });
         const QString failure = co_await writing;
         if (!self)
             co_return;
@@ -589,7 +594,12 @@ QCoro::Task<void> MusicPlayerController::_applyArtwork(QString albumId) {
     // default cover stands in, in the media controls too.
     ControllerState::Changes changes{.artworkData = ArtworkData::empty()};
     const std::optional<platform::MediaItem> &item = _state->mediaItem();
-    if (item && item->artUri.isLocalFile() && !QFileInfo::exists(item->artUri.toLocalFile())) {
+    const bool itemShowsNoFile =
+        item && item->artUri.isLocalFile() && !QFileInfo::exists(item->artUri.toLocalFile());
+    // Already so (the next song of an album without a cover): no state that changes nothing.
+    if (!itemShowsNoFile && _state->artworkData().isSameValue(ArtworkData::empty()))
+        co_return;
+    if (itemShowsNoFile) {
         const QString song = _state->currentSong()->id;
         const QUrl fallback = co_await _getArtUriFromAsset();
         if (!self || !_state->currentSong() || _state->currentSong()->id != song || !_state->mediaItem())

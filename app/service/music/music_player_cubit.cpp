@@ -19,6 +19,11 @@ MusicPlayerCubit::MusicPlayerCubit(MusicPlayerController &controller, QObject *p
 
 void MusicPlayerCubit::_syncQueue() {
     const QList<platform::MediaItem> &queue = state()->queue();
+    // Most states share the queue of the one before; a long queue is compared row by row only
+    // when it is a new list.
+    if (queue.constData() == _syncedQueue.constData() && queue.size() == _syncedQueue.size())
+        return;
+    _syncedQueue = queue;
     QList<Song> songs;
     songs.reserve(queue.size());
     for (const platform::MediaItem &item : queue) {

@@ -170,6 +170,8 @@ private:
 
     MusicPlayerController &_controller;
     SongListModel _queueModel;
+    // The queue the model was last made from, held so that its data is not reused.
+    QList<platform::MediaItem> _syncedQueue;
     QPointer<PositionCubit> _position;
     QMetaObject::Connection _positionConnection;
 };
