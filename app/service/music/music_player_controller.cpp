@@ -1064,8 +1064,15 @@ QCoro::Task<void> MusicPlayerController::_prepareFollower() {
     QPointer<MusicPlayerController> self(this);
     detail::QueueEntry entry = _queue[target];
     if (!entry.itemComplete && entry.song && entry.file) {
-        entry.mediaItem =
-            co_await _buildMediaItem(*entry.song, *entry.file, entry.localPath.value_or(QString()));
+        // A file whose tags cannot be read is left to its own start, which tells of it.
+        try {
+            entry.mediaItem =
+                co_await _buildMediaItem(*entry.song, *entry.file, entry.localPath.value_or(QString()));
+        } catch (const std::exception &e) {
+            if (self && request == _followerRequest)
+                qCWarning(lcPlayer, "Cannot prepare the next song: %s", e.what());
+            co_return;
+        }
         entry.itemComplete = true;
         if (!self || request != _followerRequest)
             co_return;
