@@ -14,11 +14,13 @@
 #include <QStringList>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace orvelle::test {
 
@@ -174,6 +176,138 @@ inline JoinFigures measureJoin(const QByteArray &stereo16, std::int64_t joinFram
     }
     return figures;
 }
+
+// Interleaved 16-bit stereo samples.
+using Stereo16 = std::vector<std::int16_t>;
+
+// The frames of `path` as the ffmpeg program decodes them (its encoder delay and padding removed
+// as the container says), as float stereo at `rate`, each rounded to 16 bits the way the sound
+// server rounds float for a 16-bit sink: scaled by 2^15, nearest, clamped. Empty when ffmpeg fails.
+inline Stereo16 decodeAs16(const QString &path, int rate) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                  QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("f32le"),
+                  QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-ar"), QString::number(rate),
+                  QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    const QByteArray raw = ffmpeg.readAllStandardOutput();
+    Stereo16 samples(std::size_t(raw.size()) / sizeof(float) / 2 * 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        float v;
+        std::memcpy(&v, raw.constData() + i * sizeof(float), sizeof v);
+        samples[i] = std::int16_t(std::clamp(std::lrint(double(v) * 32768.0), -32768L, 32767L));
+    }
+    return samples;
+}
+
+inline Stereo16 toStereo16(const QByteArray &raw) {
+    Stereo16 samples(std::size_t(raw.size()) / 4 * 2);
+    std::memcpy(samples.data(), raw.constData(), samples.size() * 2);
+    return samples;
+}
+
+// How a recording compares with the reference it should equal.
+struct ReferenceFigures {
+    bool aligned = false;
+    // Recording frame that holds the reference's first frame.
+    std::int64_t offset = 0;
+    // Frames at the reference's start that the recording holds as silence: the sound server's
+    // monitor misses the first ~20 ms of a stream that starts (paplay's too).
+    std::int64_t unheardAtStart = 0;
+    // The largest difference of a sample, either channel, between recording and reference: over
+    // the rest of the reference with `margin` frames of silence after it, and within half a second
+    // around the join.
+    int largestDifference = 0;
+    int largestDifferenceAtJoin = 0;
+    // Reference frame of the largest difference.
+    std::int64_t worstFrame = 0;
+    // The reference's own largest step between neighbouring frames (left channel) within half a
+    // second around the join, and elsewhere; so they read like JoinFigures'.
+    int referenceStepAtJoin = 0;
+    int referenceStepElsewhere = 0;
+};
+
+// Places `reference` in `recording` where the two differ least over the reference's last frames
+// and the silence after them, then compares them sample by sample. Its end is the one place a
+// steady tone does not match itself a period on (a plain correlation peaks every period), and
+// unlike the start it is heard whole.
+inline ReferenceFigures compareWithReference(const Stereo16 &recording, const Stereo16 &reference,
+                                             std::int64_t joinFrame, int rate) {
+    constexpr std::int64_t margin = 1024;
+    constexpr int soundFloor = 200;
+    constexpr int silence = 8;
+    const auto recFrames = std::int64_t(recording.size() / 2);
+    const auto refFrames = std::int64_t(reference.size() / 2);
+    // A sample, silence outside the data.
+    const auto rec = [&](std::int64_t frame, int channel) {
+        return frame >= 0 && frame < recFrames ? int(recording[std::size_t(frame * 2 + channel)]) : 0;
+    };
+    const auto ref = [&](std::int64_t frame, int channel) {
+        return frame >= 0 && frame < refFrames ? int(reference[std::size_t(frame * 2 + channel)]) : 0;
+    };
+    const auto lastSound = [&](auto sample, std::int64_t frames) -> std::int64_t {
+        for (std::int64_t i = frames - 1; i >= 0; --i) {
+            if (std::abs(sample(i, 0)) > soundFloor)
+                return i;
+        }
+        return -1;
+    };
+    ReferenceFigures figures;
+    const std::int64_t recLast = lastSound(rec, recFrames);
+    const std::int64_t refLast = lastSound(ref, refFrames);
+    if (recLast < 0 || refLast < 0 || refFrames < rate / 10)
+        return figures;
+    const std::int64_t from = std::max<std::int64_t>(0, refFrames - 16384);
+    std::int64_t best = 0;
+    std::int64_t bestDistance = -1;
+    for (std::int64_t lag = recLast - refLast - 2048; lag <= recLast - refLast + 2048; ++lag) {
+        std::int64_t distance = 0;
+        for (std::int64_t i = from; i < refFrames + margin && (bestDistance < 0 || distance < bestDistance);
+             ++i)
+            distance += std::abs(rec(lag + i, 0) - ref(i, 0)) + std::abs(rec(lag + i, 1) - ref(i, 1));
+        if (bestDistance < 0 || distance < bestDistance) {
+            bestDistance = distance;
+            best = lag;
+        }
+    }
+    if (best < 0 || best + refFrames + margin > recFrames)
+        return figures; // the recording does not hold all of it
+    figures.aligned = true;
+    figures.offset = best;
+    while (figures.unheardAtStart < refFrames && std::abs(rec(best + figures.unheardAtStart, 0)) < silence &&
+           std::abs(rec(best + figures.unheardAtStart, 1)) < silence)
+        ++figures.unheardAtStart;
+    for (std::int64_t i = figures.unheardAtStart; i < refFrames + margin; ++i) {
+        const bool nearJoin = std::abs(i - joinFrame) <= rate / 2;
+        for (int channel = 0; channel < 2; ++channel) {
+            const int difference = std::abs(rec(best + i, channel) - ref(i, channel));
+            if (difference > figures.largestDifference) {
+                figures.largestDifference = difference;
+                figures.worstFrame = i;
+            }
+            if (nearJoin)
+                figures.largestDifferenceAtJoin = std::max(figures.largestDifferenceAtJoin, difference);
+        }
+    }
+    std::int64_t refFirst = 0;
+    while (refFirst < refFrames && std::abs(ref(refFirst, 0)) <= soundFloor)
+        ++refFirst;
+    for (std::int64_t i = refFirst + 50; i < refLast - 50; ++i) {
+        const int step = std::abs(ref(i, 0) - ref(i - 1, 0));
+        if (std::abs(i - joinFrame) <= rate / 2)
+            figures.referenceStepAtJoin = std::max(figures.referenceStepAtJoin, step);
+        else
+            figures.referenceStepElsewhere = std::max(figures.referenceStepElsewhere, step);
+    }
+    return figures;
+}
+
+// A recording of 16-bit samples from float ones differs from a reference rounded the same way by
+// at most this: servers scale by 2^15 or by 2^15 - 1, which at the tone's amplitude of 1/8 moves a
+// sample by at most 1/8, and round to nearest.
+inline constexpr int sinkRounding = 1;
 
 // The default ffmpeg tone (amplitude 1/8) has a level near 0.088; silence is near 0.
 inline constexpr double audibleLevel = 0.02;

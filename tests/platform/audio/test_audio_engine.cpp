@@ -33,16 +33,19 @@ private:
 
     AudioSource load(const QString &path) { return orvelle::test::wait(_engine->loadFile(path)); }
 
-    // Frames [from, to) of `source` (to -1: its end), as FLAC.
-    QString cutTone(const QString &source, const QString &name, int from, int to) {
+    // Frames [from, to) of `source` (to -1: its end), encoded as the name's extension and `codec` say.
+    QString cutTone(const QString &source, const QString &name, int from, int to,
+                    const QStringList &codec = {}) {
         const QString path = _dir.filePath(name);
         QString trim = QStringLiteral("atrim=start_sample=%1").arg(from);
         if (to >= 0)
             trim += QStringLiteral(":end_sample=%1").arg(to);
+        QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                         QStringLiteral("error"),        QStringLiteral("-y"),
+                         QStringLiteral("-i"),           source,
+                         QStringLiteral("-af"),          trim};
         QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                      QStringLiteral("-y"), QStringLiteral("-i"), source, QStringLiteral("-af"), trim, path});
+        ffmpeg.start(QStringLiteral("ffmpeg"), args + codec + QStringList{path});
         if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
             return {};
         return path;
@@ -254,6 +257,64 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("step at the join %1, elsewhere %2")
                                 .arg(figures.largestStepAtJoin)
                                 .arg(figures.largestStepElsewhere)));
+    }
+
+    // The same, held against the two files as FFmpeg's own program decodes them, put end to end:
+    // the sink hears exactly that, so whatever step a lossy file has at its cut edge, the player
+    // adds none (no silence, no frame lost or doubled, no fade). The lead outlasts what the engine
+    // writes ahead (3 s), so the follower is taken up by the mixer at the lead's last frame, as
+    // after a song of ordinary length; a shorter lead is written whole before its follower comes.
+    void followerSoundsAsItsFilesDecodedEndToEnd_data() {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QStringList>("codec");
+        QTest::newRow("flac") << "flac" << QStringList{};
+        QTest::newRow("mp3") << "mp3" << QStringList{"-c:a", "libmp3lame", "-b:a", "192k"};
+    }
+
+    void followerSoundsAsItsFilesDecodedEndToEnd() {
+        QFETCH(QString, extension);
+        QFETCH(QStringList, codec);
+        QCOMPARE(_engine->sampleRate(), MonitorRecorder::rate);
+        const QString whole = orvelle::test::makeTone(_dir.path(), QStringLiteral("whole.wav"), 4.5);
+        QVERIFY(!whole.isEmpty());
+        constexpr int cut = 154'350 + 137;
+        const QString first = cutTone(whole, QStringLiteral("first.") + extension, 0, cut, codec);
+        const QString second = cutTone(whole, QStringLiteral("second.") + extension, cut, -1, codec);
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        orvelle::test::Stereo16 reference = orvelle::test::decodeAs16(first, MonitorRecorder::rate);
+        const orvelle::test::Stereo16 rest = orvelle::test::decodeAs16(second, MonitorRecorder::rate);
+        QCOMPARE(qsizetype(reference.size()), qsizetype(cut) * 2);
+        reference.insert(reference.end(), rest.begin(), rest.end());
+        QCOMPARE(qsizetype(reference.size()), qsizetype(MonitorRecorder::rate) * 9); // 4.5 s, both channels
+
+        // The measure itself tells a millisecond of silence at the join.
+        orvelle::test::Stereo16 withPause = reference;
+        withPause.insert(withPause.begin() + cut * 2, 2 * MonitorRecorder::rate / 1000, 0);
+        withPause.resize(withPause.size() + 4096, 0);
+        const auto paused =
+            orvelle::test::compareWithReference(withPause, reference, cut, MonitorRecorder::rate);
+        QVERIFY(paused.largestDifferenceAtJoin > 100);
+
+        MonitorRecorder monitor;
+        QVERIFY(monitor.start());
+        QVERIFY(monitor.recordFor(0.2)); // the recorder hears the silence before the tone
+        const VoiceHandle lead = _engine->play(load(first));
+        const VoiceHandle follower = _engine->playAfter(lead, load(second));
+        QTRY_VERIFY_WITH_TIMEOUT(!_engine->isValidVoiceHandle(lead), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!_engine->isValidVoiceHandle(follower), 15000);
+        QVERIFY(monitor.recordFor(0.3));
+
+        const auto figures = orvelle::test::compareWithReference(
+            orvelle::test::toStereo16(monitor.recorded()), reference, cut, MonitorRecorder::rate);
+        QVERIFY(figures.aligned);
+        // The sound server's monitor misses a stream's first ~20 ms, not the join 3.5 s on.
+        QVERIFY2(figures.unheardAtStart < MonitorRecorder::rate / 20,
+                 qPrintable(QStringLiteral("%1 frames unheard").arg(figures.unheardAtStart)));
+        QVERIFY2(figures.largestDifference <= orvelle::test::sinkRounding,
+                 qPrintable(QStringLiteral("differs by %1 at frame %2 (join %3)")
+                                .arg(figures.largestDifference)
+                                .arg(figures.worstFrame)
+                                .arg(cut)));
     }
 
     // A follower whose lead is stopped, or already over, starts at once.
