@@ -26,7 +26,6 @@ export HOME="$sandbox/home" XDG_RUNTIME_DIR="$sandbox/runtime"
 export XDG_CONFIG_HOME="$HOME/config" XDG_DATA_HOME="$HOME/data" XDG_CACHE_HOME="$HOME/cache"
 mkdir -p "$HOME" && mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb QT_QUICK_CONTROLS_STYLE=Material
-export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
 
 cleanup() {
   pulseaudio --kill >/dev/null 2>&1 || true
@@ -43,14 +42,7 @@ for i in $(seq 1 100); do
   sleep 0.1
 done
 
-mkdir -p "$XDG_RUNTIME_DIR/pulse"
-cat >"$sandbox/pulse.pa" <<PA
-load-module module-native-protocol-unix socket=$XDG_RUNTIME_DIR/pulse/native auth-anonymous=1
-load-module module-null-sink sink_name=bench_null
-set-default-sink bench_null
-PA
-pulseaudio -n -F "$sandbox/pulse.pa" --daemonize=yes --exit-idle-time=-1 --use-pid-file=yes \
-  --log-target=file:"$sandbox/pulse.log" --system=false --disallow-exit=no >/dev/null 2>&1
-for i in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+source "$(dirname "${BASH_SOURCE[0]}")/audio_sandbox.sh"
+start_null_sink bench_null
 
 "$build/bench/bench_startup" "$build/host/orvelle" "$rounds" "$memory"
