@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -710,6 +711,25 @@ qint64 AudioSource::byteSize() const {
 
 namespace {
 
+// Bytes of sounds given back to the kernel on a worker thread (AudioEngine::bytesReleasedAside).
+std::atomic<qint64> releasedAside{0};
+
+// Unmapping a large sound takes milliseconds (about 1 ms for 30 MiB in huge pages, 3–4 ms in small
+// ones), which the thread that lets its last copy go, the UI thread as one song hands over to the
+// next, is not to spend. Small ones go at once: a worker would cost more than the unmapping.
+void unmapAside(void *address, std::size_t length) {
+    constexpr std::size_t largeSound = std::size_t(1) << 20;
+    QThreadPool *pool = length >= largeSound ? QThreadPool::globalInstance() : nullptr;
+    if (!pool) {
+        munmap(address, length);
+        return;
+    }
+    pool->start([address, length] {
+        munmap(address, length);
+        releasedAside.fetch_add(qint64(length), std::memory_order_relaxed);
+    });
+}
+
 struct Loaded {
     std::shared_ptr<const QByteArray> bytes;
     std::optional<std::chrono::microseconds> duration;
@@ -760,7 +780,7 @@ std::shared_ptr<const QByteArray> readWhole(QFile &file) {
     return std::shared_ptr<const QByteArray>(new QByteArray(QByteArray::fromRawData(aligned, got)),
                                              [aligned, length](const QByteArray *bytes) {
                                                  delete bytes;
-                                                 munmap(aligned, length);
+                                                 unmapAside(aligned, length);
                                              });
 }
 
@@ -817,6 +837,10 @@ QCoro::Task<void> AudioEngine::init() {
         co_return; // a concurrent init got there first
     _rate = output->sampleRate();
     _core = std::make_unique<detail::EngineCore>(output, _rate);
+}
+
+qint64 AudioEngine::bytesReleasedAside() {
+    return releasedAside.load(std::memory_order_relaxed);
 }
 
 bool AudioEngine::isInitialized() const {

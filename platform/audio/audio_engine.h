@@ -108,9 +108,13 @@ public:
     [[nodiscard]] int activeVoiceCount() const;
     void stop(VoiceHandle handle);
 
-    // Forgets every loaded source and stops the voices playing them.
+    // Forgets every loaded source and stops the voices playing them. A large sound's memory goes
+    // back to the system on a worker thread once its last copy is let go, wherever that is.
     void disposeSource(const AudioSource &source);
     void disposeAllSources();
+    // How many bytes of sounds went back on a worker thread so far, in the whole process; for
+    // measurements.
+    [[nodiscard]] static qint64 bytesReleasedAside();
 
     // The volume of all voices together, moved linearly to `to` over `time`. It is the stream's own
     // volume at the server, so it acts at once on what the server already holds.

@@ -443,6 +443,39 @@ private Q_SLOTS:
                  qPrintable(QString::number(monitor.level())));
     }
 
+    // A large sound's memory goes back to the system on a worker thread when the last copy is let
+    // go here, a small one's at once.
+    void largeSoundsAreReleasedAside_data() {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<bool>("aside");
+        QTest::newRow("large") << 12.0 << true; // 2 MiB of WAV
+        QTest::newRow("small") << 1.0 << false;
+    }
+
+    void largeSoundsAreReleasedAside() {
+        QFETCH(double, seconds);
+        QFETCH(bool, aside);
+        const QString path = orvelle::test::makeTone(
+            _dir.path(), QStringLiteral("released-%1.wav").arg(QTest::currentDataTag()), seconds);
+        QVERIFY(!path.isEmpty());
+        const qint64 before = AudioEngine::bytesReleasedAside();
+        qint64 size = 0;
+        {
+            const AudioSource source = load(path);
+            size = source.byteSize();
+            const VoiceHandle voice = _engine->play(source);
+            QTRY_VERIFY(_engine->position(voice) > 0us);
+            _engine->disposeSource(source);
+        }
+        QVERIFY(size > 0);
+        if (aside) {
+            QTRY_VERIFY(AudioEngine::bytesReleasedAside() - before >= size);
+        } else {
+            QTest::qWait(300);
+            QCOMPARE(AudioEngine::bytesReleasedAside(), before);
+        }
+    }
+
     void disposingSourcesStopsTheirVoices() {
         const AudioSource source = load(_long);
         const VoiceHandle a = _engine->play(source);
