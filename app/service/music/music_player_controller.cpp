@@ -813,6 +813,16 @@ void MusicPlayerController::setDownloads(DownloadCubit *downloads) {
                 _aheadEnded(_aheadFileId, _queuedFileOnDisk(_aheadFileId));
                 return;
             }
+            // The download the current entry waits for can start now that the one fetched
+            // ahead has given way to it.
+            if (_waiting() && _aheadFileId.isEmpty()) {
+                const int index = _state->queueIndex();
+                if (index >= 0 && index < _queue.size() && !_fetchAhead(index)) {
+                    _aheadFileId = _waitFileId;
+                    _aheadEnded(_waitFileId, false);
+                }
+                return;
+            }
             if (!_aheadPending)
                 return;
             _aheadPending = false;
@@ -881,6 +891,22 @@ void MusicPlayerController::_checkAhead() {
         return;
     // Gone from the queue: on disk, or cancelled; or failed.
     _aheadEnded(_aheadFileId, item == nullptr && _queuedFileOnDisk(_aheadFileId));
+}
+
+bool MusicPlayerController::_giveWayTo(int index) {
+    if (!_downloads || _aheadFileId.isEmpty() || _aheadViaQueue || _aheadJoined ||
+        !_canFetch(_queue[index]) || _downloads->kind() != DownloadState::Kind::Loading ||
+        _downloads->fileId() != _aheadFileId)
+        return false;
+    for (const detail::QueueEntry &entry : std::as_const(_queue)) {
+        if (entry.file && entry.file->id == _aheadFileId) {
+            // Its end is no longer waited for, nor counted as a failure.
+            _aheadFileId.clear();
+            _downloads->cancelSingle(*entry.file);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool MusicPlayerController::_queuedFileOnDisk(const QString &fileId) const {
@@ -1011,7 +1037,7 @@ QCoro::Task<void> MusicPlayerController::_startPlayable(int index, int step) {
             co_return;
         }
         // Gone to as a tap would: current at once, started once its file is there.
-        if (_fetchAhead(index)) {
+        if (_fetchAhead(index) || _giveWayTo(index)) {
             _waitFor(index, true);
             co_return;
         }

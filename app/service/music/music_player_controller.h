@@ -275,6 +275,9 @@ private:
     // The download holder changed: a file fetched through its queue may have ended.
     void _checkAhead();
     [[nodiscard]] bool _queuedFileOnDisk(const QString &fileId) const;
+    // The single download fetching another entry ahead is stopped, so that the entry at index,
+    // which the person went to, comes first; false when that download is not this player's own.
+    bool _giveWayTo(int index);
     void _removeCurrent();
     // "Continue with the next song" turned on or off: off leaves the one-song queue.
     void _continuousPlayChanged(bool enabled);

@@ -75,7 +75,7 @@ private:
     }
 
     // How the server's song file fares: "slow" comes after 3.5 s, "failing" gets a 500, "slot
-    // taken" leaves it alone but hangs another file's download (file-wav).
+    // taken" and "ahead hangs" leave it alone but hang another file's download (file-wav).
     void serveAs(const QString &how) {
         _world.server.clearFaults();
         _world.server.resetRequestLog();
@@ -85,7 +85,7 @@ private:
         else if (how == "failing")
             _world.server.injectFault(
                 QJsonObject{{"path", "/api/songs/download/file-flac"}, {"status", 500}, {"times", 1}});
-        else if (how == "slot taken")
+        else if (how == "slot taken" || how == "ahead hangs")
             _world.server.injectFault(
                 QJsonObject{{"path", "/api/songs/download/file-wav"}, {"stallAfter", 4096}, {"times", 1}});
     }
@@ -619,23 +619,23 @@ private Q_SLOTS:
     // shown waiting, started once its file is there; one that cannot be had is passed over for the
     // one after it.
     void nextOrPreviousOntoASongNotOnDisk_data() {
-        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("back"); // previous, else next
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("waits");
         QTest::addColumn<QString>("endsAt");
-        QTest::newRow("next, downloaded meanwhile") << "next"
-                                                    << "slow" << true << "song-flac";
-        QTest::newRow("previous, downloaded meanwhile") << "previous"
-                                                        << "slow" << true << "song-flac";
-        QTest::newRow("previous, its download fails") << "previous"
-                                                      << "failing" << true << "s2";
-        QTest::newRow("next, another download runs") << "next"
-                                                     << "slot taken" << false << "s2";
-        QTest::newRow("previous, its own download started by a tap") << "previous"
-                                                                     << "tapped" << true << "song-flac";
+        const bool next = false, previous = true;
+        QTest::newRow("next, downloaded meanwhile") << next << "slow" << true << "song-flac";
+        QTest::newRow("previous, downloaded meanwhile") << previous << "slow" << true << "song-flac";
+        QTest::newRow("previous, its download fails") << previous << "failing" << true << "s2";
+        QTest::newRow("next, another download runs") << next << "slot taken" << false << "s2";
+        QTest::newRow("previous, its own download started by a tap")
+            << previous << "tapped" << true << "song-flac";
+        // The song after the current one is being fetched ahead and hangs: it gives way.
+        QTest::newRow("previous, while the next song downloads ahead")
+            << previous << "ahead hangs" << true << "song-flac";
     }
     void nextOrPreviousOntoASongNotOnDisk() {
-        QFETCH(QString, action);
+        QFETCH(bool, back);
         QFETCH(QString, file);
         QFETCH(bool, waits);
         QFETCH(QString, endsAt);
@@ -656,8 +656,16 @@ private Q_SLOTS:
         else if (file == "tapped")
             orvelle::detach(downloads.downloadAndPrepareFile(served.songFiles[0]));
         // Forty-second songs around it, so that only the button moves the queue.
-        const QList<Song> list{_list[0], served, _list[1]};
-        wait(rig.controller->playList(list, action == "next" ? 0 : 2));
+        QList<Song> list{_list[0], served, _list[1]};
+        if (file == "ahead hangs") {
+            Song after = served;
+            after.id = QStringLiteral("song-wav");
+            after.songFiles = {other};
+            list.append(after);
+        }
+        wait(rig.controller->playList(list, back ? 2 : 0));
+        if (file == "ahead hangs")
+            QTRY_COMPARE(downloads.fileId(), other.id);
         bool sawWaiting = false;
         connect(rig.controller.get(), &MusicPlayerController::stateChanged, this,
                 [&sawWaiting, &served](const ControllerStatePtr &state) {
@@ -668,7 +676,7 @@ private Q_SLOTS:
                     }
                 });
         QSignalSpy skips(rig.controller.get(), &MusicPlayerController::songSkipped);
-        wait(action == "next" ? rig.controller->next() : rig.controller->previous());
+        wait(back ? rig.controller->previous() : rig.controller->next());
         const QString lands = endsAt == "s2" ? _list[1].id : endsAt;
         QTRY_COMPARE_WITH_TIMEOUT(rig.controller->state()->currentSong()->id, lands, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(rig.controller->state()->processingState(), ProcessingState::ready, 10000);
@@ -686,6 +694,8 @@ private Q_SLOTS:
         }
         if (file == "slot taken")
             repository.cancelDownload(other);
+        if (file == "ahead hangs")
+            QVERIFY(!QFile::exists(other.localPath()));
         wait(rig.controller->stop());
         disconnect(rig.controller.get(), nullptr, this, nullptr);
         QFile::remove(path);

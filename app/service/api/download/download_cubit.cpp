@@ -178,6 +178,11 @@ void DownloadCubit::queueAll(const QString &playlistId, const QList<Song> &songs
     pump();
 }
 
+void DownloadCubit::cancelSingle(const RemoteFile &file) {
+    if (kind() == DownloadState::Kind::Loading && fileId() == file.id && !_items.contains(file.id))
+        _repository.cancelDownload(file);
+}
+
 void DownloadCubit::requestCancel(const QString &fileId) {
     DownloadItem *item = _items.value(fileId);
     if (!item)

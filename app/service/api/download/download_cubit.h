@@ -85,6 +85,8 @@ public:
     Q_INVOKABLE void requestQueueAll(const QString &playlistId, orvelle::SongListModel *songs = nullptr);
     // Drops a waiting or failed file, stops a running one (its partial file goes).
     Q_INVOKABLE void requestCancel(const QString &fileId);
+    // Stops the single download when it is this file's; it then ends in DownloadError.
+    void cancelSingle(const RemoteFile &file);
     // Cancels what of a batch still waits or runs; the files on disk stay.
     Q_INVOKABLE void requestCancelAll(const QString &playlistId);
     // requestDelete for a song, so that the removal tells which song and playlist it was.
