@@ -176,7 +176,9 @@ public:
 
     // Where, with "Continue with the next song" on, the next entry's file is fetched while the one
     // before it plays: through the download queue when its switch is on, else through the single
-    // download, and then only while no other download runs. Without it such entries are passed over.
+    // download, and then only while no other download runs (one the person started of that very
+    // file is waited for; one this player started ahead gives way to a song gone to with next or
+    // previous). Without it such entries are passed over.
     void setDownloads(DownloadCubit *downloads);
 
     [[nodiscard]] const ControllerStatePtr &state() const { return _state; }
