@@ -50,7 +50,7 @@ Item {
             wrapMode: Text.Wrap
             maximumLineCount: 3
             elide: Text.ElideRight
-            onTextChanged: if (text.length > 0) console.info("Message shown:", text)
+            onTextChanged: if (message.text.length > 0) console.info("Message shown:", message.text)
         }
     }
 

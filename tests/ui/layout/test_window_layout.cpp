@@ -345,6 +345,8 @@ private Q_SLOTS:
 
     void init() {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError|Cannot read")));
+        // A handler that reads a signal's parameter it does not declare (the snack bar's text).
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Injection of parameters")));
     }
 
     // Before any song the snack bar sits above the tab bar; once the mini player is there, above

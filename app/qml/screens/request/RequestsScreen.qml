@@ -257,6 +257,7 @@ AppPage {
         onClosed: if (root.shown) messageField.forceActiveFocus()
 
         Text {
+            id: outcomeMessage
             textFormat: Text.PlainText
             objectName: "requestOutcomeMessage"
             width: parent.width
@@ -268,7 +269,7 @@ AppPage {
             // in the log.
             maximumLineCount: 6
             elide: Text.ElideRight
-            onTextChanged: if (text.length > 0) console.info("Message shown:", text)
+            onTextChanged: if (outcomeMessage.text.length > 0) console.info("Message shown:", outcomeMessage.text)
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
