@@ -29,7 +29,12 @@ Item {
         }
     }
 
+    // What the page shows, for the log; nothing while the page is hidden, as a person sees nothing.
+    readonly property string shownMessage: root.visible ? root.message : ""
+
     signal retryClicked
+
+    onShownMessageChanged: if (root.shownMessage.length > 0) console.info("Message shown:", root.shownMessage)
 
     implicitWidth: column.implicitWidth
     implicitHeight: column.implicitHeight
@@ -76,7 +81,6 @@ Item {
             // A server's message may be any length: a few lines here, the whole in the log.
             maximumLineCount: 6
             elide: Text.ElideRight
-            onTextChanged: if (messageText.text.length > 0) console.info("Message shown:", messageText.text)
             Accessible.role: Accessible.StaticText
             Accessible.name: messageText.text
         }

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QPointer>
 #include <QQmlComponent>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using namespace orvelle;
@@ -43,6 +44,37 @@ std::optional<Found> findByName(const QJsonObject &folder, const QString &name, 
     }
     return std::nullopt;
 }
+
+// The lines saying a message was shown that the program logs while this lives; every line still
+// goes on to the handler before it (the test's own).
+class ShownMessages {
+public:
+    ShownMessages() {
+        current = this;
+        _previous = qInstallMessageHandler(&handle);
+    }
+    ~ShownMessages() {
+        qInstallMessageHandler(_previous);
+        current = nullptr;
+    }
+    ShownMessages(const ShownMessages &) = delete;
+    ShownMessages &operator=(const ShownMessages &) = delete;
+
+    QStringList lines;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (!current)
+            return;
+        if (text.startsWith(QLatin1String("Message shown:")))
+            current->lines.append(text);
+        if (current->_previous)
+            current->_previous(type, context, text);
+    }
+
+    static inline ShownMessages *current = nullptr;
+    QtMessageHandler _previous = nullptr;
+};
 
 } // namespace
 
@@ -331,6 +363,38 @@ private Q_SLOTS:
         }
         tap(UiApp::itemIn(error, QStringLiteral("errorRetry")));
         QTRY_VERIFY(rowNamed(QStringLiteral("Rock")));
+    }
+
+    // A library page logs its error message when it shows one, and never while its error page is
+    // hidden: not as it is made, not while the tree loads or has loaded.
+    void errorPageSpeaksOnlyWhenShown() {
+        showLocation(QStringLiteral("/library"));
+        QTRY_VERIFY(rowNamed(QStringLiteral("Rock")));
+        ShownMessages shown;
+        // A page made afresh, and a reload through the loading state.
+        showLocation(QStringLiteral("/library/folder-rock"));
+        QTRY_VERIFY(_ui->item(QStringLiteral("libraryRow0")));
+        _ui->router().pop();
+        QTRY_COMPARE(_ui->topLocation(), QStringLiteral("/library"));
+        // The folder's page gone, not going.
+        QTRY_VERIFY(_ui->pageStackIdle());
+        QCoro::waitFor(_ui->app().playlistsCubit().fetchPlaylists());
+        QTRY_VERIFY(rowNamed(QStringLiteral("Rock")));
+        QCOMPARE(shown.lines, QStringList());
+
+        _server.injectFault(
+            QJsonObject{{"path", "/api/users/*/folders"}, {"method", "GET"}, {"status", 500}});
+        // The tests after this one need the tree, also when a check here fails.
+        const auto clearFaults = qScopeGuard([this] { _server.clearFaults(); });
+        QCoro::waitFor(_ui->app().playlistsCubit().fetchPlaylists());
+        const QString message = _ui->app().playlistsCubit().message();
+        QVERIFY(!message.isEmpty());
+        QTRY_COMPARE(shown.lines, QStringList{QStringLiteral("Message shown: Error: ") + message});
+        _server.clearFaults();
+        QCoro::waitFor(_ui->app().playlistsCubit().fetchPlaylists());
+        QTRY_VERIFY(rowNamed(QStringLiteral("Rock")));
+        _ui->waitFrames(2);
+        QCOMPARE(shown.lines.size(), 1);
     }
 
     void createInTheShownFolder() {

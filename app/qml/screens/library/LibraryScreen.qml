@@ -152,7 +152,7 @@ AppPage {
         objectName: "libraryError"
         anchors.fill: parent
         visible: root.authenticated && root.treeKind === PlaylistsState.Error
-        message: qsTr("Error: ") + PlaylistsCubit.message
+        message: root.treeKind === PlaylistsState.Error ? qsTr("Error: ") + PlaylistsCubit.message : ""
         failure: PlaylistsCubit.failure
         onRetryClicked: PlaylistsCubit.requestFetchPlaylists()
     }
