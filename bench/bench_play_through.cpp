@@ -12,7 +12,9 @@
 // the held sounds grow with the queue; beside the files' sizes. Run by bench_play_through.sh, which
 // provides the sound server.
 // With QUEUE, the queue goes on past the SONGS played with as many more entries (the same files
-// under other songs), for the costs that grow with the queue's length.
+// under other songs), for the costs that grow with the queue's length. BENCH_PLAY_THROUGH_SONG_MIB
+// makes each song's file about that large (eight channels of 32-bit samples at a high rate), for
+// the cost of letting a large file go as its song hands over.
 //   bench_play_through [SONGS [QUEUE]]
 #include "app/service/api/artwork/artwork_api.h"
 #include "app/service/api/artwork/artwork_repository.h"
@@ -177,9 +179,17 @@ int main(int argc, char **argv) {
 
     QList<Song> songs;
     qint64 fileBytes = 0;
+    const int songMiB = qEnvironmentVariableIntValue("BENCH_PLAY_THROUGH_SONG_MIB");
+    // Three seconds of eight channels of 4-byte samples: 96 bytes a second per hertz.
+    const QStringList large{QStringLiteral("-ar"), QString::number(qint64(songMiB) * (1 << 20) / 96),
+                            QStringLiteral("-c:a"), QStringLiteral("pcm_f32le")};
     for (int i = 0; i < count; ++i) {
         const QString tone =
-            test::makeTone(dir.path(), QStringLiteral("t%1.wav").arg(i), 3, {}, 300 + 40 * i);
+            songMiB > 0
+                ? test::makeTone(dir.path(), QStringLiteral("t%1.wav").arg(i), 3, large, 300 + 40 * i, 8)
+                : test::makeTone(dir.path(), QStringLiteral("t%1.wav").arg(i), 3, {}, 300 + 40 * i);
+        if (tone.isEmpty())
+            return 1;
         Song song;
         song.id = QStringLiteral("s%1").arg(i);
         song.title = song.id;

@@ -81,6 +81,7 @@ struct Placement {
 
 struct Voice {
     VoiceHandle handle = 0;
+    // Let go by the engine's thread once the voice is stopped.
     std::shared_ptr<SourceData> source;
     float gainLeft = 1.0f;
     float gainRight = 1.0f;
@@ -281,6 +282,7 @@ private:
             _moreWork = false;
             takeCommands();
             takeRetired();
+            releaseStopped();
             releaseStrandedFollowers();
             bool seeked = false;
             for (const auto &voice : _voices)
@@ -373,6 +375,18 @@ private:
         _toMixerPending.push_back(follower);
         if (fresh)
             _freshVoice = true;
+    }
+
+    // A voice stopped from the UI thread, which no longer looks at it, needs its sound no more,
+    // though the mixer may hold it until its next round, over a second away: its decoder and its
+    // source go now, and with the last of them the file's bytes (the song that handed over).
+    void releaseStopped() {
+        for (const auto &voice : _voices) {
+            if (voice->source && voice->stopRequested.load(std::memory_order_acquire)) {
+                voice->decoder.reset();
+                voice->source.reset();
+            }
+        }
     }
 
     // A follower cannot wait for a lead that stopped or failed, nor may a stopped follower keep
