@@ -25,21 +25,7 @@ export HOME="$sandbox/home" XDG_RUNTIME_DIR="$sandbox/runtime"
 export XDG_CONFIG_HOME="$HOME/config" XDG_DATA_HOME="$HOME/data" XDG_CACHE_HOME="$HOME/cache"
 mkdir -p "$HOME" && mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
-# Starts the keyring daemon unlocked and waits until it owns the Secret Service name; sets $keyring
-# to its process id.
-start_keyring() {
-  printf 'orvelle-bench' | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null 2>&1 || true
-  keyring=
-  for _ in $(seq 1 100); do
-    keyring=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-      org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null \
-      | awk '/uint32/ {print $2}' || true)
-    [ -n "$keyring" ] && return 0
-    sleep 0.1
-  done
-  echo "the keyring did not start" >&2
-  return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/keyring.sh"
 trap '[ -n "${keyring:-}" ] && kill "$keyring" 2>/dev/null || true' EXIT
 start_keyring
 "$build/bench/$bench" "$@"
