@@ -629,6 +629,82 @@ private Q_SLOTS:
             QStringLiteral("layout-%1-%2.png").arg(QString(screen).replace(u' ', u'-'), sizeName(size)));
         close(screen);
     }
+
+    // The About dialog stays inside the window at every size. Where its text is longer than the
+    // room, the text scrolls: Tab reaches it with its ring, and the keys take it to its last line
+    // and back; where it fits, Tab passes it by.
+    void aboutDialogScrollsWhereItHasNoRoom_data() {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : sizes())
+            QTest::addRow("%s", qPrintable(sizeName(size))) << size;
+        // Shorter than the whole text.
+        const QSize short_(sizes().first().width(), 400);
+        QTest::addRow("%s", qPrintable(sizeName(short_))) << short_;
+    }
+    void aboutDialogScrollsWhereItHasNoRoom() {
+        QFETCH(QSize, size);
+        resizeTo(size);
+        QQuickItem *scope = nullptr;
+        open(QStringLiteral("about"), scope);
+        QVERIFY(scope);
+        _ui->settle(scope);
+        const QRectF window(QPointF(0, 0), QSizeF(windowSize()));
+        QVERIFY2(window.contains(sceneBox(scope)), qPrintable(QStringLiteral("dialog %1,%2 %3x%4")
+                                                                  .arg(sceneBox(scope).x())
+                                                                  .arg(sceneBox(scope).y())
+                                                                  .arg(sceneBox(scope).width())
+                                                                  .arg(sceneBox(scope).height())));
+        QQuickItem *scroller = _ui->item(QStringLiteral("aboutScroller"));
+        QVERIFY(scroller);
+        QQuickItem *first = _ui->item(QStringLiteral("aboutName"));
+        QQuickItem *last = _ui->item(QStringLiteral("shortcutText13"));
+        QVERIFY(first && last);
+        const auto inView = [&](QQuickItem *item) { return sceneBox(scroller).contains(sceneBox(item)); };
+        const bool scrolls = scroller->property("contentHeight").toReal() > scroller->height() + 0.5;
+        if (size.height() < 500)
+            QVERIFY(scrolls);
+
+        // Tab from the dialog's start: the text first when it scrolls, then the Close button.
+        QQuickItem *closeButton = _ui->item(QStringLiteral("aboutClose"));
+        QVERIFY(closeButton);
+        scope->forceActiveFocus(Qt::OtherFocusReason);
+        QList<QQuickItem *> reached;
+        for (int i = 0; i < 4; ++i) {
+            _ui->key(Qt::Key_Tab);
+            _ui->waitFrames(1);
+            reached.append(_ui->view().activeFocusItem());
+        }
+        QCOMPARE(reached.contains(scroller), scrolls);
+        QVERIFY(reached.contains(closeButton));
+        if (!scrolls) {
+            QVERIFY(inView(first));
+            QVERIFY(inView(last));
+            _ui->screenshot(QStringLiteral("layout-about-fits-%1.png").arg(sizeName(size)));
+            close(QStringLiteral("about"));
+            return;
+        }
+        scroller->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(UiApp::itemIn(scroller->parentItem(), QStringLiteral("focusRing")));
+        QVERIFY(inView(first));
+        QVERIFY(!inView(last));
+        _ui->key(Qt::Key_End);
+        QTRY_VERIFY(inView(last));
+        QVERIFY(!inView(first));
+        _ui->screenshot(QStringLiteral("layout-about-end-%1.png").arg(sizeName(size)));
+        _ui->key(Qt::Key_Home);
+        QTRY_VERIFY(inView(first));
+        // Down arrow by arrow reaches the end as well.
+        for (int i = 0; i < 40 && !inView(last); ++i) {
+            _ui->key(Qt::Key_Down);
+            _ui->waitFrames(1);
+        }
+        QVERIFY(inView(last));
+        _ui->key(Qt::Key_PageUp);
+        _ui->key(Qt::Key_PageUp);
+        _ui->key(Qt::Key_PageUp);
+        QTRY_VERIFY(inView(first));
+        close(QStringLiteral("about"));
+    }
 };
 
 QTEST_MAIN(TestWindowLayout)
