@@ -10,6 +10,8 @@ FocusScope {
 
     // What the tab shell takes at the window's bottom (the tab bar, the mini player).
     property real shellBottomReach: 80
+    // The full player's bar while the full player is open, else 0.
+    property real shellTopReach: 0
 
     objectName: "root"
     focus: true
@@ -46,6 +48,11 @@ FocusScope {
                         property: "shellBottomReach"
                         value: scaffold.bottomReach
                     }
+                    Binding {
+                        target: root
+                        property: "shellTopReach"
+                        value: scaffold.playerTopReach
+                    }
                 }
             }
         }
@@ -53,11 +60,17 @@ FocusScope {
 
     SnackBar {
         id: snackBar
+
+        readonly property bool overShell: Router.windowPages.length === 0
+
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        // Above the tab bar and the mini player, unless a page lies over the whole window.
-        anchors.bottomMargin: (Router.windowPages.length === 0 ? root.shellBottomReach : 0) + 16
+        // Over the full player below its top bar, where it hides part of the record and none of
+        // the texts and controls at the bottom; elsewhere above the tab bar and the mini player,
+        // unless a page lies over the whole window.
+        y: snackBar.overShell && root.shellTopReach > 0
+           ? root.shellTopReach + 8
+           : root.height - snackBar.height - (snackBar.overShell ? root.shellBottomReach : 0) - 16
         z: 10
     }
 

@@ -27,6 +27,9 @@ FocusScope {
     property bool spinRecord: false
     property bool goldRecord: false
 
+    // The height of the bar at its top; below it lies the record, which no text covers.
+    readonly property real topBarHeight: topBar.height
+
     signal close
 
     // The full player opens on play/pause, whichever of its controls was clicked last time.

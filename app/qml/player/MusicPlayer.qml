@@ -41,6 +41,9 @@ Item {
     // How far up from the panel's bottom the mini player reaches as it slides in or out (0 while
     // there is none), so that what floats over the pages can keep clear of it.
     readonly property real miniPlayerReach: present ? bottomInset + 86 + 85 * (1 - slide) : 0
+    // How far down from the top the full player's bar reaches once the card is more than half
+    // open (0 otherwise): what floats over it goes below that, over the record, not its texts.
+    readonly property real fullPlayerTopReach: present && expandValue >= 0.5 ? fullContent.topBarHeight : 0
 
     // The first time the full player is drawn, the software OpenGL compiles its shaders for each
     // target and draws its layers from scratch, which takes several frames' time. So while the

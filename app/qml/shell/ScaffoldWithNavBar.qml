@@ -12,6 +12,8 @@ Item {
     // The band at the bottom that the tab bar and the mini player take, for the snack bar.
     readonly property real bottomReach: Math.max(navBar.visible ? navBar.height : 0,
                                                  (playerLoader.item as MusicPlayer)?.miniPlayerReach ?? 0)
+    // The full player's bar at the top while it is open, 0 otherwise; the snack bar goes below it.
+    readonly property real playerTopReach: (playerLoader.item as MusicPlayer)?.fullPlayerTopReach ?? 0
 
     // Selecting the shown tab again takes its branch back to its root page.
     function onTap(index) {

@@ -92,6 +92,22 @@ bool shownText(QQuickItem *from, const QString &text, const QQuickItem *besides)
                        [&](QQuickItem *child) { return shownText(child, text, besides); });
 }
 
+// The texts and the controls Tab stops at under `scope` that are drawn.
+QList<QQuickItem *> shownTextsAndControls(QQuickItem *scope) {
+    QList<QQuickItem *> out;
+    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (!item->isVisible())
+            return;
+        const bool text = item->inherits("QQuickText") && !item->property("text").toString().isEmpty();
+        if ((text || item->activeFocusOnTab()) && shownOnScreen(item))
+            out.append(item);
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(scope);
+    return out;
+}
+
 // The largest vertically scrolling area under `scope`: the page's own.
 QQuickItem *mainScroller(QQuickItem *scope) {
     QQuickItem *best = nullptr;
@@ -404,18 +420,44 @@ private Q_SLOTS:
         QTRY_VERIFY(_ui->router().windowPages().isEmpty());
         QTRY_VERIFY(sceneBox(bar).bottom() <= sceneBox(card()).top() - 8);
 
-        // Over the full player, inside the window.
+        // Over the full player, inside the window, over none of its texts and controls: the title,
+        // the artist, the seek bar, the buttons.
         QObject *panel = _ui->object(QStringLiteral("musicPlayer"));
-        card()->forceActiveFocus(Qt::TabFocusReason);
-        _ui->key(Qt::Key_Return);
-        QTRY_VERIFY(panel->property("expanded").toBool());
-        messenger.showSnackBar(QStringLiteral("Over the full player"));
-        QTRY_COMPARE(text(_ui->item(QStringLiteral("snackBarText"))), QStringLiteral("Over the full player"));
-        _ui->settle(bar);
-        QVERIFY(QRectF(QPointF(0, 0), QSizeF(windowSize())).contains(sceneBox(bar)));
-        _ui->screenshot(QStringLiteral("layout-snack-bar-full-player-%1.png").arg(sizeName(windowSize())));
-        QMetaObject::invokeMethod(panel, "onCloseTap");
-        QTRY_VERIFY(panel->property("collapsed").toBool());
+        for (const QSize size : sizes()) {
+            resizeTo(size);
+            waitMiniPlayer();
+            card()->forceActiveFocus(Qt::TabFocusReason);
+            _ui->key(Qt::Key_Return);
+            QTRY_VERIFY(panel->property("expanded").toBool());
+            const QString message = QStringLiteral("Over the full player at ") + sizeName(size);
+            messenger.showSnackBar(message);
+            QTRY_COMPARE(text(_ui->item(QStringLiteral("snackBarText"))), message);
+            _ui->settle(bar);
+            const QRectF box = sceneBox(bar);
+            QVERIFY(QRectF(QPointF(0, 0), QSizeF(windowSize())).contains(box));
+            QQuickItem *full = _ui->item(QStringLiteral("fullPlayerContent"));
+            QVERIFY(full);
+            const QList<QQuickItem *> under = shownTextsAndControls(full);
+            QVERIFY(under.contains(_ui->item(QStringLiteral("fullPlayerTitle"))));
+            QVERIFY(under.contains(_ui->item(QStringLiteral("fullPlayerArtist"))));
+            for (QQuickItem *item : under) {
+                const QRectF itemBox = sceneBox(item);
+                QVERIFY2(!box.intersects(itemBox),
+                         qPrintable(QStringLiteral("snack bar %1..%2 over %3 (%4) at %5..%6")
+                                        .arg(box.top())
+                                        .arg(box.bottom())
+                                        .arg(item->objectName(),
+                                             QString::fromLatin1(item->metaObject()->className()))
+                                        .arg(itemBox.top())
+                                        .arg(itemBox.bottom())));
+            }
+            _ui->screenshot(QStringLiteral("layout-snack-bar-full-player-%1.png").arg(sizeName(size)));
+            QMetaObject::invokeMethod(panel, "onCloseTap");
+            QTRY_VERIFY(panel->property("collapsed").toBool());
+            // Closed, the bar is above the mini player again.
+            _ui->settle(bar);
+            QTRY_VERIFY(sceneBox(bar).bottom() <= sceneBox(card()).top() - 8);
+        }
     }
 
     // Picking a category changes no segment's width: each keeps its place in the row.
