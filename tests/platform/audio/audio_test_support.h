@@ -217,7 +217,7 @@ struct ReferenceFigures {
     // monitor misses the first ~20 ms of a stream that starts (paplay's too).
     std::int64_t unheardAtStart = 0;
     // The largest difference of a sample, either channel, between recording and reference: over
-    // the rest of the reference with `margin` frames of silence after it, and within half a second
+    // the rest of the reference and 1,024 frames of silence after it, and within half a second
     // around the join.
     int largestDifference = 0;
     int largestDifferenceAtJoin = 0;
