@@ -33,15 +33,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-printf 'orvelle-bench' | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null 2>&1 || true
-for i in $(seq 1 100); do
-  keyring=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-    org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null \
-    | awk '/uint32/ {print $2}' || true)
-  [ -n "$keyring" ] && break
-  sleep 0.1
-done
-
+source "$(dirname "${BASH_SOURCE[0]}")/keyring.sh"
+start_keyring
 source "$(dirname "${BASH_SOURCE[0]}")/audio_sandbox.sh"
 start_null_sink bench_null
 
