@@ -1,6 +1,6 @@
 #include "app/util/accessible_enabled_state.h"
 
-#include "app/util/accessible_options_action.h"
+#include "app/util/accessible_item_actions.h"
 
 #include <QAccessible>
 #include <QPointer>
@@ -23,7 +23,7 @@ public:
         : _inner(inner)
         , _innerId(QAccessible::uniqueId(inner))
         , _item(item)
-        , _options(OptionsAction::forItem(item, inner)) {
+        , _actions(item, inner) {
         // Told to the bridge (when one listens), so that a screen reader hears the change.
         _enabledChanged = QObject::connect(item, &QQuickItem::enabledChanged, item, [item] {
             QAccessible::State changed;
@@ -85,13 +85,14 @@ public:
     [[nodiscard]] QColor backgroundColor() const override {
         return inner() ? inner()->backgroundColor() : QColor();
     }
-    // The inner interface serves the text, value and action parts itself, but for a row's options.
+    // The inner interface serves the text and value parts itself; the actions go through the
+    // wrapper, which names each once and adds a row's options.
     void *interface_cast(QAccessible::InterfaceType type) override {
         // The text interfaces would hand out the typed password character by character.
         if ((type == QAccessible::TextInterface || type == QAccessible::EditableTextInterface) && masked())
             return nullptr;
-        if (type == QAccessible::ActionInterface && _options && inner())
-            return static_cast<QAccessibleActionInterface *>(_options.get());
+        if (type == QAccessible::ActionInterface)
+            return inner() && _actions.any() ? static_cast<QAccessibleActionInterface *>(&_actions) : nullptr;
         return inner() ? inner()->interface_cast(type) : nullptr;
     }
     void virtual_hook(int id, void *data) override {
@@ -125,7 +126,7 @@ private:
     QAccessible::Id _innerId;
     QPointer<QQuickItem> _item;
     QMetaObject::Connection _enabledChanged;
-    std::unique_ptr<OptionsAction> _options;
+    ItemActions _actions;
 };
 
 QAccessibleInterface *enabledStateFactory(const QString &className, QObject *object) {

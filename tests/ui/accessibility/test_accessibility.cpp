@@ -286,7 +286,7 @@ QString describe(const QList<Node> &nodes) {
 }
 
 // What any shown control must get right: a control a reader can press, toggle, move or focus has
-// a name, and its disabled and checked states are the item's own.
+// a name, it offers each action once, and its disabled and checked states are the item's own.
 QStringList genericFaults(const QList<Node> &nodes) {
     QStringList out;
     for (const Node &n : nodes) {
@@ -301,6 +301,10 @@ QStringList genericFaults(const QList<Node> &nodes) {
                                  .arg(int(n.role), 0, 16);
         if (operable && n.name.trimmed().isEmpty())
             out.append(what + QStringLiteral(" has no name"));
+        QStringList once = actions;
+        once.removeDuplicates();
+        if (once.size() != actions.size())
+            out.append(what + QStringLiteral(" offers an action twice: ") + actions.join(u','));
         auto *item = qobject_cast<QQuickItem *>(n.object);
         if (!item)
             continue;
