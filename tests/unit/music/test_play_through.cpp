@@ -46,6 +46,20 @@ QString cutTone(const QString &source, const QString &path, int from, int to) {
     return path;
 }
 
+// The download holder the program gives the player, over the test server.
+struct Fetching {
+    Fetching(PlayerWorld &world, MusicPlayerController &player)
+        : api(*world.http)
+        , repository(api)
+        , cubit(repository) {
+        player.setDownloads(&cubit);
+    }
+
+    orvelle::DownloadApi api;
+    orvelle::DownloadRepository repository;
+    orvelle::DownloadCubit cubit;
+};
+
 } // namespace
 
 class TestPlayThrough : public QObject {
@@ -88,6 +102,46 @@ private:
         else if (how == "slot taken" || how == "ahead hangs")
             _world.server.injectFault(
                 QJsonObject{{"path", "/api/songs/download/file-wav"}, {"stallAfter", 4096}, {"times", 1}});
+    }
+
+    // Another song's file, not on disk: the one "slot taken" and "ahead hangs" hang.
+    static orvelle::RemoteFile otherFile() {
+        const orvelle::RemoteFile other{QStringLiteral("file-wav"), QStringLiteral("wav")};
+        QFile::remove(other.localPath());
+        return other;
+    }
+
+    // A tap on a tile started a download: for "slot taken" another song's, which hangs; for
+    // "tapped" the served song's own.
+    static void tap(Fetching &downloads, const QString &how, const Song &served) {
+        if (how == "slot taken")
+            orvelle::detach(downloads.cubit.downloadAndPrepareFile(otherFile()));
+        else if (how == "tapped")
+            orvelle::detach(downloads.cubit.downloadAndPrepareFile(served.songFiles[0]));
+        else
+            return;
+        QCOMPARE(downloads.cubit.kind(), orvelle::DownloadState::Kind::Loading);
+    }
+
+    // Whether the served song, second in the queue, was current while its file came.
+    void watchWaiting(PlayerRig &rig, bool &sawWaiting, const Song &served) {
+        connect(rig.controller.get(), &MusicPlayerController::stateChanged, this,
+                [&sawWaiting, served](const ControllerStatePtr &state) {
+                    if (state->processingState() == ProcessingState::buffering) {
+                        sawWaiting = true;
+                        QCOMPARE(state->currentSong()->id, served.id);
+                        QCOMPARE(state->queueIndex(), 1);
+                        QVERIFY(state->isPlaying());
+                    }
+                });
+    }
+
+    void endsPlaying(PlayerRig &rig, const QString &songId) {
+        QTRY_COMPARE_WITH_TIMEOUT(rig.controller->state()->currentSong()->id, songId, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.controller->state()->processingState(), ProcessingState::ready, 10000);
+        QVERIFY(rig.controller->state()->isPlaying());
+        QVERIFY(rig.controller->voiceHandle() &&
+                _world.engine->isValidVoiceHandle(*rig.controller->voiceHandle()));
     }
 
     // The list's songs by index, as the table's strings name them.
@@ -518,44 +572,22 @@ private Q_SLOTS:
         const QString path = served.songFiles[0].localPath();
         if (next == "on disk")
             QVERIFY(QFile::copy(_world.toneA, path));
-        const orvelle::RemoteFile other{QStringLiteral("file-wav"), QStringLiteral("wav")};
-        QFile::remove(other.localPath());
         serveAs(next);
 
         PlayerRig rig(_world);
         enable(rig);
         wait(rig.store.setBool(QStringLiteral("download_queue_enabled"), queue));
-        orvelle::DownloadApi api(*_world.http);
-        orvelle::DownloadRepository repository(api);
-        orvelle::DownloadCubit downloads(repository);
-        rig.controller->setDownloads(&downloads);
-        if (next == "slot taken") {
-            // A tap on another song's tile started its download, which hangs.
-            orvelle::detach(downloads.downloadAndPrepareFile(other));
-            QCOMPARE(downloads.kind(), orvelle::DownloadState::Kind::Loading);
-        } else if (next == "tapped") {
-            // A tap on the next song's own tile started its download: waited for, not doubled.
-            orvelle::detach(downloads.downloadAndPrepareFile(served.songFiles[0]));
-            QCOMPARE(downloads.kind(), orvelle::DownloadState::Kind::Loading);
-        }
+        Fetching downloads(_world, *rig.controller);
+        // A tap on the next song's own tile: its download is waited for, not doubled.
+        tap(downloads, next, served);
         bool sawWaiting = false;
-        connect(rig.controller.get(), &MusicPlayerController::stateChanged, this,
-                [&sawWaiting, &served](const ControllerStatePtr &state) {
-                    if (state->processingState() == ProcessingState::buffering) {
-                        sawWaiting = true;
-                        QCOMPARE(state->currentSong()->id, served.id);
-                        QVERIFY(state->isPlaying());
-                    }
-                });
+        watchWaiting(rig, sawWaiting, served);
         QSignalSpy skips(rig.controller.get(), &MusicPlayerController::songSkipped);
 
         wait(rig.controller->playList({_short1, served, _short2}, 0));
-        QTRY_COMPARE_WITH_TIMEOUT(rig.controller->state()->currentSong()->id, endsAt, 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.controller->state()->processingState(), ProcessingState::ready, 10000);
-        const ControllerStatePtr state = rig.controller->state();
-        QVERIFY(state->isPlaying());
-        QVERIFY(rig.controller->voiceHandle() &&
-                _world.engine->isValidVoiceHandle(*rig.controller->voiceHandle()));
+        endsPlaying(rig, endsAt);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(sawWaiting, waits);
         QCOMPARE(QFile::exists(path), endsAt == served.id);
         const int requests = _world.server.requestCount(QStringLiteral("/api/songs/download/file-flac"));
@@ -569,7 +601,7 @@ private Q_SLOTS:
             QVERIFY(skips.first().first().toString().contains(served.title));
         }
         if (next == "slot taken")
-            repository.cancelDownload(other);
+            downloads.repository.cancelDownload(otherFile());
         wait(rig.controller->stop());
         disconnect(rig.controller.get(), nullptr, this, nullptr);
         QFile::remove(path);
@@ -590,10 +622,7 @@ private Q_SLOTS:
             QJsonObject{{"path", "/api/songs/download/file-wav"}, {"delayMs", 3500}, {"times", 1}});
         PlayerRig rig(_world);
         enable(rig);
-        orvelle::DownloadApi api(*_world.http);
-        orvelle::DownloadRepository repository(api);
-        orvelle::DownloadCubit downloads(repository);
-        rig.controller->setDownloads(&downloads);
+        Fetching downloads(_world, *rig.controller);
         wait(rig.controller->playList({_short1, served}, 0));
         QTRY_COMPARE_WITH_TIMEOUT(rig.controller->state()->processingState(), ProcessingState::buffering,
                                   10000);
@@ -641,20 +670,12 @@ private Q_SLOTS:
         QFETCH(QString, endsAt);
         const Song served = servedSong();
         const QString path = served.songFiles[0].localPath();
-        const orvelle::RemoteFile other{QStringLiteral("file-wav"), QStringLiteral("wav")};
-        QFile::remove(other.localPath());
+        const orvelle::RemoteFile other = otherFile();
         serveAs(file);
         PlayerRig rig(_world);
         enable(rig);
-        orvelle::DownloadApi api(*_world.http);
-        orvelle::DownloadRepository repository(api);
-        orvelle::DownloadCubit downloads(repository);
-        rig.controller->setDownloads(&downloads);
-        // A tap on a tile started a download: another song's, which hangs, or this one's.
-        if (file == "slot taken")
-            orvelle::detach(downloads.downloadAndPrepareFile(other));
-        else if (file == "tapped")
-            orvelle::detach(downloads.downloadAndPrepareFile(served.songFiles[0]));
+        Fetching downloads(_world, *rig.controller);
+        tap(downloads, file, served);
         // Forty-second songs around it, so that only the button moves the queue.
         QList<Song> list{_list[0], served, _list[1]};
         if (file == "ahead hangs") {
@@ -665,24 +686,14 @@ private Q_SLOTS:
         }
         wait(rig.controller->playList(list, back ? 2 : 0));
         if (file == "ahead hangs")
-            QTRY_COMPARE(downloads.fileId(), other.id);
+            QTRY_COMPARE(downloads.cubit.fileId(), other.id);
         bool sawWaiting = false;
-        connect(rig.controller.get(), &MusicPlayerController::stateChanged, this,
-                [&sawWaiting, &served](const ControllerStatePtr &state) {
-                    if (state->processingState() == ProcessingState::buffering) {
-                        sawWaiting = true;
-                        QCOMPARE(state->currentSong()->id, served.id);
-                        QCOMPARE(state->queueIndex(), 1);
-                    }
-                });
+        watchWaiting(rig, sawWaiting, served);
         QSignalSpy skips(rig.controller.get(), &MusicPlayerController::songSkipped);
         wait(back ? rig.controller->previous() : rig.controller->next());
-        const QString lands = endsAt == "s2" ? _list[1].id : endsAt;
-        QTRY_COMPARE_WITH_TIMEOUT(rig.controller->state()->currentSong()->id, lands, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.controller->state()->processingState(), ProcessingState::ready, 10000);
-        QVERIFY(rig.controller->state()->isPlaying());
-        QVERIFY(rig.controller->voiceHandle() &&
-                _world.engine->isValidVoiceHandle(*rig.controller->voiceHandle()));
+        endsPlaying(rig, endsAt == "s2" ? _list[1].id : endsAt);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(sawWaiting, waits);
         QCOMPARE(QFile::exists(path), endsAt == served.id);
         if (endsAt == served.id) {
@@ -693,7 +704,7 @@ private Q_SLOTS:
             QVERIFY(skips.first().first().toString().contains(served.title));
         }
         if (file == "slot taken")
-            repository.cancelDownload(other);
+            downloads.repository.cancelDownload(other);
         if (file == "ahead hangs")
             QVERIFY(!QFile::exists(other.localPath()));
         wait(rig.controller->stop());
