@@ -179,6 +179,10 @@
         <source>The server did not send audio</source>
         <translation>Der Server hat keine Audiodaten gesendet</translation>
     </message>
+    <message>
+        <source>The audio decoder cannot be loaded (%1)</source>
+        <translation>Der Audio-Decoder kann nicht geladen werden (%1)</translation>
+    </message>
 </context>
 <context>
     <name>DownloadIndicator</name>

@@ -179,6 +179,10 @@
         <source>The server did not send audio</source>
         <translation>Le serveur n’a pas envoyé de données audio</translation>
     </message>
+    <message>
+        <source>The audio decoder cannot be loaded (%1)</source>
+        <translation>Impossible de charger le décodeur audio (%1)</translation>
+    </message>
 </context>
 <context>
     <name>DownloadIndicator</name>

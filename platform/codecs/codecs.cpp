@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
+
 namespace orvelle::platform::codecs {
 
 namespace {
@@ -15,6 +17,11 @@ struct Loaded {
     QString error;
 };
 
+std::mutex pathMutex;
+// Empty unless set before the first load.
+QString chosenPath;
+bool loadStarted = false;
+
 QString dlError() {
     const char *text = dlerror();
     return text ? QString::fromLocal8Bit(text) : QString();
@@ -23,6 +30,18 @@ QString dlError() {
 // Beside the object that holds this code (the application library, or a program linked with the
 // platform library), else where the dynamic linker looks for this object's libraries.
 void *openModule(QString *error) {
+    QString chosen;
+    {
+        const std::lock_guard lock(pathMutex);
+        loadStarted = true;
+        chosen = chosenPath;
+    }
+    if (!chosen.isEmpty()) {
+        void *handle = dlopen(QFile::encodeName(chosen).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            *error = dlError();
+        return handle;
+    }
     Dl_info self{};
     if (dladdr(reinterpret_cast<const void *>(&openModule), &self) && self.dli_fname) {
         const QString beside = QFileInfo(QString::fromLocal8Bit(self.dli_fname)).absolutePath() +
@@ -63,6 +82,12 @@ Loaded loadOnce() {
 }
 
 } // namespace
+
+void setModulePath(const QString &path) {
+    const std::lock_guard lock(pathMutex);
+    if (!loadStarted)
+        chosenPath = path;
+}
 
 const Codecs *load(QString *error) {
     static const Loaded loaded = loadOnce();

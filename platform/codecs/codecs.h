@@ -57,6 +57,11 @@ public:
 // loaded, with the reason in *error (the same reason on every later call).
 [[nodiscard]] const Codecs *load(QString *error);
 
+// Loads the module from `path` instead of where it is looked for, if called before the first load;
+// afterwards it changes nothing. For a program that keeps the module elsewhere, and for tests of a
+// module that cannot be loaded.
+void setModulePath(const QString &path);
+
 } // namespace orvelle::platform::codecs
 
 // The module's one entry point.

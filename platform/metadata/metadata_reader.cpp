@@ -47,6 +47,13 @@ bool MetadataReader::holdsAudio(const QString &path) {
     return codecs && codecs->durationFromDemuxer(path).has_value();
 }
 
+std::optional<QString> MetadataReader::readersMissing() {
+    QString error;
+    if (codecs::load(&error))
+        return std::nullopt;
+    return error;
+}
+
 MetadataReader::Tags MetadataReader::tags(const QString &path) {
     const codecs::Codecs *codecs = codecs::load(nullptr);
     if (!codecs)

@@ -34,6 +34,9 @@ public:
     // Whether the file holds an audio stream the player's decoder knows (what it starts from when
     // a song plays). Reads the headers only; false for a missing or unreadable file.
     [[nodiscard]] static bool holdsAudio(const QString &path);
+    // Why no file can be read as audio at all: the reason the module with the audio libraries
+    // cannot be loaded. Nothing once it loads.
+    [[nodiscard]] static std::optional<QString> readersMissing();
 
     // The title, artist and album a file's tags name; empty texts where it names none, all empty
     // for a file TagLib cannot read. Never throws.
