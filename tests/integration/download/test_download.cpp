@@ -3,6 +3,7 @@
 #include "app/service/api/download/download_api.h"
 #include "app/service/api/download/download_cubit.h"
 #include "app/util/app_paths.h"
+#include "integration/download/download_failure.h"
 #include "platform/http/http_client.h"
 #include "platform/metadata/metadata_reader.h"
 #include "reference_server_process.h"
@@ -18,6 +19,7 @@
 #include <sys/resource.h>
 
 using namespace orvelle;
+using orvelle::test::failureOf;
 using orvelle::test::ReferenceServer;
 
 namespace {
@@ -48,17 +50,6 @@ struct StateLog {
     }
     QList<std::shared_ptr<const DownloadState>> states;
 };
-
-// The download's failure as its text; empty when it succeeded. (QCoro's waitFor never returns from
-// a task that throws.)
-QCoro::Task<QString> failureOf(DownloadApi &api, RemoteFile file) {
-    try {
-        co_await api.downloadFile(file.id, file.localPath(), {});
-    } catch (const platform::HttpException &e) {
-        co_return e.message();
-    }
-    co_return QString();
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "app/model/remote_file.h"
 #include "app/service/api/download/download_api.h"
 #include "app/util/app_paths.h"
+#include "integration/download/download_failure.h"
 #include "platform/audio/audio_decoder.h"
 #include "platform/codecs/codecs.h"
 #include "platform/http/http_client.h"
@@ -17,21 +18,8 @@
 #include <QTest>
 
 using namespace orvelle;
+using orvelle::test::failureOf;
 using orvelle::test::ReferenceServer;
-
-namespace {
-
-// The download's failure as its text; empty when it succeeded.
-QCoro::Task<QString> failureOf(DownloadApi &api, RemoteFile file) {
-    try {
-        co_await api.downloadFile(file.id, file.localPath(), {});
-    } catch (const platform::HttpException &e) {
-        co_return e.message();
-    }
-    co_return QString();
-}
-
-} // namespace
 
 class TestDownloadWithoutCodecs : public QObject {
     Q_OBJECT
