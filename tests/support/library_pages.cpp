@@ -35,6 +35,10 @@ const QString rowTitleName = QStringLiteral("rowTitle");
 const QString songTileName = QStringLiteral("songTile%1");
 const QString songTileTitleName = QStringLiteral("songTileTitle");
 
+QPoint centreOf(const QQuickItem *target) {
+    return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+}
+
 } // namespace
 
 bool ReturningServer::start(bool withoutLogin) {
@@ -66,10 +70,36 @@ std::unique_ptr<UiApp> startLoggedIn(ReturningServer &server, const QString &fol
     return UiApp::startLoggedIn(folder, server->baseUrl(), token);
 }
 
+bool pagesIdle(const UiApp &ui) {
+    const QQuickItem *window = ui.item(QStringLiteral("windowStack"));
+    return ui.pageStackIdle() && !(window && window->property("busy").toBool());
+}
+
 void tap(const UiApp &ui, QQuickItem *target) {
     QVERIFY(target);
-    QTRY_VERIFY(ui.pageStackIdle());
+    QTRY_VERIFY(pagesIdle(ui));
     ui.click(target);
+}
+
+void rightClick(const UiApp &ui, QQuickItem *target) {
+    QVERIFY(target);
+    ui.reveal(target);
+    QTest::mouseClick(&ui.view(), Qt::RightButton, {}, centreOf(target));
+}
+
+void pressAndHold(const UiApp &ui, QQuickItem *target) {
+    QVERIFY(target);
+    ui.reveal(target);
+    const QPoint centre = centreOf(target);
+    QTest::mousePress(&ui.view(), Qt::LeftButton, {}, centre);
+    // Longer than the press the controls take for a long one.
+    QTest::qWait(1000);
+    QTest::mouseRelease(&ui.view(), Qt::LeftButton, {}, centre);
+}
+
+bool opened(const UiApp &ui, const QString &name) {
+    const QObject *o = ui.object(name);
+    return o && o->property("opened").toBool();
 }
 
 QStringList libraryRowTitles(const UiApp &ui) {
@@ -86,6 +116,23 @@ QStringList songTileTitles(const UiApp &ui) {
 
 QQuickItem *songTile(const UiApp &ui, const QString &title) {
     return titled(ui, songTileName, songTileTitleName, title);
+}
+
+QQuickItem *songTileAt(const UiApp &ui, int row) {
+    return ui.item(songTileName.arg(row));
+}
+
+QQuickItem *songTileIndicator(const QQuickItem *tile) {
+    return tile ? tile->findChild<QQuickItem *>(QStringLiteral("songTileIndicator")) : nullptr;
+}
+
+QString songTileStatus(const QQuickItem *tile) {
+    const QQuickItem *indicator = songTileIndicator(tile);
+    return indicator ? indicator->property("status").toString() : QStringLiteral("<no tile>");
+}
+
+QQuickItem *downloadedSongRow(const UiApp &ui, const QString &title) {
+    return titled(ui, QStringLiteral("downloadedSong%1"), QStringLiteral("downloadedSongTitle"), title);
 }
 
 void openPlaylist(const UiApp &ui, const QString &playlistId) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// For UI tests over the library's pages while the reference server goes away and comes back: the
-// server started again on the port the program was given, the program logged in to it, and the
-// rows and song tiles of the pages found by their titles.
+// For UI tests over the library's pages: clicks that land once the pages stand still, the rows and
+// song tiles found by their titles, and, for a reference server that goes away and comes back, the
+// server started again on the port the program was given and the program logged in to it.
 #include "support/ui_app.h"
 
 #include "reference_server_process.h"
@@ -38,8 +38,15 @@ private:
 // login or the start failed.
 [[nodiscard]] std::unique_ptr<UiApp> startLoggedIn(ReturningServer &server, const QString &folder);
 
-// A click once the current tab's page stack has stopped moving.
+// No page is moving in or out, neither in the current tab's stack nor in the window's.
+[[nodiscard]] bool pagesIdle(const UiApp &ui);
+// A click once no page is moving, so that it lands on the page that stays.
 void tap(const UiApp &ui, QQuickItem *target);
+// The two ways a person opens a row's or a tile's sheet with the mouse.
+void rightClick(const UiApp &ui, QQuickItem *target);
+void pressAndHold(const UiApp &ui, QQuickItem *target);
+// The sheet or dialog of that name is open.
+[[nodiscard]] bool opened(const UiApp &ui, const QString &name);
 
 // The titles of the library page's rows, and the row of that title (null if none is shown).
 [[nodiscard]] QStringList libraryRowTitles(const UiApp &ui);
@@ -47,6 +54,13 @@ void tap(const UiApp &ui, QQuickItem *target);
 // The same for the song tiles of a playlist page.
 [[nodiscard]] QStringList songTileTitles(const UiApp &ui);
 [[nodiscard]] QQuickItem *songTile(const UiApp &ui, const QString &title);
+// The song tile of that row of the list, null while it is not made.
+[[nodiscard]] QQuickItem *songTileAt(const UiApp &ui, int row);
+// A tile's download indicator, and the state it shows ("remote", "downloaded", ...).
+[[nodiscard]] QQuickItem *songTileIndicator(const QQuickItem *tile);
+[[nodiscard]] QString songTileStatus(const QQuickItem *tile);
+// The row of that title on the downloaded songs page.
+[[nodiscard]] QQuickItem *downloadedSongRow(const UiApp &ui, const QString &title);
 
 // Opens the playlist page and waits until its songs are shown and the page stands still.
 void openPlaylist(const UiApp &ui, const QString &playlistId);

@@ -2,6 +2,7 @@
 // song and playlist in the index, the library's root heads with a row that opens every song on
 // disk, files from before the records are listed by their tags or names, and the page plays and
 // removes songs with the server stopped.
+#include "support/library_pages.h"
 #include "support/ui_app.h"
 
 #include "app/model/song.h"
@@ -47,10 +48,7 @@ class TestDownloadedSongs : public QObject {
     [[nodiscard]] DownloadedSongs &downloaded() const { return _ui->app().downloadedSongs(); }
 
     [[nodiscard]] bool idle() const { return _ui->pageStackIdle(); }
-    void tap(QQuickItem *target) const {
-        QTRY_VERIFY(idle());
-        _ui->click(target);
-    }
+    void tap(QQuickItem *target) const { orvelle::test::tap(*_ui, target); }
 
     // The rows of the downloaded songs page: title, then the details line.
     [[nodiscard]] QList<QStringList> rows() const {
@@ -66,14 +64,7 @@ class TestDownloadedSongs : public QObject {
         }
     }
     [[nodiscard]] QQuickItem *row(const QString &title) const {
-        for (int i = 0; i < 200; ++i) {
-            QQuickItem *r = _ui->item(QStringLiteral("downloadedSong%1").arg(i));
-            if (!r)
-                return nullptr;
-            if (text(UiApp::itemIn(r, QStringLiteral("downloadedSongTitle"))) == title)
-                return r;
-        }
-        return nullptr;
+        return orvelle::test::downloadedSongRow(*_ui, title);
     }
     [[nodiscard]] QStringList titles() const {
         QStringList out;
@@ -164,7 +155,7 @@ private Q_SLOTS:
     void downloadLeavesARecord() {
         _ui->router().go(QStringLiteral("/library/playlist/") + playlistId);
         QQuickItem *tile = nullptr;
-        QTRY_VERIFY((tile = _ui->item(QStringLiteral("songTile1"))) != nullptr);
+        QTRY_VERIFY((tile = orvelle::test::songTileAt(*_ui, 1)) != nullptr);
         QTRY_COMPARE(text(UiApp::itemIn(tile, QStringLiteral("songTileTitle"))),
                      QStringLiteral("Evening Flight"));
         tap(tile);

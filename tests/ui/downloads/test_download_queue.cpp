@@ -3,6 +3,7 @@
 // cancelled from the tile's sheet, a failed one says so and is tried again, a downloaded song plays
 // while another download hangs, and "Download All" fills the playlist with its progress in the
 // header. The queue is a setting; these tests turn it on.
+#include "support/library_pages.h"
 #include "support/ui_app.h"
 
 #include "app/model/remote_file.h"
@@ -67,28 +68,12 @@ class TestDownloadQueue : public QObject {
 
     [[nodiscard]] QQuickItem *page() const { return _ui->item(QStringLiteral("playlistScreen")); }
     [[nodiscard]] QQuickItem *list() const { return _ui->item(QStringLiteral("playlistList")); }
-    [[nodiscard]] QQuickItem *tile(int row) const { return _ui->item(QStringLiteral("songTile%1").arg(row)); }
-    [[nodiscard]] QString status(int row) const {
-        QQuickItem *t = tile(row);
-        QQuickItem *indicator = t ? t->findChild<QQuickItem *>(QStringLiteral("songTileIndicator")) : nullptr;
-        return indicator ? indicator->property("status").toString() : QStringLiteral("<no tile>");
-    }
+    [[nodiscard]] QQuickItem *tile(int row) const { return orvelle::test::songTileAt(*_ui, row); }
+    [[nodiscard]] QString status(int row) const { return orvelle::test::songTileStatus(tile(row)); }
     [[nodiscard]] bool idle() const { return _ui->pageStackIdle(); }
-    [[nodiscard]] bool opened(const QString &name) const {
-        QObject *o = _ui->object(name);
-        return o && o->property("opened").toBool();
-    }
-    void tap(QQuickItem *target) const {
-        QTRY_VERIFY(idle());
-        _ui->click(target);
-    }
-    void rightClick(QQuickItem *target) const {
-        QVERIFY(target);
-        _ui->reveal(target);
-        const QPoint centre =
-            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-        QTest::mouseClick(&_ui->view(), Qt::RightButton, {}, centre);
-    }
+    [[nodiscard]] bool opened(const QString &name) const { return orvelle::test::opened(*_ui, name); }
+    void tap(QQuickItem *target) const { orvelle::test::tap(*_ui, target); }
+    void rightClick(QQuickItem *target) const { orvelle::test::rightClick(*_ui, target); }
     void openPlaylist() {
         _ui->router().go(QStringLiteral("/library/playlist/") + playlistId);
         QTRY_VERIFY(page() && page()->property("playlistId").toString() == playlistId);

@@ -1,5 +1,6 @@
 // The library pages, their option and creation sheets and both pickers, in a real window against
 // the reference server; every change is checked on the server's own tree.
+#include "support/library_pages.h"
 #include "support/ui_app.h"
 
 #include "app/messages/messenger.h"
@@ -95,55 +96,25 @@ class TestLibrary : public QObject {
         return findByName(serverTree(), name, isFolder);
     }
 
-    [[nodiscard]] QStringList rowTitles() const {
-        QStringList out;
-        for (int i = 0;; ++i) {
-            QQuickItem *row = _ui->item(QStringLiteral("libraryRow%1").arg(i));
-            if (!row)
-                return out;
-            out.append(text(UiApp::itemIn(row, QStringLiteral("rowTitle"))));
-        }
-    }
-    // The row of that name once it is there (rows are made after the page is laid out).
-    // A click once no page is moving, so that it lands on the page that stays.
-    void tap(QQuickItem *target) const {
-        for (int i = 0; i < 100 && !idle(); ++i)
-            QTest::qWait(20);
-        _ui->click(target);
-    }
+    [[nodiscard]] QStringList rowTitles() const { return orvelle::test::libraryRowTitles(*_ui); }
+    void tap(QQuickItem *target) const { orvelle::test::tap(*_ui, target); }
     void tap(const QString &name) const { tap(_ui->item(name)); }
-
-    // No page is moving in or out.
-    [[nodiscard]] bool idle() const {
-        auto *window = _ui->item(QStringLiteral("windowStack"));
-        return _ui->pageStackIdle() && !(window && window->property("busy").toBool());
-    }
+    // The row of that name once no page is moving and it is there (rows are made after the page
+    // is laid out); null if it did not come.
     [[nodiscard]] QQuickItem *row(const QString &name) const {
-        for (int i = 0; i < 100 && !idle(); ++i)
-            QTest::qWait(20);
         QQuickItem *found = nullptr;
-        for (int i = 0; i < 100 && !(found = rowNamed(name)); ++i)
-            QTest::qWait(50);
-        return found;
+        const bool came =
+            QTest::qWaitFor([&] { return orvelle::test::pagesIdle(*_ui) && (found = rowNamed(name)); }, 7000);
+        return came ? found : nullptr;
     }
     [[nodiscard]] QQuickItem *rowNamed(const QString &name) const {
-        for (int i = 0; i < 200; ++i) {
-            QQuickItem *row = _ui->item(QStringLiteral("libraryRow%1").arg(i));
-            if (!row)
-                return nullptr;
-            if (text(UiApp::itemIn(row, QStringLiteral("rowTitle"))) == name)
-                return row;
-        }
-        return nullptr;
+        return orvelle::test::libraryRow(*_ui, name);
     }
     [[nodiscard]] bool shown(const QString &name) const {
         QObject *o = _ui->object(name);
         return o && o->property("visible").toBool();
     }
-    [[nodiscard]] bool opened(const QString &name) const {
-        QObject *o = _ui->object(name);
-        return o && o->property("opened").toBool();
-    }
+    [[nodiscard]] bool opened(const QString &name) const { return orvelle::test::opened(*_ui, name); }
     // The visible text of the library page's state, whichever it is.
     [[nodiscard]] QString stateText() const {
         for (const char *name :
@@ -160,16 +131,8 @@ class TestLibrary : public QObject {
         _ui->settle(_ui->topPage());
     }
 
-    // Press and hold with the mouse, the way a person opens a row's options.
-    void pressAndHold(QQuickItem *target) {
-        QVERIFY(target);
-        _ui->reveal(target);
-        const QPoint centre =
-            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-        QTest::mousePress(&_ui->view(), Qt::LeftButton, {}, centre);
-        QTest::qWait(1000);
-        QTest::mouseRelease(&_ui->view(), Qt::LeftButton, {}, centre);
-    }
+    // The way a person opens a row's options.
+    void pressAndHold(QQuickItem *target) const { orvelle::test::pressAndHold(*_ui, target); }
 
     void waitClosed(const QString &sheet) { QTRY_VERIFY(!_ui->object(sheet)); }
 

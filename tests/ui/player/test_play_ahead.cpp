@@ -2,6 +2,7 @@
 // song of a playlist that is not on disk is downloaded while the one before it plays and follows it;
 // one whose download is still running when the song before it ends is shown waiting in the mini
 // player and starts once it is there.
+#include "support/library_pages.h"
 #include "support/ui_app.h"
 
 #include "app/model/remote_file.h"
@@ -52,17 +53,10 @@ class TestPlayAhead : public QObject {
     std::unique_ptr<UiApp> _ui;
 
     [[nodiscard]] MusicPlayerCubit &player() const { return _ui->app().musicPlayerCubit(); }
-    [[nodiscard]] QQuickItem *tile(int row) const { return _ui->item(QStringLiteral("songTile%1").arg(row)); }
-    [[nodiscard]] QString status(int row) const {
-        QQuickItem *t = tile(row);
-        QQuickItem *indicator = t ? t->findChild<QQuickItem *>(QStringLiteral("songTileIndicator")) : nullptr;
-        return indicator ? indicator->property("status").toString() : QStringLiteral("<no tile>");
-    }
+    [[nodiscard]] QQuickItem *tile(int row) const { return orvelle::test::songTileAt(*_ui, row); }
+    [[nodiscard]] QString status(int row) const { return orvelle::test::songTileStatus(tile(row)); }
     [[nodiscard]] bool idle() const { return _ui->pageStackIdle(); }
-    void tap(QQuickItem *target) const {
-        QTRY_VERIFY(idle());
-        _ui->click(target);
-    }
+    void tap(QQuickItem *target) const { orvelle::test::tap(*_ui, target); }
     void openPlaylist() {
         _ui->router().go(QStringLiteral("/library/playlist/") + playlistId);
         QTRY_VERIFY(_ui->item(QStringLiteral("playlistList")));

@@ -1,6 +1,7 @@
 // The playlist page and its song tiles in a real window against the reference server: the rows in
 // the server's order, downloads with their progress ring, playing from disk into the session's
 // null sink, the tile's sheet, and the page following every change of the library.
+#include "support/library_pages.h"
 #include "support/ui_app.h"
 
 #include "app/messages/messenger.h"
@@ -112,48 +113,21 @@ class TestPlaylist : public QObject {
     [[nodiscard]] QQuickItem *list() const { return _ui->item(QStringLiteral("playlistList")); }
     [[nodiscard]] QString headerName() const { return text(_ui->item(QStringLiteral("playlistHeaderName"))); }
 
-    [[nodiscard]] QStringList tileTitles() const {
-        QStringList out;
-        for (int i = 0;; ++i) {
-            QQuickItem *tile = _ui->item(QStringLiteral("songTile%1").arg(i));
-            if (!tile)
-                return out;
-            out.append(text(UiApp::itemIn(tile, QStringLiteral("songTileTitle"))));
-        }
-    }
+    [[nodiscard]] QStringList tileTitles() const { return orvelle::test::songTileTitles(*_ui); }
     [[nodiscard]] QQuickItem *tile(const QString &title) const {
-        for (int i = 0; i < 200; ++i) {
-            QQuickItem *t = _ui->item(QStringLiteral("songTile%1").arg(i));
-            if (!t)
-                return nullptr;
-            if (text(UiApp::itemIn(t, QStringLiteral("songTileTitle"))) == title)
-                return t;
-        }
-        return nullptr;
+        return orvelle::test::songTile(*_ui, title);
     }
     [[nodiscard]] static QQuickItem *indicator(QQuickItem *tile) {
-        return tile ? tile->findChild<QQuickItem *>(QStringLiteral("songTileIndicator")) : nullptr;
+        return orvelle::test::songTileIndicator(tile);
     }
     [[nodiscard]] QString status(const QString &title) const {
-        QQuickItem *t = tile(title);
-        return t ? indicator(t)->property("status").toString() : QStringLiteral("<no tile>");
+        return orvelle::test::songTileStatus(tile(title));
     }
-    [[nodiscard]] bool opened(const QString &name) const {
-        QObject *o = _ui->object(name);
-        return o && o->property("opened").toBool();
-    }
+    [[nodiscard]] bool opened(const QString &name) const { return orvelle::test::opened(*_ui, name); }
     [[nodiscard]] bool idle() const { return _ui->pageStackIdle(); }
-    void tap(QQuickItem *target) const {
-        QTRY_VERIFY(idle());
-        _ui->click(target);
-    }
-    void rightClick(QQuickItem *target) const {
-        QVERIFY(target);
-        _ui->reveal(target);
-        const QPoint centre =
-            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-        QTest::mouseClick(&_ui->view(), Qt::RightButton, {}, centre);
-    }
+    void tap(QQuickItem *target) const { orvelle::test::tap(*_ui, target); }
+    void rightClick(QQuickItem *target) const { orvelle::test::rightClick(*_ui, target); }
+    void pressAndHold(QQuickItem *target) const { orvelle::test::pressAndHold(*_ui, target); }
 
     [[nodiscard]] QStringList serverSongIds(const QString &playlistId) {
         QStringList out;
@@ -217,17 +191,8 @@ private Q_SLOTS:
 
     void opensFromTheLibrary() {
         _ui->router().go(QStringLiteral("/library"));
-        QQuickItem *row = nullptr;
-        for (int i = 0; i < 200 && !row; ++i) {
-            for (int r = 0; r < 20 && !row; ++r) {
-                QQuickItem *candidate = _ui->item(QStringLiteral("libraryRow%1").arg(r));
-                if (candidate && text(UiApp::itemIn(candidate, QStringLiteral("rowTitle"))) == "All Formats")
-                    row = candidate;
-            }
-            if (!row)
-                QTest::qWait(50);
-        }
-        tap(row);
+        QTRY_VERIFY_WITH_TIMEOUT(orvelle::test::libraryRow(*_ui, QStringLiteral("All Formats")), 10000);
+        tap(orvelle::test::libraryRow(*_ui, QStringLiteral("All Formats")));
         QTRY_VERIFY(page());
         QCOMPARE(page()->property("location").toString(), QStringLiteral("/library/playlist/pl-all-formats"));
         QTRY_COMPARE(headerName(), QStringLiteral("All Formats"));
@@ -593,18 +558,6 @@ private Q_SLOTS:
     }
 
     void cleanupTestCase() { _ui.reset(); }
-
-private:
-    // Press and hold with the mouse.
-    void pressAndHold(QQuickItem *target) {
-        QVERIFY(target);
-        _ui->reveal(target);
-        const QPoint centre =
-            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-        QTest::mousePress(&_ui->view(), Qt::LeftButton, {}, centre);
-        QTest::qWait(1000);
-        QTest::mouseRelease(&_ui->view(), Qt::LeftButton, {}, centre);
-    }
 };
 
 QTEST_MAIN(TestPlaylist)
