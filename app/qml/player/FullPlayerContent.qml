@@ -59,6 +59,7 @@ FocusScope {
         }
 
         TransportButton {
+            id: upNextButton
             objectName: "upNextButton"
             anchors.right: parent.right
             anchors.rightMargin: 8
@@ -73,7 +74,7 @@ FocusScope {
     // The sheet lives while it is open.
     function openUpNext() {
         // Untyped, so that destroy (which no type declares) is looked up when called.
-        const made = [upNextComponent.createObject(root)];
+        const made = [upNextComponent.createObject(root, { "returnFocusTo": upNextButton })];
         const sheet = made[0];
         sheet.closed.connect(() => sheet.destroy());
         sheet.open();
