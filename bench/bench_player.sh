@@ -1,9 +1,10 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Runs bench_player under a private Xvfb (software OpenGL), alternating the player and the
 # minimal program for ROUNDS rounds of SECONDS each; BENCH_PLAYER_FLOOR=1 adds the minimal program
 # over a window-sized picture; BENCH_PLAYER_PAGE=playlist rests the mini player on a playlist page.
 #   bench/bench_player.sh BUILD_DIR [SECONDS] [ROUNDS]
 set -eu
+here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 build=${1:?build folder}
 seconds=${2:-30}
 rounds=${3:-3}
@@ -19,15 +20,15 @@ export DISPLAY="$display" QT_QPA_PLATFORM=xcb QT_QUICK_CONTROLS_STYLE=Material
 i=1
 while [ "$i" -le "$rounds" ]; do
   # A keyring of its own, unlocked, owning the Secret Service name before the program asks (a
-  # logged-in start over a playlist page reads its login from it).
-  out=$(dbus-run-session -- sh -c '
-    printf bench | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null 2>&1
-    for i in $(seq 1 50); do
-      dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true && break
-      sleep 0.1
-    done
-    exec "$0" player "$1"' "$build/bench/bench_player" "$seconds" 2>/dev/null | tail -1)
+  # logged-in start over a playlist page reads its login from it). When it does not start, that is
+  # the line the round prints.
+  out=$(dbus-run-session -- bash -c '
+    source "$1/keyring.sh"
+    start_keyring 2>&1 || exit 1
+    status=0
+    "$2" player "$3" 2>/dev/null || status=$?
+    kill "$keyring" 2>/dev/null || true
+    exit $status' _ "$here" "$build/bench/bench_player" "$seconds" 2>/dev/null | tail -1)
   echo "player:  $out"
   side=$(echo "$out" | sed -n 's/.*side=\([0-9]*\).*/\1/p')
   echo "minimal: $("$build/bench/bench_player" minimal "${side:-580}" "$seconds" 2>/dev/null | tail -1)"
