@@ -248,6 +248,63 @@ private Q_SLOTS:
         _ui->key(Qt::Key_Escape);
         QTRY_VERIFY(!_ui->object(QStringLiteral("upNextSheet")));
     }
+
+    // From play/pause, Tab walks the row and the volume in the order they are seen, each with its
+    // ring shown and named; Enter and Space press the buttons, the arrows move the volume.
+    void transportByKeyboardAlone() {
+        expand();
+        QQuickItem *playPause = _ui->item(QStringLiteral("fullPlayPauseButton"));
+        playPause->forceActiveFocus(Qt::TabFocusReason);
+        const QStringList order{QStringLiteral("fullPlayPauseButton"), QStringLiteral("nextButton"),
+                                QStringLiteral("repeatButton"), QStringLiteral("muteButton"),
+                                QStringLiteral("volumeSlider")};
+        for (const QString &name : order) {
+            QQuickItem *focused = _ui->view().activeFocusItem();
+            QVERIFY(focused);
+            QCOMPARE(focused->objectName(), name);
+            QQuickItem *ring = UiApp::itemIn(focused, QStringLiteral("focusRing"));
+            QVERIFY2(ring && ring->isVisible(), qPrintable(name));
+            QVERIFY2(!accessibleName(focused).isEmpty(), qPrintable(name));
+            _ui->key(Qt::Key_Tab);
+        }
+        for (int i = 0; i < 2; ++i)
+            _ui->key(Qt::Key_Backtab);
+        QCOMPARE(_ui->view().activeFocusItem()->objectName(), QStringLiteral("muteButton"));
+
+        // Enter and Space on play/pause play and pause, and leave the full player open.
+        playPause->forceActiveFocus(Qt::TabFocusReason);
+        const bool playing = player().isPlaying();
+        _ui->key(Qt::Key_Return);
+        QTRY_COMPARE(player().isPlaying(), !playing);
+        QVERIFY(_ui->object(QStringLiteral("musicPlayer"))->property("expanded").toBool());
+        QVERIFY(playPause->hasActiveFocus());
+        _ui->key(Qt::Key_Space);
+        QTRY_COMPARE(player().isPlaying(), playing);
+
+        // Repeat, pressed by Enter, is read as its mode and checked while on.
+        QQuickItem *repeat = _ui->item(QStringLiteral("repeatButton"));
+        repeat->forceActiveFocus(Qt::TabFocusReason);
+        const QList<std::pair<QString, bool>> modes{{QStringLiteral("Repeat all"), true},
+                                                    {QStringLiteral("Repeat one"), true},
+                                                    {QStringLiteral("Repeat off"), false}};
+        QCOMPARE(accessibleName(repeat), QStringLiteral("Repeat off"));
+        for (const auto &[name, checked] : modes) {
+            _ui->key(Qt::Key_Return);
+            QTRY_COMPARE(accessibleName(repeat), name);
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(repeat);
+            QCOMPARE(iface->state().checked, checked);
+            QVERIFY(iface->state().checkable);
+        }
+
+        // The arrows step the volume by a twentieth.
+        QQuickItem *slider = _ui->item(QStringLiteral("volumeSlider"));
+        slider->forceActiveFocus(Qt::TabFocusReason);
+        const double volume = player().volume();
+        _ui->key(Qt::Key_Left);
+        QTRY_COMPARE(qRound(player().volume() * 100), qRound(volume * 100) - 5);
+        _ui->key(Qt::Key_Right);
+        QTRY_COMPARE(qRound(player().volume() * 100), qRound(volume * 100));
+    }
 };
 
 QTEST_MAIN(TestListeningScreens)
