@@ -741,16 +741,23 @@ QCoro::Task<void> MusicPlayerController::_startEntry(detail::QueueEntry entry, i
         _queue = std::move(*replacement);
 
     _toldSkipped.clear();
-    ControllerState::Changes changes{.mediaItem = entry.mediaItem,
-                                     .queue = _queueItems(),
-                                     .queueIndex = index,
-                                     .position = 0ms,
-                                     .isPlaying = true,
-                                     .processingState = platform::ProcessingState::ready};
-    if (entry.song)
-        changes.currentSong = entry.song;
+    ControllerState::Changes changes = _currentChanges(entry, index, true, platform::ProcessingState::ready);
+    changes.queue = _queueItems();
     _emitState(_state->copyWith(std::move(changes)));
     _publishPresence(entry);
+}
+
+ControllerState::Changes MusicPlayerController::_currentChanges(const detail::QueueEntry &entry, int index,
+                                                                bool playing,
+                                                                platform::ProcessingState processing) {
+    ControllerState::Changes changes{.mediaItem = entry.mediaItem,
+                                     .queueIndex = index,
+                                     .position = 0ms,
+                                     .isPlaying = playing,
+                                     .processingState = processing};
+    if (entry.song)
+        changes.currentSong = entry.song;
+    return changes;
 }
 
 void MusicPlayerController::_publishPresence(const detail::QueueEntry &entry) {
@@ -958,14 +965,8 @@ void MusicPlayerController::_advanceTo(int index, bool start) {
             }
             _stopHandleOnly();
             ++_latestRequest;
-            ControllerState::Changes changes{.mediaItem = entry.mediaItem,
-                                             .queueIndex = index,
-                                             .position = 0ms,
-                                             .isPlaying = false,
-                                             .processingState = platform::ProcessingState::ready};
-            if (entry.song)
-                changes.currentSong = entry.song;
-            _emitState(_state->copyWith(std::move(changes)));
+            _emitState(
+                _state->copyWith(_currentChanges(entry, index, false, platform::ProcessingState::ready)));
             return;
         }
         if (_fetchAhead(index)) {
@@ -991,14 +992,8 @@ void MusicPlayerController::_waitFor(int index, bool playing) {
     _waitRequest = ++_latestRequest;
     _resumeAt.reset();
     // Shown as the current song, its sound still coming.
-    ControllerState::Changes changes{.mediaItem = entry.mediaItem,
-                                     .queueIndex = index,
-                                     .position = 0ms,
-                                     .isPlaying = playing,
-                                     .processingState = platform::ProcessingState::buffering};
-    if (entry.song)
-        changes.currentSong = entry.song;
-    _emitState(_state->copyWith(std::move(changes)));
+    _emitState(
+        _state->copyWith(_currentChanges(entry, index, playing, platform::ProcessingState::buffering)));
 }
 
 int MusicPlayerController::_followingIndex(int from) const {
@@ -1144,14 +1139,7 @@ void MusicPlayerController::_promoteFollower() {
         return;
     _toldSkipped.clear();
     const detail::QueueEntry &entry = _queue[index];
-    ControllerState::Changes changes{.mediaItem = entry.mediaItem,
-                                     .queueIndex = index,
-                                     .position = 0ms,
-                                     .isPlaying = true,
-                                     .processingState = platform::ProcessingState::ready};
-    if (entry.song)
-        changes.currentSong = entry.song;
-    _emitState(_state->copyWith(std::move(changes)));
+    _emitState(_state->copyWith(_currentChanges(entry, index, true, platform::ProcessingState::ready)));
     _publishPresence(entry);
     _afterStart(previousAlbum);
 }
@@ -1405,14 +1393,8 @@ void MusicPlayerController::_removeCurrent() {
     _resumeAt.reset();
     ++_latestRequest;
     const detail::QueueEntry &entry = _queue[to];
-    ControllerState::Changes changes{.mediaItem = entry.mediaItem,
-                                     .queue = _queueItems(),
-                                     .queueIndex = to,
-                                     .position = 0ms,
-                                     .isPlaying = false,
-                                     .processingState = platform::ProcessingState::ready};
-    if (entry.song)
-        changes.currentSong = entry.song;
+    ControllerState::Changes changes = _currentChanges(entry, to, false, platform::ProcessingState::ready);
+    changes.queue = _queueItems();
     _emitState(_state->copyWith(std::move(changes)));
     _advanceTo(to, playing && (hasAfter || wraps));
 }

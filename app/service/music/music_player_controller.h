@@ -309,6 +309,11 @@ private:
     QCoro::Task<void> _applyArtwork(QString albumId);
     // Points the album's entries, and the current song's media item, at its cover file.
     void _replaceArtUri(const QString &albumId, const QUrl &cover, ControllerState::Changes &changes);
+    // The entry at index made current, from its beginning; an entry of the media session's keeps
+    // the song shown.
+    [[nodiscard]] static ControllerState::Changes _currentChanges(const detail::QueueEntry &entry, int index,
+                                                                  bool playing,
+                                                                  platform::ProcessingState processing);
     void _publishPresence(const detail::QueueEntry &entry);
     void _emitState(ControllerStatePtr state);
     // Previous would start the song again now rather than go back.
