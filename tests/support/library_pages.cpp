@@ -142,6 +142,26 @@ void openPlaylist(const UiApp &ui, const QString &playlistId) {
     QTRY_VERIFY(ui.pageStackIdle());
 }
 
+ReferenceServer::Options generatedPlaylistServer(int songs) {
+    ReferenceServer::Options options;
+    options.extraArgs = {QStringLiteral("--synthetic"), QStringLiteral("%1,1,0").arg(songs),
+                         QStringLiteral("--synthetic-audio"), QStringLiteral("audio/melody.wav")};
+    return options;
+}
+
+// The server numbers what it generates from one, in six digits.
+QString generatedPlaylistId() {
+    return QStringLiteral("syn-playlist-000001");
+}
+
+QString generatedSongId(int row) {
+    return QStringLiteral("syn-song-%1").arg(row + 1, 6, 10, QLatin1Char('0'));
+}
+
+RemoteFile generatedFile(int row) {
+    return {QStringLiteral("syn-file-%1").arg(row + 1, 6, 10, QLatin1Char('0')), QStringLiteral("wav")};
+}
+
 void setOfflineLibrary(const UiApp &ui, bool on) {
     QCoro::waitFor(ui.app().settingsCubit().setOfflineLibraryEnabled(on));
     QTRY_COMPARE(ui.app().settingsCubit().offlineLibraryEnabled(), on);

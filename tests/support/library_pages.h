@@ -5,6 +5,7 @@
 // server started again on the port the program was given and the program logged in to it.
 #include "support/ui_app.h"
 
+#include "app/model/remote_file.h"
 #include "reference_server_process.h"
 
 #include <QQuickItem>
@@ -64,6 +65,14 @@ void pressAndHold(const UiApp &ui, QQuickItem *target);
 
 // Opens the playlist page and waits until its songs are shown and the page stands still.
 void openPlaylist(const UiApp &ui, const QString &playlistId);
+
+// The reference server with a generated library instead of the test seed: one playlist of `songs`
+// songs, every song's file the same melody (wav). The playlist's id, and the song and the file at
+// each row of it.
+[[nodiscard]] ReferenceServer::Options generatedPlaylistServer(int songs);
+[[nodiscard]] QString generatedPlaylistId();
+[[nodiscard]] QString generatedSongId(int row);
+[[nodiscard]] RemoteFile generatedFile(int row);
 
 // "Keep the library for offline use", set through the settings and waited for.
 void setOfflineLibrary(const UiApp &ui, bool on);

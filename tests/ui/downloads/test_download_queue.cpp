@@ -29,29 +29,15 @@ using orvelle::test::UiApp;
 namespace {
 
 constexpr int songCount = 40;
-const QString playlistId = QStringLiteral("syn-playlist-000001");
-const QString audioPath = QStringLiteral("audio/melody.wav");
+const QString playlistId = orvelle::test::generatedPlaylistId();
+const auto fileAt = orvelle::test::generatedFile;
 
 QString fileIdAt(int row) {
-    return QStringLiteral("syn-file-%1").arg(row + 1, 6, 10, QLatin1Char('0'));
-}
-
-RemoteFile fileAt(int row) {
-    RemoteFile f;
-    f.id = fileIdAt(row);
-    f.format = QStringLiteral("wav");
-    return f;
+    return fileAt(row).id;
 }
 
 QString downloadPath(int row) {
     return QStringLiteral("/api/songs/download/") + fileIdAt(row);
-}
-
-ReferenceServer::Options syntheticServer() {
-    ReferenceServer::Options options;
-    options.extraArgs = {QStringLiteral("--synthetic"), QStringLiteral("%1,1,0").arg(songCount),
-                         QStringLiteral("--synthetic-audio"), audioPath};
-    return options;
 }
 
 } // namespace
@@ -60,7 +46,7 @@ class TestDownloadQueue : public QObject {
     Q_OBJECT
 
     QTemporaryDir _dir;
-    ReferenceServer _server{syntheticServer()};
+    ReferenceServer _server{orvelle::test::generatedPlaylistServer(songCount)};
     std::unique_ptr<UiApp> _ui;
 
     [[nodiscard]] DownloadCubit &downloads() const { return _ui->app().downloadCubit(); }

@@ -23,25 +23,9 @@ using orvelle::test::UiApp;
 namespace {
 
 constexpr int songCount = 4;
-const QString playlistId = QStringLiteral("syn-playlist-000001");
-
-QString songIdAt(int row) {
-    return QStringLiteral("syn-song-%1").arg(row + 1, 6, 10, QLatin1Char('0'));
-}
-
-RemoteFile fileAt(int row) {
-    RemoteFile f;
-    f.id = QStringLiteral("syn-file-%1").arg(row + 1, 6, 10, QLatin1Char('0'));
-    f.format = QStringLiteral("wav");
-    return f;
-}
-
-ReferenceServer::Options syntheticServer() {
-    ReferenceServer::Options options;
-    options.extraArgs = {QStringLiteral("--synthetic"), QStringLiteral("%1,1,0").arg(songCount),
-                         QStringLiteral("--synthetic-audio"), QStringLiteral("audio/melody.wav")};
-    return options;
-}
+const QString playlistId = orvelle::test::generatedPlaylistId();
+const auto songIdAt = orvelle::test::generatedSongId;
+const auto fileAt = orvelle::test::generatedFile;
 
 } // namespace
 
@@ -49,7 +33,7 @@ class TestPlayAhead : public QObject {
     Q_OBJECT
 
     QTemporaryDir _dir;
-    ReferenceServer _server{syntheticServer()};
+    ReferenceServer _server{orvelle::test::generatedPlaylistServer(songCount)};
     std::unique_ptr<UiApp> _ui;
 
     [[nodiscard]] MusicPlayerCubit &player() const { return _ui->app().musicPlayerCubit(); }
