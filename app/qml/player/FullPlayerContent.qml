@@ -144,7 +144,7 @@ FocusScope {
             Accessible.name: text
             Layout.fillWidth: true
             Layout.topMargin: 12
-            text: root.waiting ? qsTr("Downloading…") : root.hasSong ? root.artist : qsTr("Unknown Artist")
+            text: root.waiting ? qsTr("Downloading…") : root.hasSong && root.artist.length > 0 ? root.artist : qsTr("Unknown Artist")
             color: Theme.playerOnCoverMuted
             font.pixelSize: 18
             elide: Text.ElideRight

@@ -45,7 +45,7 @@ Item {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
                 Layout.fillWidth: true
-                text: root.waiting ? qsTr("Downloading…") : root.hasSong ? root.artist : qsTr("Unknown Artist")
+                text: root.waiting ? qsTr("Downloading…") : root.hasSong && root.artist.length > 0 ? root.artist : qsTr("Unknown Artist")
                 color: Theme.playerOnCoverMuted
                 font.pixelSize: 14
                 elide: Text.ElideRight

@@ -5,6 +5,7 @@
 #include "platform/audio/audio_test_support.h"
 #include "support/ui_app.h"
 
+#include "app/models/song_list_model.h"
 #include "app/service/music/music_player_cubit.h"
 #include "app/service/music/saved_queue.h"
 #include "app/service/preferences/settings_cubit.h"
@@ -143,6 +144,91 @@ private Q_SLOTS:
     }
 
     void cleanupTestCase() { _ui.reset(); }
+
+    // Each kind of text, at the smallest window and a desktop one (or a 1920 x 1080 screen at
+    // scale 2, as ui_test_listening_screens_scale2 runs it): shown as sent, on one line, elided rather than
+    // cut, inside its column and clear of the texts and controls beside it, in the full player and in the
+    // mini player.
+    void songTextsFitAndStayPlain_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("artist");
+        for (const Texts &texts : oddTexts())
+            QTest::newRow(texts.name) << texts.title << texts.artist;
+    }
+    void songTextsFitAndStayPlain() {
+        QFETCH(QString, title);
+        QFETCH(QString, artist);
+        SongListModel *queue = player().queueModel();
+        int index = -1;
+        for (int row = 0; row < queue->rowCount({}) && index < 0; ++row)
+            if (queue->data(queue->index(row, 0), Qt::DisplayRole).toString() == title)
+                index = row;
+        QVERIFY(index >= 0);
+        player().requestPlayQueueIndex(index);
+        QTRY_COMPARE(player().title(), title);
+        const QList<QSize> sizes = qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2")
+                                       ? QList<QSize>{QSize(960, 540)}
+                                       : QList<QSize>{QSize(720, 560), QSize(1920, 1080)};
+        const QString tag =
+            QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        for (const QSize size : sizes) {
+            _ui->view().resize(size);
+            QTRY_COMPARE(_ui->view().size(), size);
+            _ui->waitFrames(3);
+            const QRectF window(QPointF(0, 0), QSizeF(size));
+            const auto check = [&](const QString &titleName, const QString &artistName,
+                                   const QString &beside) {
+                QQuickItem *titleText = _ui->item(titleName);
+                QQuickItem *artistText =
+                    _ui->object(artistName) ? qobject_cast<QQuickItem *>(_ui->object(artistName)) : nullptr;
+                QVERIFY(titleText && artistText);
+                _ui->settle(titleText);
+                QCOMPARE(titleText->property("text").toString(), title);
+                QCOMPARE(titleText->property("textFormat").toInt(), int(Qt::PlainText));
+                QCOMPARE(artistText->property("textFormat").toInt(), int(Qt::PlainText));
+                QCOMPARE(accessibleName(titleText), title);
+                for (QQuickItem *text : {titleText, artistText}) {
+                    if (!text->isVisible())
+                        continue;
+                    QCOMPARE(text->property("lineCount").toInt(), 1);
+                    QVERIFY(text->property("elide").toInt() != 0);
+                    const QRectF box = sceneBox(text);
+                    QVERIFY2(window.contains(box), qPrintable(text->objectName()));
+                    // What is drawn stays inside the item: elided, not running past its edge.
+                    QVERIFY2(text->property("contentWidth").toReal() <= text->width() + 1,
+                             qPrintable(text->objectName()));
+                    QVERIFY2(!sceneBox(text).intersects(sceneBox(_ui->item(beside))), qPrintable(beside));
+                }
+                if (artistText->isVisible())
+                    QVERIFY(sceneBox(titleText).bottom() <= sceneBox(artistText).top());
+                // No artist reads as one not known, as with no song, not as an empty line.
+                if (artist.isEmpty())
+                    QCOMPARE(artistText->property("text").toString(), QStringLiteral("Unknown Artist"));
+                else
+                    QCOMPARE(artistText->property("text").toString(), artist);
+            };
+            expand();
+            check(QStringLiteral("fullPlayerTitle"), QStringLiteral("fullPlayerArtist"),
+                  QStringLiteral("seekBar"));
+            if (QTest::currentTestFailed())
+                return;
+            _ui->screenshot(
+                QStringLiteral("listening-full-%1-%2x%3.png").arg(tag).arg(size.width()).arg(size.height()));
+            _ui->click(QStringLiteral("playerCloseButton"));
+            QTRY_VERIFY(!_ui->object(QStringLiteral("musicPlayer"))->property("expanded").toBool());
+            QTRY_VERIFY(_ui->item(QStringLiteral("miniPlayerTitle")));
+            check(QStringLiteral("miniPlayerTitle"), QStringLiteral("miniPlayerArtist"),
+                  QStringLiteral("playPauseButton"));
+            if (QTest::currentTestFailed())
+                return;
+            _ui->screenshot(
+                QStringLiteral("listening-mini-%1-%2x%3.png").arg(tag).arg(size.width()).arg(size.height()));
+        }
+        _ui->view().resize(scaled(QSize(720, 560)));
+        QTRY_COMPARE(_ui->view().size(), scaled(QSize(720, 560)));
+        player().requestPlayQueueIndex(startIndex);
+        QTRY_COMPARE(player().queueIndex(), startIndex);
+    }
 
     // Escape, the back control and a click outside close the sheet; the keyboard is back on the
     // button that opened it each time, not left to the window.
