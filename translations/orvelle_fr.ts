@@ -103,6 +103,13 @@
     </message>
 </context>
 <context>
+    <name>AudioDecoder</name>
+    <message>
+        <source>The audio decoder cannot be loaded (%1)</source>
+        <translation>Impossible de charger le décodeur audio (%1)</translation>
+    </message>
+</context>
+<context>
     <name>AuthApi</name>
     <message>
         <source>Invalid login answer: not a JSON object</source>

@@ -2,6 +2,8 @@
 
 #include "platform/codecs/codecs.h"
 
+#include <QCoreApplication>
+
 namespace orvelle::platform {
 
 AudioDecoder::AudioDecoder(std::shared_ptr<const QByteArray> bytes, int outputRate)
@@ -9,7 +11,9 @@ AudioDecoder::AudioDecoder(std::shared_ptr<const QByteArray> bytes, int outputRa
     QString error;
     const codecs::Codecs *codecs = codecs::load(&error);
     if (!codecs)
-        throw AudioDecodeError(QStringLiteral("The audio decoder cannot be loaded (%1)").arg(error));
+        throw AudioDecodeError(
+            QCoreApplication::translate("AudioDecoder", "The audio decoder cannot be loaded (%1)")
+                .arg(error));
     _decoder = codecs->openDecoder(std::move(bytes), outputRate, &error);
     if (!_decoder)
         throw AudioDecodeError(error);
