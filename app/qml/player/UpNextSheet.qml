@@ -149,7 +149,7 @@ BottomSheet {
                     focusPolicy: Qt.StrongFocus
                     Accessible.role: Accessible.ListItem
                     Accessible.name: row.title
-                    Accessible.description: (row.current ? qsTr("Now playing") + ", " : "") + row.artist
+                    Accessible.description: [row.current ? qsTr("Now playing") : "", row.artist].filter(part => part.length > 0).join(", ")
                     onClicked: {
                         MusicPlayerCubit.requestPlayQueueIndex(row.index);
                         root.close();

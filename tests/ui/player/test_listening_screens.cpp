@@ -230,6 +230,29 @@ private Q_SLOTS:
         QTRY_COMPARE(player().queueIndex(), startIndex);
     }
 
+    // The current song without an artist is described as playing, with nothing dangling after.
+    void upNextDescribesASongWithoutArtist() {
+        SongListModel *queue = player().queueModel();
+        const int row = startIndex + 4;
+        QCOMPARE(queue->data(queue->index(row, 0), Qt::DisplayRole).toString(), oddTexts()[4].title);
+        player().requestPlayQueueIndex(row);
+        QTRY_COMPARE(player().queueIndex(), row);
+        expand();
+        openUpNext();
+        QQuickItem *current = focusedRow();
+        QVERIFY(current);
+        QCOMPARE(current->objectName(), QStringLiteral("upNextRow%1").arg(row));
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(current);
+        QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Now playing"));
+        QAccessibleInterface *next =
+            QAccessible::queryAccessibleInterface(_ui->item(QStringLiteral("upNextRow%1").arg(row + 1)));
+        QCOMPARE(next->text(QAccessible::Description), QStringLiteral("Artist"));
+        _ui->key(Qt::Key_Escape);
+        QTRY_VERIFY(!_ui->object(QStringLiteral("upNextSheet")));
+        player().requestPlayQueueIndex(startIndex);
+        QTRY_COMPARE(player().queueIndex(), startIndex);
+    }
+
     // Escape, the back control and a click outside close the sheet; the keyboard is back on the
     // button that opened it each time, not left to the window.
     void closingTheSheetReturnsTheFocus_data() {
