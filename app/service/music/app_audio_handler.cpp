@@ -89,7 +89,7 @@ QCoro::Task<void> AppAudioHandler::seek(milliseconds position) {
 }
 
 QCoro::Task<void> AppAudioHandler::skipToQueueItem(int index) {
-    return _controller.playFromQueueIndex(index);
+    return _controller.jumpTo(index);
 }
 
 QCoro::Task<void> AppAudioHandler::addQueueItem(platform::MediaItem item) {

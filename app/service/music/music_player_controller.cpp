@@ -1286,6 +1286,12 @@ QCoro::Task<void> MusicPlayerController::next() {
     co_await _startPlayable(index < _queue.size() ? index : 0, 1);
 }
 
+QCoro::Task<void> MusicPlayerController::jumpTo(int index) {
+    if (index < 0 || index >= _queue.size())
+        co_return;
+    co_await _startPlayable(index, 1);
+}
+
 QCoro::Task<void> MusicPlayerController::previous() {
     if (_restartsNow()) {
         co_await seek(0ms);

@@ -193,6 +193,10 @@ public:
     QCoro::Task<void> playList(QList<Song> songs, int index);
     // Starts the queue entry at index; other indices are ignored.
     QCoro::Task<void> playFromQueueIndex(int index);
+    // An entry the person chose from the queue: with the switch on, one not on disk is gone to as
+    // next goes to it (waited for while its file comes, else passed over forward); off, as
+    // playFromQueueIndex.
+    QCoro::Task<void> jumpTo(int index);
     QCoro::Task<void> registerExternalQueueItem(platform::MediaItem item);
 
     QCoro::Task<void> play();

@@ -48,7 +48,7 @@ void MusicPlayerCubit::requestPlayFromList(QObject *list, int row, const Song &s
 }
 
 void MusicPlayerCubit::requestPlayQueueIndex(int index) {
-    detach(_controller.playFromQueueIndex(index));
+    detach(_controller.jumpTo(index));
 }
 
 void MusicPlayerCubit::requestPlayNext(const Song &song) {

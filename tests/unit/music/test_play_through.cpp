@@ -219,6 +219,9 @@ private Q_SLOTS:
         QTest::newRow("previous") << "abc" << 1 << off << "previous" << 0 << 0;
         QTest::newRow("previous at the first") << "abc" << 0 << all << "previous" << 0 << 0;
         QTest::newRow("previous over a song not on disk") << "aeb" << 2 << off << "previous" << 0 << 1;
+        // A tap on an entry in "Up next".
+        QTest::newRow("jump") << "abc" << 0 << off << "jump to 2" << 2 << 0;
+        QTest::newRow("jump onto a song not on disk") << "aebc" << 0 << off << "jump to 1" << 2 << 1;
     }
     void nextAndPrevious() {
         QFETCH(QString, list);
@@ -232,10 +235,14 @@ private Q_SLOTS:
         rig.controller->setRepeatMode(RepeatMode(repeat));
         wait(rig.controller->playList(songs(list), start));
         QSignalSpy skips(rig.controller.get(), &MusicPlayerController::songSkipped);
-        const bool possible =
-            action == "next" ? rig.controller->state()->hasNext() : rig.controller->state()->hasPrevious();
-        QCOMPARE(possible, index != start);
-        wait(action == "next" ? rig.controller->next() : rig.controller->previous());
+        if (action.startsWith("jump")) {
+            wait(rig.controller->jumpTo(action.back().digitValue()));
+        } else {
+            const bool possible = action == "next" ? rig.controller->state()->hasNext()
+                                                   : rig.controller->state()->hasPrevious();
+            QCOMPARE(possible, index != start);
+            wait(action == "next" ? rig.controller->next() : rig.controller->previous());
+        }
         settle();
         QCOMPARE(rig.controller->state()->queueIndex(), index);
         QCOMPARE(rig.controller->state()->currentSong()->id, songs(list)[index].id);
