@@ -3,6 +3,7 @@
 #include "app/service/api/auth/auth_cubit.h"
 #include "app/service/api/auth/auth_repository.h"
 #include "app/service/preferences/settings_repository.h"
+#include "app/util/app_paths.h"
 #include "platform/keychain/keychain.h"
 #include "support/test_services.h"
 
@@ -25,6 +26,17 @@ void UiApp::prepare(const QString &folder, const QString &serverUrl, const QStri
         QCoro::waitFor(store.setString(settings_keys::loggedInUser, storedLogin));
     if (!token.isEmpty())
         QCoro::waitFor(platform::Keychain().write(AuthRepository::tokenKey, token));
+}
+
+std::unique_ptr<UiApp> UiApp::beforeQueueRestore(const QString &folder) {
+    prepare(folder);
+    {
+        platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
+        QCoro::waitFor(store.setBool(settings_keys::continuousPlayEnabled, true));
+    }
+    auto ui = std::make_unique<UiApp>(folder);
+    setAppSupportDirectory(folder + QStringLiteral("/support/"));
+    return ui;
 }
 
 QString UiApp::loginEntry(const QString &userId, const QString &token) {

@@ -44,6 +44,10 @@ public:
     [[nodiscard]] static std::unique_ptr<UiApp> startLoggedIn(const QString &folder, const QString &serverUrl,
                                                               const QString &token, QSize size = desktopSize);
 
+    // The program before its start, with "Continue with the next song" on and the support directory
+    // pointed where start-up will point it, so that a test can write the queue an earlier run saved.
+    [[nodiscard]] static std::unique_ptr<UiApp> beforeQueueRestore(const QString &folder);
+
     // `folder` holds the settings file and the support directory; a second UiApp on the same
     // folder is a restart.
     explicit UiApp(const QString &folder);

@@ -100,16 +100,9 @@ class TestListeningScreens : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(_dir.isValid());
-        const QString folder = _dir.filePath(QStringLiteral("app"));
-        UiApp::prepare(folder);
-        {
-            platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
-            QCoro::waitFor(store.setBool(settings_keys::continuousPlayEnabled, true));
-        }
         const QString tone = orvelle::test::makeTone(_dir.path(), QStringLiteral("tone.flac"), 30);
         QVERIFY(!tone.isEmpty());
-        _ui = std::make_unique<UiApp>(folder);
-        setAppSupportDirectory(folder + QStringLiteral("/support/"));
+        _ui = UiApp::beforeQueueRestore(_dir.filePath(QStringLiteral("app")));
 
         // What an earlier run saved: 200 downloaded songs, the 151st current.
         SavedQueue saved;

@@ -33,17 +33,9 @@ class TestUpNext : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(_dir.isValid());
-        const QString folder = _dir.filePath(QStringLiteral("app"));
-        UiApp::prepare(folder);
-        {
-            platform::PreferencesStore store(folder + QStringLiteral("/settings.json"));
-            QCoro::waitFor(store.setBool(settings_keys::continuousPlayEnabled, true));
-        }
         const QString tone = orvelle::test::makeTone(_dir.path(), QStringLiteral("tone.flac"), 60);
         QVERIFY(!tone.isEmpty());
-        _ui = std::make_unique<UiApp>(folder);
-        // Where start-up will point the support directory.
-        setAppSupportDirectory(folder + QStringLiteral("/support/"));
+        _ui = UiApp::beforeQueueRestore(_dir.filePath(QStringLiteral("app")));
 
         // What an earlier run saved: four songs, the third current at 7 s, repeat-all; the first
         // one's file has gone since.
