@@ -9,6 +9,9 @@ AbstractButton {
     property string iconName
     property color iconColor: Theme.appBarIcon
     property real iconSize: 24
+    // False while what holds the button is folded away: a pointer left resting where the button
+    // was keeps it hovered, and its tip would stay over whatever shows there now.
+    property bool tipAllowed: true
 
     implicitWidth: 40
     implicitHeight: 40
@@ -24,7 +27,7 @@ AbstractButton {
     Keys.onEnterPressed: root.clicked()
     // The name shown on hover and on keyboard focus, since the icon alone says it to nobody.
     ToolTip.text: root.text
-    ToolTip.visible: root.text.length > 0 && (root.hovered || root.visualFocus)
+    ToolTip.visible: root.tipAllowed && root.text.length > 0 && (root.hovered || root.visualFocus)
     ToolTip.delay: root.visualFocus ? 0 : 500
 
     background: Rectangle {

@@ -55,6 +55,7 @@ FocusScope {
             iconName: "close"
             iconColor: Theme.playerOnCover
             text: qsTr("Close player")
+            tipAllowed: root.shown
             onClicked: root.close()
         }
 
